@@ -1,0 +1,125 @@
+// DegitFace: segment geometry and the two-layer face of a digit cell.
+#include "controls/DegitFace.h"
+
+#include "controls/DegitModel.h"
+#include "support/ApiLib.h"
+
+#include <QPainter>
+#include <QPolygonF>
+#include <array>
+
+namespace {
+
+constexpr uint8_t A = 1, B = 2, C = 4, D = 8, E = 16, F = 32, G = 64;
+
+struct GlyphRow {
+  char16_t ch;
+  uint8_t mask;
+};
+
+// Data, not branches: what each character lights.
+constexpr std::array<GlyphRow, 38> kGlyphs{{
+    {u'0', A | B | C | D | E | F}, {u'1', B | C}, {u'2', A | B | D | E | G},
+    {u'3', A | B | C | D | G}, {u'4', B | C | F | G}, {u'5', A | C | D | F | G},
+    {u'6', A | C | D | E | F | G}, {u'7', A | B | C}, {u'8', A | B | C | D | E | F | G},
+    {u'9', A | B | C | D | F | G}, {u'-', G}, {u'_', D}, {u'=', D | G},
+    {u'A', A | B | C | E | F | G}, {u'a', A | B | C | D | E | G}, {u'B', C | D | E | F | G},
+    {u'b', C | D | E | F | G}, {u'C', A | D | E | F}, {u'c', D | E | G},
+    {u'D', B | C | D | E | G}, {u'd', B | C | D | E | G}, {u'E', A | D | E | F | G},
+    {u'e', A | B | D | E | F | G}, {u'F', A | E | F | G}, {u'f', A | E | F | G},
+    {u'G', A | C | D | E | F}, {u'H', B | C | E | F | G}, {u'h', C | E | F | G},
+    {u'I', E | F}, {u'J', B | C | D | E}, {u'L', D | E | F}, {u'n', C | E | G},
+    {u'o', C | D | E | G}, {u'P', A | B | E | F | G}, {u'r', E | G},
+    {u't', D | E | F | G}, {u'U', B | C | D | E | F}, {u'y', B | C | D | F | G},
+}};
+
+}  // namespace
+
+uint8_t SegmentMask(QChar c) {
+  // Full-width digits read as their half-width selves.
+  if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19) c = QChar(u'0' + (c.unicode() - 0xFF10));
+  for (const auto& g : kGlyphs)
+    if (g.ch == c.unicode()) return g.mask;
+  if (c == u'u') return C | D | E;
+  if (c == u'O') return A | B | C | D | E | F;
+  if (c == u'S' || c == u's') return A | C | D | F | G;
+  if (c == u'Y') return B | C | D | F | G;
+  return 0;
+}
+
+QSize DegitFacePixelSize(int16_t keta, int16_t degitSize) {
+  const DegitSizeClass sc = SizeClassOf(degitSize);
+  return QSize(ApiLib::TwipsToPx(sc.digitWidthTwips * keta), ApiLib::TwipsToPx(sc.heightTwips));
+}
+
+void PaintSegments(QPainter& p, const QRectF& box, uint8_t mask, int16_t style, bool bold,
+                   const QColor& color) {
+  if (!mask) return;
+  const double w = box.width(), h = box.height();
+  const double mx = w * 0.16, my = h * 0.10;
+  const double L = w - 2 * mx;  // horizontal segment length
+  const double t = std::max(1.2, L * (bold ? 0.30 : 0.22));
+  const double half = t / 2;
+  const double x0 = box.left() + mx, x1 = x0 + L;
+  const double y0 = box.top() + my, y2 = box.top() + h - my, y1 = (y0 + y2) / 2;
+  const double gap = std::max(0.3, t * 0.12);
+
+  auto horiz = [&](double y) {
+    if (style == 1) return QPolygonF(QRectF(x0 + gap, y - half, L - 2 * gap, t));
+    return QPolygonF({QPointF(x0 + gap, y), QPointF(x0 + gap + half, y - half),
+                      QPointF(x1 - gap - half, y - half), QPointF(x1 - gap, y),
+                      QPointF(x1 - gap - half, y + half), QPointF(x0 + gap + half, y + half)});
+  };
+  auto vert = [&](double x, double ya, double yb) {
+    if (style == 1) return QPolygonF(QRectF(x - half, ya + gap, t, yb - ya - 2 * gap));
+    return QPolygonF({QPointF(x, ya + gap), QPointF(x + half, ya + gap + half),
+                      QPointF(x + half, yb - gap - half), QPointF(x, yb - gap),
+                      QPointF(x - half, yb - gap - half), QPointF(x - half, ya + gap + half)});
+  };
+
+  p.save();
+  if (style == 2) {
+    // The C face leans forward like the italic segment faces of later boards.
+    QTransform shear;
+    shear.translate(box.center().x(), box.center().y());
+    shear.shear(-0.12, 0);
+    shear.translate(-box.center().x(), -box.center().y());
+    p.setTransform(shear, true);
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(color);
+  if (mask & A) p.drawPolygon(horiz(y0));
+  if (mask & G) p.drawPolygon(horiz(y1));
+  if (mask & D) p.drawPolygon(horiz(y2));
+  if (mask & F) p.drawPolygon(vert(x0, y0, y1));
+  if (mask & B) p.drawPolygon(vert(x1, y0, y1));
+  if (mask & E) p.drawPolygon(vert(x0, y1, y2));
+  if (mask & C) p.drawPolygon(vert(x1, y1, y2));
+  p.restore();
+}
+
+QImage RenderDegitFace(const DegitFaceSpec& s) {
+  const QSize size = DegitFacePixelSize(s.keta, s.degitSize);
+  QImage img(size.isEmpty() ? QSize(1, 1) : size, QImage::Format_RGB32);
+  img.fill(ApiLib::ColorFromBgr(s.backColor));
+  if (size.isEmpty() || s.keta <= 0) return img;
+
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  const double advance = double(size.width()) / s.keta;
+  const QColor unlit = ApiLib::ColorFromBgr(s.baseForeColor);
+  const QColor lit = ApiLib::ColorFromBgr(s.degitForeColor);
+  // The segment face has a fixed advance, so the lit text lands on the unlit eights.
+  auto cellBox = [&](int pos) {
+    return QRectF(pos * (advance + s.spacing), 0, advance, size.height());
+  };
+  for (int i = 0; i < s.keta; ++i)
+    PaintSegments(p, cellBox(i), SegmentMask(u'8'), s.degitStyle, s.bold, unlit);
+
+  const int n = int(s.shownText.size());
+  const int first = s.keta - n;  // right-aligned
+  for (int i = 0; i < n; ++i)
+    PaintSegments(p, cellBox(first + i), SegmentMask(s.shownText.at(i)), s.degitStyle, s.bold,
+                  lit);
+  return img;
+}

@@ -1,0 +1,190 @@
+// Form1: layout, dragging, the clock, per-cell settings and the program's start-up order.
+#include "panel/Form1.h"
+
+#include "app/Windows.h"
+#include "console/frmCtl.h"
+#include "controls/ChimeiCtl_A.h"
+#include "controls/M_Degit.h"
+#include "panel/PanelFace.h"
+#include "panel/PanelLayout.h"
+#include "panel/mdlK31_000.h"
+#include "settings/SettingsRecord.h"
+#include "settings/frmOption.h"
+#include "settings/mdlIniIo.h"
+#include "support/ApiLib.h"
+#include "support/Fonts.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+#include <QScreen>
+#include <QWindow>
+#include <cmath>
+
+namespace {
+QString fullWidthNumber(int n) {
+  QString s = QString::number(n);
+  for (QChar& c : s) c = QChar(c.unicode() - u'0' + 0xFF10);
+  return s;
+}
+}  // namespace
+
+Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+  setWindowTitle(QStringLiteral("Form2"));
+  setFixedSize(PanelLayout::ClientSize());
+  setAccessibleName(QStringLiteral("運賃表示器パネル"));
+
+  QFont labelFont(Fonts::DigitFace);
+  labelFont.setPixelSize(13);
+  for (int i = 0; i <= PanelLayout::CellCount; ++i) {
+    auto* cell = new M_Degit(this);
+    cell->loadDesign(4);
+    auto* label = new QLabel(this);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(labelFont);
+    label->setAutoFillBackground(false);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, ApiLib::ColorFromBgr(0x8000));
+    label->setPalette(pal);
+    if (i == 0) {
+      cell->move(ApiLib::TwipsToPx(2100), ApiLib::TwipsToPx(30));
+      cell->hide();
+      label->hide();
+    } else {
+      cell->move(PanelLayout::CellRect(i).topLeft());
+      label->setGeometry(PanelLayout::LabelRect(i));
+      label->setText(fullWidthNumber(i));
+      cell->setAccessibleName(QStringLiteral("運賃 %1").arg(i));
+      label->setAccessibleName(QStringLiteral("整理券番号 %1").arg(i));
+      connect(cell, &M_Degit::DblClick, this, [this, i] { Degit_DblClick(i); });
+    }
+    degit_[size_t(i)] = cell;
+    labels_[size_t(i)] = label;
+  }
+  for (int i = 0; i < 2; ++i) {
+    auto* t = new M_Degit(this);
+    t->loadDesign(2);
+    t->move(PanelLayout::TimeCellRect(i).topLeft());
+    t->setAccessibleName(i == 0 ? QStringLiteral("時計 時") : QStringLiteral("時計 分"));
+    t->hide();  // this model's layout has no clock
+    timeDegit_[size_t(i)] = t;
+  }
+  chimei_ = new ChimeiCtl_A(this);
+  chimei_->setGeometry(PanelLayout::StripRect());
+  chimei_->setAccessibleName(QStringLiteral("停名表示"));
+
+  imgRes_[0] = QPixmap::fromImage(BuiltinPanelFace());
+  timer1_.setInterval(1000);
+  connect(&timer1_, &QTimer::timeout, this, &Form1::Timer1_Timer);
+  timer1_.start();
+}
+
+void Form1::Form_Load() {
+  mdlK31_000::ResetAllDegit();
+  mdlK31_000::SetModelDefault();
+  frmOption* options = Windows::option();
+  if (options) options->LoadHidden();
+  frmCtl* console = Windows::ctl();
+  if (console) {
+    console->show();
+    console->raise();
+  }
+  move(0, 0);
+  if (console) {
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->geometry()
+                             : QRect(0, 0, 1024, 768);
+    const QSize frame = console->frameGeometry().size();
+    console->move(screen.width() - frame.width(), screen.height() - frame.height());
+  }
+  ShapeRegion();
+  update();
+  mdlIniIo::LoadIni();
+}
+
+void Form1::setPicture(const QPixmap& picture) {
+  picture_ = picture;
+  update();
+}
+
+void Form1::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  // A smaller picture leaves the rest grey; a larger one is cut at the right and bottom.
+  p.fillRect(rect(), QColor(128, 128, 128));
+  if (!picture_.isNull()) p.drawPixmap(0, 0, picture_);
+}
+
+void Form1::ShapeRegion() {
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()), 6, 6);  // ellipse 12 x 12
+  setMask(QRegion(path.toFillPolygon().toPolygon()));
+  regionSet_ = true;
+  update();
+}
+
+void Form1::DeleteRgn() {
+  // The window owns its shape once set; there is nothing of ours to release.
+}
+
+QImage Form1::grabFace() { return grab().toImage(); }
+
+void Form1::resizeEvent(QResizeEvent*) {
+  if (regionSet_) ShapeRegion();
+}
+
+void Form1::mousePressEvent(QMouseEvent* e) {
+  // Only the board's own surface drags; a press that bubbled up from a part does nothing.
+  if (e->button() != Qt::LeftButton || childAt(e->position().toPoint())) return;
+  e->accept();
+  if (windowHandle() && windowHandle()->startSystemMove()) return;
+  dragging_ = true;
+  dragOffset_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void Form1::mouseMoveEvent(QMouseEvent* e) {
+  if (dragging_ && (e->buttons() & Qt::LeftButton))
+    move(e->globalPosition().toPoint() - dragOffset_);
+}
+
+void Form1::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) dragging_ = false;
+}
+
+void Form1::Timer1_Timer() {
+  const QString t = ApiLib::TimeText(ApiLib::Now());
+  timeDegit_[0]->setValue(t.left(2).toInt());
+  timeDegit_[1]->setValue(t.mid(3, 2).toInt());
+}
+
+void Form1::Degit_DblClick(int index) {
+  M_Degit* cell = degit_[size_t(index)];
+  if (!cell->UserSet()) return;
+  QWidget* console = Windows::ctl();
+  if (console) console->setEnabled(false);
+  const int32_t result = cell->ShowSetDlg();
+  if (result == 1) {
+    const int16_t zero = cell->ZeroMode(), shift = cell->Shift(), fill = cell->FillZero();
+    for (int j = 1; j <= PanelLayout::CellCount; ++j) {
+      M_Degit* other = degit_[size_t(j)];
+      const DegitValue keep = other->Value();
+      other->setShift(shift);
+      other->setFillZero(fill);
+      other->setZeroMode(zero);
+      other->setValue(keep);
+    }
+  }
+  if (console) console->setEnabled(true);
+}
+
+void Form1::GetFormInfo() {
+  const QPoint pos = frameGeometry().topLeft();
+  IniRecord().formPos.PanelLeft = ApiLib::PxToTwips(pos.x());
+  IniRecord().formPos.PanelTop = ApiLib::PxToTwips(pos.y());
+}
+
+void Form1::SetFormInfo() {
+  move(ApiLib::TwipsToPx(IniRecord().formPos.PanelLeft),
+       ApiLib::TwipsToPx(IniRecord().formPos.PanelTop));
+}

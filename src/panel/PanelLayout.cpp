@@ -1,0 +1,24 @@
+// PanelLayout: twips to pixels for the panel's parts.
+#include "panel/PanelLayout.h"
+
+#include "support/ApiLib.h"
+
+using ApiLib::TwipsToPx;
+
+namespace PanelLayout {
+QRect CellRect(int n) {
+  return QRect(TwipsToPx(ColumnLefts[ColumnOf(n)]), TwipsToPx(CellRowTops[RowOf(n)]),
+               TwipsToPx(CellWidthTwips), TwipsToPx(CellHeightTwips));
+}
+QRect LabelRect(int n) {
+  return QRect(TwipsToPx(ColumnLefts[ColumnOf(n)]), TwipsToPx(LabelRowTops[RowOf(n)]),
+               TwipsToPx(LabelWidthTwips), TwipsToPx(LabelHeightTwips));
+}
+QRect TimeCellRect(int i) {
+  return QRect(TwipsToPx(i == 0 ? 5445 : 5850), TwipsToPx(30), TwipsToPx(390), TwipsToPx(300));
+}
+QRect StripRect() {
+  return QRect(TwipsToPx(StripLeft), TwipsToPx(StripTop), StripWidthPx, StripHeightPx);
+}
+QSize ClientSize() { return QSize(TwipsToPx(ClientWidthTwips), TwipsToPx(ClientHeightTwips)); }
+}  // namespace PanelLayout

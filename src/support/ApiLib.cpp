@@ -1,0 +1,238 @@
+// ApiLib: platform services over Qt and glibc.
+#include "support/ApiLib.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace ApiLib {
+
+bool FileExists(const QString& path) {
+  if (path.isEmpty()) return false;
+  QFileInfo info(path);
+  return info.exists() && !info.isDir();
+}
+
+int TwipsToPx(int twips) {
+  // Round half away from zero, as the platform's conversion of whole twips did.
+  return twips >= 0 ? (twips + TwipsPerPixel / 2) / TwipsPerPixel
+                    : -((-twips + TwipsPerPixel / 2) / TwipsPerPixel);
+}
+
+int PxToTwips(int px) { return px * TwipsPerPixel; }
+
+QColor ColorFromBgr(uint32_t bgr) {
+  return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+uint32_t BgrFromColor(const QColor& c) {
+  return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
+}
+
+namespace {
+
+// One iconv conversion; invalid or unconvertible input is replaced, never fatal.
+QByteArray convert(const char* to, const char* from, const QByteArray& in, const QByteArray& bad) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return QByteArray();
+  QByteArray out;
+  out.reserve(in.size() * 2 + 4);
+  char buf[1024];
+  char* src = const_cast<char*>(in.constData());
+  size_t srcLeft = size_t(in.size());
+  while (srcLeft > 0) {
+    char* dst = buf;
+    size_t dstLeft = sizeof buf;
+    size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    out.append(buf, int(dst - buf));
+    if (r == size_t(-1)) {
+      if (errno == E2BIG) continue;
+      // EILSEQ or EINVAL: skip one input unit and put the replacement in its place.
+      out.append(bad);
+      size_t skip = 1;
+      if (qstrcmp(from, "UTF-8") == 0) {
+        unsigned char lead = static_cast<unsigned char>(*src);
+        skip = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (skip > srcLeft) skip = srcLeft;
+      }
+      src += skip;
+      srcLeft -= skip;
+    }
+  }
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  iconv_close(cd);
+  return out;
+}
+
+}  // namespace
+
+QByteArray ToSjis(const QString& text) {
+  return convert("CP932", "UTF-8", text.toUtf8(), QByteArray("?"));
+}
+
+QString FromSjis(const QByteArray& bytes) {
+  return QString::fromUtf8(convert("UTF-8", "CP932", bytes, QByteArray("\xE3\x83\xBB")));  // ・
+}
+
+namespace {
+QString& programPathOverride() {
+  static QString path;
+  return path;
+}
+QString programPath() {
+  if (!programPathOverride().isEmpty()) return programPathOverride();
+  if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath();
+  return QStringLiteral("K31_000");
+}
+}  // namespace
+
+void SetProgramPath(const QString& path) { programPathOverride() = path; }
+
+QString ProgramBaseName() { return QFileInfo(programPath()).completeBaseName(); }
+
+QString ProgramDir() { return QFileInfo(programPath()).absolutePath(); }
+
+QDateTime Clock::now() const { return QDateTime::currentDateTime(); }
+
+namespace {
+Clock& systemClock() {
+  static Clock c;
+  return c;
+}
+Clock* currentClock = nullptr;
+}  // namespace
+
+Clock& clock() { return currentClock ? *currentClock : systemClock(); }
+void setClock(Clock* c) { currentClock = c; }
+QDateTime Now() { return clock().now(); }
+
+QString DateText(const QDateTime& t) { return t.date().toString(QStringLiteral("MM-dd-yyyy")); }
+QString TimeText(const QDateTime& t) { return t.time().toString(QStringLiteral("HH:mm:ss")); }
+QString SlashDateText(const QDate& d) { return d.toString(QStringLiteral("yyyy/MM/dd")); }
+
+QString ProgramTitle() { return ProgramBaseName(); }
+
+MsgResult MessageBoxService::show(QWidget* owner, const MessageRequest& r) {
+  QMessageBox box(owner);
+  box.setWindowTitle(r.title.isEmpty() ? ProgramTitle() : r.title);
+  box.setText(QString(r.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  switch (r.icon) {
+    case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgIcon::None: break;
+  }
+  if (r.buttons == MsgButtons::YesNo) {
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
+  }
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+  return MsgResult::Ok;
+}
+
+MsgResult RecordingMessageBox::show(QWidget*, const MessageRequest& r) {
+  shown.append(r);
+  if (!answers.isEmpty()) return answers.takeFirst();
+  return r.buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
+}
+
+namespace {
+MessageBoxService& realBoxes() {
+  static MessageBoxService s;
+  return s;
+}
+MessageBoxService* currentBoxes = nullptr;
+}  // namespace
+
+MessageBoxService& messageBoxService() { return currentBoxes ? *currentBoxes : realBoxes(); }
+void setMessageBoxService(MessageBoxService* s) { currentBoxes = s; }
+
+MsgResult MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title,
+                 QWidget* owner) {
+  return messageBoxService().show(owner, MessageRequest{text, title, icon, buttons});
+}
+
+void DoEvents() {
+  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+namespace {
+
+// Swallows what the operator does while the board is busy; painting and timers go on.
+class InputSwallower : public QObject {
+public:
+  bool eventFilter(QObject*, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Shortcut:
+      case QEvent::ShortcutOverride:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::Close:
+        e->ignore();
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+void Waiter::wait(int ms) {
+  waitUntil([] { return false; }, ms);
+}
+
+void Waiter::waitUntil(const std::function<bool()>& done, int timeoutMs) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  InputSwallower swallower;
+  app->installEventFilter(&swallower);
+  QElapsedTimer elapsed;
+  elapsed.start();
+  QEventLoop loop;
+  QTimer tick;
+  tick.setInterval(5);
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    if (done() || elapsed.elapsed() >= timeoutMs) loop.quit();
+  });
+  if (!done() && timeoutMs > 0) {
+    tick.start();
+    loop.exec();
+  }
+  app->removeEventFilter(&swallower);
+}
+
+namespace {
+Waiter& realWaiter() {
+  static Waiter w;
+  return w;
+}
+Waiter* currentWaiter = nullptr;
+}  // namespace
+
+Waiter& waiter() { return currentWaiter ? *currentWaiter : realWaiter(); }
+void setWaiter(Waiter* w) { currentWaiter = w; }
+void WaitPainting(int ms) { waiter().wait(ms); }
+
+}  // namespace ApiLib

@@ -1,0 +1,91 @@
+// Stand-ins the tests install for the message boxes, waits, clock and dialogs.
+#pragma once
+
+#include "support/ApiLib.h"
+#include "support/KVP4Res.h"
+
+#include <QDateTime>
+#include <QList>
+#include <functional>
+
+namespace testsupport {
+
+// Records every wait instead of waiting.
+class RecordingWaiter : public ApiLib::Waiter {
+public:
+  void wait(int ms) override { waits.append(ms); }
+  void waitUntil(const std::function<bool()>& done, int timeoutMs) override {
+    waits.append(timeoutMs);
+    (void)done;
+  }
+  QList<int> waits;
+};
+
+class FixedClock : public ApiLib::Clock {
+public:
+  explicit FixedClock(QDateTime t) : t_(std::move(t)) {}
+  QDateTime now() const override { return t_; }
+  void set(QDateTime t) { t_ = std::move(t); }
+
+private:
+  QDateTime t_;
+};
+
+// Dialogs that answer from what the test put in, and count what was asked.
+class FakeDialogs : public KVP4Res::Dialogs {
+public:
+  std::function<int32_t(int16_t keta, int16_t&, int16_t&, int16_t&)> onDigit;
+  int digitCalls = 0;
+  int32_t digitSettings(QWidget*, int16_t keta, int16_t& z, int16_t& s, int16_t& f) override {
+    ++digitCalls;
+    return onDigit ? onDigit(keta, z, s, f) : -1;
+  }
+  QString aboutText;
+  int32_t about(QWidget*, int32_t, const QString& text) override {
+    aboutText = text;
+    return 1;
+  }
+  QString nextFile, nextFolder;
+  QString lastFilter, lastTitle;
+  QString openFile(QWidget*, const QString& filter, const QString&, const QString& title) override {
+    lastFilter = filter;
+    lastTitle = title;
+    return nextFile;
+  }
+  QString pickFolder(QWidget*, const QString& prompt) override {
+    lastTitle = prompt;
+    return nextFolder;
+  }
+  int32_t nextColorResult = 0;
+  uint32_t nextColor = 0;
+  int32_t chooseColor(QWidget*, uint32_t& color, KVP4Res::CustomColors&) override {
+    if (nextColorResult) color = nextColor;
+    return nextColorResult;
+  }
+  int32_t nextDateResult = 0;
+  KVP4Res::DateRecord nextDate;
+  int32_t pickDate(QWidget*, KVP4Res::DateRecord& d) override {
+    if (nextDateResult) d = nextDate;
+    return nextDateResult;
+  }
+};
+
+// Installs the stand-ins for one test and takes them away after it.
+struct Stubs {
+  ApiLib::RecordingMessageBox boxes;
+  RecordingWaiter waits;
+  FakeDialogs dialogs;
+  Stubs() {
+    ApiLib::setMessageBoxService(&boxes);
+    ApiLib::setWaiter(&waits);
+    KVP4Res::setDialogs(&dialogs);
+  }
+  ~Stubs() {
+    ApiLib::setMessageBoxService(nullptr);
+    ApiLib::setWaiter(nullptr);
+    KVP4Res::setDialogs(nullptr);
+    ApiLib::setClock(nullptr);
+  }
+};
+
+}  // namespace testsupport

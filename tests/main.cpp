@@ -1,0 +1,18 @@
+// The test runner: a QApplication on the offscreen platform, no sound device needed.
+#include "support/ApiLib.h"
+#include "support/Fonts.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  // gtest_discover_tests and plain runs may come without the test environment.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  Fonts::InstallSubstitutions();
+  ApiLib::SetProgramPath(QStringLiteral("/tmp/k31-tests/K31_000"));
+  return RUN_ALL_TESTS();
+}
