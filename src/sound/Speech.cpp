@@ -1,0 +1,103 @@
+// Speech: the voice settings file, the voice over the chosen engine, and its adjustment.
+#include "sound/Speech.h"
+
+#include "sound/VoiceDialog.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace sound {
+
+QString VoiceSettings::FilePath() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+         QStringLiteral("/voice.ini");
+}
+
+VoiceSettings VoiceSettings::Load() {
+  VoiceSettings v;
+  QSettings f(FilePath(), QSettings::IniFormat);
+  v.engine = f.value(QStringLiteral("voice/engine")).toString();
+  v.voice = f.value(QStringLiteral("voice/voice")).toString();
+  v.speed = std::clamp(f.value(QStringLiteral("voice/speed"), v.speed).toInt(), 50, 200);
+  v.pitch = std::clamp(f.value(QStringLiteral("voice/pitch"), v.pitch).toInt(), 0, 100);
+  v.volume = std::clamp(f.value(QStringLiteral("voice/volume"), v.volume).toInt(), 0, 100);
+  return v;
+}
+
+void VoiceSettings::Save() const {
+  QDir().mkpath(QFileInfo(FilePath()).absolutePath());
+  QSettings f(FilePath(), QSettings::IniFormat);
+  f.setValue(QStringLiteral("voice/engine"), engine);
+  f.setValue(QStringLiteral("voice/voice"), voice);
+  f.setValue(QStringLiteral("voice/speed"), speed);
+  f.setValue(QStringLiteral("voice/pitch"), pitch);
+  f.setValue(QStringLiteral("voice/volume"), volume);
+  f.sync();
+}
+
+// ---- EngineVoice -----------------------------------------------------------------------
+
+EngineVoice::EngineVoice(std::vector<std::unique_ptr<SpeechEngine>> engines)
+    : engines_(std::move(engines)), settings_(VoiceSettings::Load()) {}
+
+SpeechEngine* EngineVoice::current() const {
+  for (const auto& e : engines_)
+    if (e->id() == settings_.engine && e->available()) return e.get();
+  for (const auto& e : engines_)
+    if (e->available()) return e.get();
+  return nullptr;
+}
+
+void EngineVoice::setSettings(const VoiceSettings& s) {
+  if (SpeechEngine* before = current()) before->Stop();
+  settings_ = s;
+}
+
+void EngineVoice::Speak(const QString& text) {
+  if (SpeechEngine* e = current()) e->Speak(text, settings_);
+}
+
+void EngineVoice::Stop() {
+  for (const auto& e : engines_) e->Stop();
+}
+
+int32_t EngineVoice::Status() {
+  SpeechEngine* e = current();
+  return e ? e->Status() : kSpeechFailed;
+}
+
+namespace {
+AdjustRunner& adjustRunner() {
+  static AdjustRunner r;
+  return r;
+}
+}  // namespace
+
+void setAdjustRunner(AdjustRunner runner) { adjustRunner() = std::move(runner); }
+
+void EngineVoice::ShowAdjust(QWidget* owner, const QString& title) {
+  std::vector<const SpeechEngine*> list;
+  for (const auto& e : engines_) list.push_back(e.get());
+  VoiceSettings edited = settings_;
+  if (SpeechEngine* e = current()) edited.engine = e->id();
+  const bool accepted = adjustRunner() ? adjustRunner()(owner, title, list, edited)
+                                       : VoiceDialog::Run(owner, title, list, edited);
+  if (!accepted) return;
+  setSettings(edited);
+  settings_.Save();
+}
+
+std::unique_ptr<Voice> CreateVoice() {
+  std::vector<std::unique_ptr<SpeechEngine>> engines;
+  engines.push_back(MakeOpenJTalkEngine());
+  engines.push_back(MakeEspeakEngine());
+  const bool any = std::any_of(engines.begin(), engines.end(),
+                               [](const auto& e) { return e->available(); });
+  if (!any) return nullptr;
+  return std::make_unique<EngineVoice>(std::move(engines));
+}
+
+}  // namespace sound

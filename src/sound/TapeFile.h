@@ -1,0 +1,37 @@
+// TapeFile: the announcement data file of a route (Shift-JIS, one entry a line: text, link
+// flag, sound flag) and where it is on disk.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+namespace sound {
+
+struct TapeEntry {
+  QString Text;
+  int16_t LinkFlag = 0;   // 1: stepping the tape here also steps the fare display
+  int16_t SoundFlag = 0;  // 1..3: which pre-announcement sound; else none
+};
+
+struct TapeFileResult {
+  bool ok = false;
+  QList<TapeEntry> entries;
+  QString error;  // for developers and tests; the tape shows no message
+};
+
+// Reads the file's bytes by the usual comma-separated conventions: a text in double quotes
+// may hold commas, line ends and doubled quotes; spaces before a field are skipped; blank
+// lines are not entries; a missing flag is 0, and a flag that is not a number fails the file.
+TapeFileResult ParseTape(const QByteArray& sjis);
+
+// folder + route + "tp.csv". The options dialog writes "Tp.csv" and files come from a system
+// that ignores case, so the name is matched whatever the case of its letters. Empty when no
+// such file exists.
+QString FindTapeFile(const QString& folder, const QString& routeFileName);
+
+// Reads and parses the route's file; a missing, unreadable or oversized file fails.
+TapeFileResult ReadTapeFile(const QString& path);
+
+}  // namespace sound

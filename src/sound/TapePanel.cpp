@@ -1,0 +1,53 @@
+// TapePanel: buttons in one row, as on the console's face.
+#include "sound/TapePanel.h"
+
+#include "sound/mdlM_Tape.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption,
+                        const QString& accessible) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setAccessibleName(accessible);
+  b->setEnabled(false);  // until a route's announcements are loaded with a voice
+  return b;
+}
+}  // namespace
+
+TapePanel::TapePanel(QWidget* parent) : QGroupBox(parent) {
+  setObjectName(QStringLiteral("grpM_Tape"));
+  setTitle(QStringLiteral("音合使用不可"));
+  setAccessibleName(QStringLiteral("放送テープ"));
+  next_ = makeButton(this, "cmdTapeNext", QStringLiteral("送り"), QStringLiteral("放送送り"));
+  back_ = makeButton(this, "cmdTapeBack", QStringLiteral("戻し"), QStringLiteral("放送戻し"));
+  stop_ = makeButton(this, "cmdTapeStop", QStringLiteral("■"), QStringLiteral("放送停止"));
+  set_ = makeButton(this, "cmdTapeSet", QStringLiteral("調整"), QStringLiteral("音声の調整"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(6, 4, 6, 6);
+  row->setSpacing(4);
+  for (QPushButton* b : {back_, next_, stop_, set_}) row->addWidget(b);
+
+  connect(next_, &QPushButton::clicked, this, [] { mdlM_Tape::cmdTapeNext_Click(); });
+  connect(back_, &QPushButton::clicked, this, [] { mdlM_Tape::cmdTapeBack_Click(); });
+  connect(stop_, &QPushButton::clicked, this, [] { mdlM_Tape::TapeStop(); });
+  connect(set_, &QPushButton::clicked, this, [this] { mdlM_Tape::TapeAdjust(window()); });
+
+  QPointer<TapePanel> self(this);
+  mdlM_Tape::setFrameListener([self] {
+    if (self) self->sync();
+  });
+  sync();
+}
+
+TapePanel::~TapePanel() { mdlM_Tape::setFrameListener({}); }
+
+void TapePanel::sync() {
+  const mdlM_Tape::FrameState& f = mdlM_Tape::Frame();
+  setTitle(f.caption);
+  setEnabled(f.enabled);
+  for (QPushButton* b : {next_, back_, stop_, set_}) b->setEnabled(f.buttonsEnabled);
+}

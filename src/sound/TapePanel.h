@@ -1,0 +1,28 @@
+// TapePanel: the console's tape frame grpM_Tape with its four buttons. It shows the frame
+// state mdlM_Tape keeps and forwards the clicks; the console places it.
+#pragma once
+
+#include <QGroupBox>
+
+class QPushButton;
+
+class TapePanel : public QGroupBox {
+  Q_OBJECT
+public:
+  explicit TapePanel(QWidget* parent = nullptr);
+  ~TapePanel() override;
+
+  QPushButton* cmdTapeNext() const { return next_; }
+  QPushButton* cmdTapeBack() const { return back_; }
+  QPushButton* cmdTapeStop() const { return stop_; }
+  QPushButton* cmdTapeSet() const { return set_; }
+
+  // Shows mdlM_Tape::Frame().
+  void sync();
+
+private:
+  QPushButton* next_;
+  QPushButton* back_;
+  QPushButton* stop_;
+  QPushButton* set_;
+};
