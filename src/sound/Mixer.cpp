@@ -36,9 +36,14 @@ Device& device() {
   return d;
 }
 
+// `driver` null: whatever SDL (or SDL_AUDIODRIVER) picks. A named driver overrides the
+// environment, which would otherwise win over a hint.
 bool openWith(const char* driver) {
   Device& d = device();
-  if (driver && *driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+  if (driver && *driver)
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
+  else
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   // The device format is fixed: the clips we build ourselves (MIDI, speech) are made for it.
   if (Mix_OpenAudioDevice(kWantedRate, AUDIO_S16SYS, kWantedChannels, kBufferFrames, nullptr,
@@ -146,7 +151,7 @@ bool ReopenAudio(const QString& driver, const QString& diskFile) {
     setenv("SDL_DISKAUDIOFILE", QFile::encodeName(diskFile).constData(), 1);
   }
   const QByteArray name = driver.toUtf8();
-  if (openWith(name.constData())) return true;
+  if (openWith(name.isEmpty() ? nullptr : name.constData())) return true;
   return openWith("dummy");
 }
 
@@ -215,6 +220,9 @@ MidiSynth& midiSynth(int rate) {
     // The player must follow the samples we render, not the wall clock.
     fluid_settings_setstr(m.settings, "player.timing-source", "sample");
     fluid_settings_setint(m.settings, "synth.lock-memory", 0);
+    // The default gain (0.2) is meant for many voices at once; a jingle would be barely audible
+    // beside a WAV at the same channel volume.
+    fluid_settings_setnum(m.settings, "synth.gain", 0.6);
   }
   fluid_settings_setnum(m.settings, "synth.sample-rate", double(rate));
   m.synth = new_fluid_synth(m.settings);

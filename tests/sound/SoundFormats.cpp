@@ -1,0 +1,58 @@
+// WAV, MP3 and MIDI each reach the mix; MIDI without its trailing silence.
+#include "SoundFixtures.h"
+#include "sound/mdlSndAPI.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace soundtest;
+
+namespace {
+
+QByteArray readFixture(const char* name) {
+  QFile f(QStringLiteral(K31_TEST_DATA "/") + QString::fromLatin1(name));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct FormatCase {
+  const char* file;
+  QByteArray (*make)();
+};
+
+class SoundFormats : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(SoundFormats, ProduceSoundInTheMix) {
+  QTemporaryDir dir;
+  DiskCapture capture;
+  ASSERT_TRUE(capture.ok());
+  const QByteArray bytes = GetParam().make();
+  ASSERT_FALSE(bytes.isEmpty());
+  const QString path = WriteFile(dir, QString::fromLatin1(GetParam().file), bytes);
+  mdlSndAPI::SndPlay(path, "S1", false, 0);
+  EXPECT_EQ(mdlSndAPI::OpenPath("S1"), path);
+  RunFor(350);
+  mdlSndAPI::SndCloseAll();
+  const auto s = capture.samples();
+  EXPECT_GT(Peak(s), 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, SoundFormats,
+    ::testing::Values(FormatCase{"tone.wav", [] { return MakeWav(300, 12000, 440, 44100); }},
+                      // A self-made 0.3 s sine (lame, 32 kbit/s mono).
+                      FormatCase{"tone.MP3", [] { return readFixture("tone440.mp3"); }},
+                      FormatCase{"tune.mid", [] { return MakeMidi(); }}),
+    [](const auto& info) { return std::string(info.param.file).substr(5); });
+
+TEST(MidiRendering, CutsTheReverbTail) {
+  QTemporaryDir dir;
+  DiskCapture capture;
+  ASSERT_TRUE(capture.ok());
+  // Two half-second notes: about a second of music, and some release.
+  const sound::ClipPtr clip = sound::DecodeMidi(WriteFile(dir, "tune.mid", MakeMidi()));
+  ASSERT_TRUE(clip);
+  EXPECT_GT(clip->lengthMs(), 900);
+  EXPECT_LT(clip->lengthMs(), 2500);
+}
+
+}  // namespace
