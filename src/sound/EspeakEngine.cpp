@@ -84,6 +84,8 @@ public:
     return clip_ && Playing(kSpeechChannel) ? kSpeechSpeaking : kSpeechIdle;
   }
 
+  int utteranceMs() const override { return clip_ ? clip_->lengthMs() : 0; }
+
 private:
   static std::vector<int16_t> synthesise(const QString& reading, const VoiceSettings& s) {
     Espeak& e = espeak();

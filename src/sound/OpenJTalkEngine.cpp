@@ -129,6 +129,8 @@ public:
     return clip_ && Playing(kSpeechChannel) ? kSpeechSpeaking : kSpeechIdle;
   }
 
+  int utteranceMs() const override { return clip_ ? clip_->lengthMs() : 0; }
+
 private:
   QString program_, dictionary_;
   QStringList voices_;

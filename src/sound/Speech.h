@@ -44,6 +44,8 @@ public:
   virtual void Speak(const QString& text, const VoiceSettings& settings) = 0;
   virtual void Stop() = 0;
   virtual int32_t Status() const = 0;
+  // Length of the audio of the utterance last started; 0 before it is ready.
+  virtual int utteranceMs() const = 0;
 };
 
 // The engines this machine has, best first. Open JTalk needs its program, dictionary and a

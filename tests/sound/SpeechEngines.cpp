@@ -1,0 +1,95 @@
+// The fallback voice (MeCab readings spoken by espeak-ng): kanji become speech of a sensible
+// length, it plays through the mixer and stops at once.
+#include "SoundFixtures.h"
+#include "sound/JapaneseReading.h"
+#include "sound/Speech.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace soundtest;
+
+namespace {
+
+const QString kSentence = QStringLiteral("次は、市役所前です。お降りの方はお知らせください。");
+
+bool hasKanji(const QString& s) {
+  return s.contains(QRegularExpression(QStringLiteral("[\\x{4E00}-\\x{9FFF}]")));
+}
+
+TEST(JapaneseReading, TurnsKanjiIntoKanaWithTheFixedReadings) {
+  ASSERT_TRUE(sound::ReadingAvailable());
+  const QString r = sound::JapaneseReading(kSentence);
+  EXPECT_FALSE(hasKanji(r)) << r.toStdString();
+  EXPECT_TRUE(r.startsWith(QStringLiteral("ツギワ、シヤクショマエ"))) << r.toStdString();
+  EXPECT_TRUE(r.contains(QStringLiteral("オオリノカタ"))) << r.toStdString();
+  EXPECT_TRUE(r.endsWith(QStringLiteral("。")));
+  // Names joined by a middle dot are read with a pause between them.
+  EXPECT_EQ(sound::JapaneseReading(QStringLiteral("図書館・美術館前")),
+            QStringLiteral("トショカン、ビジュツカンマエ"));
+}
+
+class EspeakVoice : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(capture.ok());
+    ASSERT_TRUE(engine->available());
+  }
+  DiskCapture capture;
+  std::unique_ptr<sound::SpeechEngine> engine = sound::MakeEspeakEngine();
+  sound::VoiceSettings settings;
+};
+
+TEST_F(EspeakVoice, SpeaksAKanjiSentenceAsLongAsItsReading) {
+  engine->Speak(kSentence, settings);
+  EXPECT_EQ(engine->Status(), sound::kSpeechSpeaking);
+  const int kanjiMs = engine->utteranceMs();
+  // About 25 morae: two to five seconds at the normal speed. Spelled out as "Chinese letter"
+  // it would be far longer.
+  EXPECT_GT(kanjiMs, 1500);
+  EXPECT_LT(kanjiMs, 6000);
+  engine->Speak(sound::JapaneseReading(kSentence), settings);
+  const int kanaMs = engine->utteranceMs();
+  EXPECT_NEAR(kanjiMs, kanaMs, kanaMs / 10);
+  RunFor(150);
+  engine->Stop();
+  const auto s = capture.samples();
+  EXPECT_GT(Peak(s), 500) << "nothing was mixed";
+}
+
+TEST_F(EspeakVoice, StopsAtOnce) {
+  engine->Speak(kSentence, settings);
+  RunFor(200);
+  engine->Stop();
+  EXPECT_EQ(engine->Status(), sound::kSpeechIdle);
+  const size_t stoppedAt = size_t(capture.rate() * capture.channels()) * 200 / 1000;
+  RunFor(150);
+  const auto s = capture.samples();
+  ASSERT_GT(s.size(), stoppedAt);
+  EXPECT_GT(Peak(s, 0, stoppedAt), 500);
+  // Allow the buffers already handed to the device (and the device's late start).
+  const size_t slack = size_t(capture.rate() * capture.channels()) * 60 / 1000;
+  EXPECT_EQ(Peak(s, stoppedAt + slack), 0);
+}
+
+TEST_F(EspeakVoice, FasterSpeedGivesShorterSpeech) {
+  engine->Speak(kSentence, settings);
+  const int normal = engine->utteranceMs();
+  settings.speed = 200;
+  engine->Speak(kSentence, settings);
+  EXPECT_LT(engine->utteranceMs(), normal * 3 / 4);
+  engine->Stop();
+}
+
+TEST(SpeechVoice, WithoutOpenJTalksVoiceTheFallbackSpeaks) {
+  auto openJTalk = sound::MakeOpenJTalkEngine();
+  auto voice = sound::CreateVoice();
+  ASSERT_TRUE(voice);
+  auto* engines = dynamic_cast<sound::EngineVoice*>(voice.get());
+  ASSERT_TRUE(engines);
+  ASSERT_TRUE(engines->current());
+  EXPECT_EQ(engines->current()->id(),
+            openJTalk->available() ? QStringLiteral("open-jtalk") : QStringLiteral("espeak-ng"));
+}
+
+}  // namespace
