@@ -70,7 +70,7 @@ public:
       return;
     }
     clip_ = Clip::fromPcm(pcm.data(), int64_t(pcm.size()), espeak().rate, 1);
-    SetChannelVolume(kSpeechChannel, std::clamp(s.volume, 0, 100) * 128 / 100);
+    SetChannelVolume(kSpeechChannel, std::clamp(s.volume, 0, 100) * kSpeechFullVolume / 100);
     if (!clip_ || !PlayClip(kSpeechChannel, clip_)) failed_ = true;
   }
 

@@ -16,6 +16,8 @@ namespace sound {
 constexpr int kSoundChannels = 4;
 constexpr int kSpeechChannel = 4;
 constexpr int kMixerChannels = 5;
+// Speech at its full volume takes half the range, so a chime or two beside it cannot clip.
+constexpr int kSpeechFullVolume = 64;
 
 // A decoded sound in the device format (16-bit signed, interleaved), ready for a channel.
 class Clip {

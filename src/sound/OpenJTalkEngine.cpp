@@ -44,7 +44,8 @@ QStringList findVoices() {
 
 class OpenJTalkEngine : public SpeechEngine {
 public:
-  OpenJTalkEngine() : program_(findProgram()), dictionary_(findDictionary()), voices_(findVoices()) {}
+  explicit OpenJTalkEngine(const OpenJTalkSetup& s)
+      : program_(s.program), dictionary_(s.dictionary), voices_(s.voices) {}
   ~OpenJTalkEngine() override { Stop(); }
 
   QString id() const override { return QStringLiteral("open-jtalk"); }
@@ -75,7 +76,7 @@ public:
                               QStringLiteral("-ow"), wav, QStringLiteral("-r"),
                               QString::number(speed, 'f', 2), QStringLiteral("-fm"),
                               QString::number(halftones, 'f', 1)};
-    const int volume = std::clamp(s.volume, 0, 100) * 128 / 100;
+    const int volume = std::clamp(s.volume, 0, 100) * kSpeechFullVolume / 100;
     auto* process = new QProcess;
     process_ = process;
     const int generation = generation_;
@@ -143,8 +144,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SpeechEngine> MakeOpenJTalkEngine() {
-  return std::make_unique<OpenJTalkEngine>();
+OpenJTalkSetup OpenJTalkSetup::Detect() {
+  return OpenJTalkSetup{findProgram(), findDictionary(), findVoices()};
+}
+
+std::unique_ptr<SpeechEngine> MakeOpenJTalkEngine(const OpenJTalkSetup& setup) {
+  return std::make_unique<OpenJTalkEngine>(setup);
 }
 
 }  // namespace sound

@@ -57,7 +57,10 @@ void EngineVoice::setSettings(const VoiceSettings& s) {
 }
 
 void EngineVoice::Speak(const QString& text) {
-  if (SpeechEngine* e = current()) e->Speak(text, settings_);
+  // An announcement is a sentence or two; a file holding a book in one field would only tie
+  // up the synthesiser and memory.
+  constexpr int kMaxChars = 2000;
+  if (SpeechEngine* e = current()) e->Speak(text.left(kMaxChars), settings_);
 }
 
 void EngineVoice::Stop() {

@@ -50,7 +50,13 @@ public:
 
 // The engines this machine has, best first. Open JTalk needs its program, dictionary and a
 // voice; the fallback needs MeCab's dictionary and espeak-ng.
-std::unique_ptr<SpeechEngine> MakeOpenJTalkEngine();
+struct OpenJTalkSetup {
+  QString program;     // the open_jtalk executable
+  QString dictionary;  // its MeCab dictionary folder
+  QStringList voices;  // .htsvoice files
+  static OpenJTalkSetup Detect();
+};
+std::unique_ptr<SpeechEngine> MakeOpenJTalkEngine(const OpenJTalkSetup& setup = OpenJTalkSetup::Detect());
 std::unique_ptr<SpeechEngine> MakeEspeakEngine();
 
 // The speech component the tape holds: one engine chosen by the settings, speaking

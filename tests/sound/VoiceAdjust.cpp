@@ -1,0 +1,105 @@
+// The voice's adjustment: the dialog's fields, and the choices kept in the user's
+// configuration folder.
+#include "SoundFixtures.h"
+#include "TestSupport.h"
+#include "sound/VoiceDialog.h"
+#include "sound/mdlM_Tape.h"
+
+#include <QComboBox>
+#include <QSlider>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+class VoiceAdjust : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QStandardPaths::setTestModeEnabled(true);
+    QFile::remove(sound::VoiceSettings::FilePath());
+  }
+  void TearDown() override {
+    QFile::remove(sound::VoiceSettings::FilePath());
+    QStandardPaths::setTestModeEnabled(false);
+    sound::setAdjustRunner({});
+  }
+};
+
+TEST_F(VoiceAdjust, DialogOffersTheInstalledEnginesAndReturnsTheChoices) {
+  auto espeak = sound::MakeEspeakEngine();
+  auto openJTalk = sound::MakeOpenJTalkEngine(sound::OpenJTalkSetup{});  // nothing installed
+  sound::VoiceSettings s;
+  s.voice = QStringLiteral("ja+f2");
+  s.speed = 120;
+  sound::VoiceDialog dialog(nullptr, QStringLiteral("音声の調節"),
+                            {openJTalk.get(), espeak.get()}, s);
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("音声の調節"));
+  auto* model = qobject_cast<QStandardItemModel*>(dialog.engineBox()->model());
+  ASSERT_TRUE(model);
+  EXPECT_FALSE(model->item(0)->isEnabled());
+  EXPECT_EQ(dialog.engineBox()->currentIndex(), 1);
+  EXPECT_EQ(dialog.voiceBox()->currentText(), QStringLiteral("ja+f2"));
+  EXPECT_EQ(dialog.speedSlider()->value(), 120);
+  for (QWidget* w : dialog.findChildren<QWidget*>())
+    if (qobject_cast<QComboBox*>(w) || qobject_cast<QSlider*>(w))
+      EXPECT_FALSE(w->accessibleName().isEmpty());
+
+  dialog.pitchSlider()->setValue(70);
+  dialog.volumeSlider()->setValue(40);
+  const sound::VoiceSettings r = dialog.result();
+  EXPECT_EQ(r.engine, QStringLiteral("espeak-ng"));
+  EXPECT_EQ(r.voice, QStringLiteral("ja+f2"));
+  EXPECT_EQ(r.speed, 120);
+  EXPECT_EQ(r.pitch, 70);
+  EXPECT_EQ(r.volume, 40);
+}
+
+TEST_F(VoiceAdjust, AcceptedChoicesAreKeptForTheNextStart) {
+  auto voice = sound::CreateVoice();
+  ASSERT_TRUE(voice);
+  QString askedTitle;
+  sound::setAdjustRunner([&](QWidget*, const QString& title, const auto&, sound::VoiceSettings& s) {
+    askedTitle = title;
+    s.speed = 80;
+    s.voice = QStringLiteral("ja+m3");
+    return true;
+  });
+  voice->ShowAdjust(nullptr, QStringLiteral("音声の調節"));
+  EXPECT_EQ(askedTitle, QStringLiteral("音声の調節"));
+  const sound::VoiceSettings kept = sound::VoiceSettings::Load();
+  EXPECT_EQ(kept.speed, 80);
+  EXPECT_EQ(kept.voice, QStringLiteral("ja+m3"));
+
+  // Cancelled: nothing changes.
+  sound::setAdjustRunner([](QWidget*, const QString&, const auto&, sound::VoiceSettings& s) {
+    s.speed = 200;
+    return false;
+  });
+  voice->ShowAdjust(nullptr, QStringLiteral("音声の調節"));
+  EXPECT_EQ(sound::VoiceSettings::Load().speed, 80);
+}
+
+TEST_F(VoiceAdjust, TheTapeSpeaksWithTheRealVoiceAndStopsAtOnce) {
+  testsupport::Stubs stubs;
+  soundtest::DiskCapture capture;
+  ASSERT_TRUE(capture.ok());
+  QTemporaryDir dir;
+  soundtest::WriteFile(dir, "12Tp.csv",
+                       ApiLib::ToSjis(QStringLiteral("次は、県立病院前です。,0,0\r\n")));
+  mdlM_Tape::Reset();
+  mdlM_Tape::InitVoice();
+  ASSERT_TRUE(mdlM_Tape::VoiceAvailable());
+  EXPECT_EQ(mdlM_Tape::Frame().caption, QStringLiteral("音合使用可"));
+  mdlM_Tape::LoadTape(dir.path() + "/", "12");
+  mdlM_Tape::TapeNext();
+  EXPECT_EQ(mdlM_Tape::Voice()->Status(), sound::kSpeechSpeaking);
+  soundtest::RunFor(200);
+  mdlM_Tape::TapeStop();
+  EXPECT_EQ(mdlM_Tape::Voice()->Status(), sound::kSpeechIdle);
+  mdlM_Tape::ReleaseVoice();
+  EXPECT_GT(soundtest::Peak(capture.samples()), 300);
+  mdlM_Tape::Reset();
+}
+
+}  // namespace
