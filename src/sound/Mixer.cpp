@@ -30,9 +30,10 @@ struct Device {
   std::array<ClipPtr, kMixerChannels> held;
 };
 
+// Never destroyed: voices and channels held by other singletons stop on it at exit.
 Device& device() {
-  static Device d;
-  return d;
+  static Device* d = new Device;
+  return *d;
 }
 
 // `driver` null: whatever SDL (or SDL_AUDIODRIVER) picks. A named driver overrides the
@@ -80,21 +81,20 @@ Clip::~Clip() {
 }
 
 int64_t Clip::frames() const {
-  const DeviceSpec s = device().spec;
-  if (!chunk_ || s.channels <= 0) return 0;
-  return int64_t(chunk_->alen) / (2 * s.channels);
+  if (!chunk_ || spec_.channels <= 0) return 0;
+  return int64_t(chunk_->alen) / (2 * spec_.channels);
 }
 
 int Clip::lengthMs() const {
-  const DeviceSpec s = device().spec;
-  if (s.rate <= 0) return 0;
-  return int(frames() * 1000 / s.rate);
+  if (spec_.rate <= 0) return 0;
+  return int(frames() * 1000 / spec_.rate);
 }
 
 ClipPtr Clip::adopt(Mix_Chunk* chunk) {
   if (!chunk) return nullptr;
   ClipPtr c(new Clip);
   c->chunk_ = chunk;
+  c->spec_ = device().spec;
   return c;
 }
 
@@ -106,6 +106,7 @@ ClipPtr Clip::fromPcm(const int16_t* samples, int64_t frames, int rate, int chan
                          s.rate);
   if (!stream) return nullptr;
   ClipPtr c(new Clip);
+  c->spec_ = s;
   const int64_t inBytes = frames * channels * 2;
   // SDL_AudioStreamPut takes an int: feed long sounds in pieces.
   constexpr int64_t kPiece = 1 << 20;

@@ -19,6 +19,11 @@ constexpr int kMixerChannels = 5;
 // Speech at its full volume takes half the range, so a chime or two beside it cannot clip.
 constexpr int kSpeechFullVolume = 64;
 
+struct DeviceSpec {
+  int rate = 0;
+  int channels = 0;
+};
+
 // A decoded sound in the device format (16-bit signed, interleaved), ready for a channel.
 class Clip {
 public:
@@ -39,14 +44,10 @@ public:
 private:
   Clip() = default;
   Mix_Chunk* chunk_ = nullptr;
+  DeviceSpec spec_;  // the device it was made for
   std::vector<uint8_t> owned_;  // the samples when we made them, not SDL_mixer
 };
 using ClipPtr = std::shared_ptr<Clip>;
-
-struct DeviceSpec {
-  int rate = 0;
-  int channels = 0;
-};
 
 // Opens the device on first use. Without a usable sound device (no server, no card) the
 // device is SDL's dummy driver: nothing is heard, but every sound lasts its length, so a

@@ -3,12 +3,12 @@
 // halting one channel.
 #pragma once
 
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
 

@@ -22,9 +22,11 @@ struct State {
   std::function<std::unique_ptr<sound::Voice>()> voiceFactory;
 };
 
+// Never destroyed: a voice must not be torn down after the application and the mixer are
+// gone; the console releases it at quit.
 State& st() {
-  static State s;
-  return s;
+  static State* s = new State;
+  return *s;
 }
 
 const QString kAvailable = QStringLiteral("音合使用可");

@@ -21,8 +21,8 @@ struct Slot {
 };
 
 std::map<QString, Slot>& slotMap() {
-  static std::map<QString, Slot> s;
-  return s;
+  static auto* s = new std::map<QString, Slot>;  // outlives every caller at exit
+  return *s;
 }
 
 int mixerChannelOf(const QString& channel) {

@@ -159,3 +159,21 @@ TEST(SndPlayAlias, IsTheProgramNameFollowedByTheChannel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AudioDevice, FallsBackToTheDummyDriverAndKeepsTheTiming) {
+  // A driver that cannot open stands for a machine without a sound device.
+  ASSERT_TRUE(sound::ReopenAudio(QStringLiteral("no-such-driver")));
+  EXPECT_EQ(sound::AudioDriverName(), QStringLiteral("dummy"));
+  QTemporaryDir dir;
+  const QString path = WriteFile(dir, "t.wav", MakeWav(200, kLevelA));
+  QElapsedTimer t;
+  t.start();
+  mdlSndAPI::SndPlay(path, "S1", true, 0);
+  EXPECT_GE(t.elapsed(), 200 - 30);
+  mdlSndAPI::SndCloseAll();
+  sound::CloseAudio();
+}
+
+}  // namespace
