@@ -98,11 +98,15 @@ void BM_SndPlayToFirstSample(benchmark::State& state, const char* kind) {
     state.SkipWithError("no audio device, not even SDL's dummy");
     return;
   }
+  // The call itself (decoding or synthesis); the rest is the wait for the device's next
+  // buffer, so the total comes in steps of the buffer period.
+  double callSeconds = 0;
   for (auto _ : state) {
     probe.seen = false;
     probe.armed = true;
     const auto start = Clock::now();
     mdlSndAPI::SndPlay(path, QStringLiteral("S1"), false, 0);
+    callSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     const double s = waitFirstSample(start);
     probe.armed = false;
     mdlSndAPI::SndCloseAll();
@@ -112,6 +116,8 @@ void BM_SndPlayToFirstSample(benchmark::State& state, const char* kind) {
     }
     state.SetIterationTime(s);
   }
+  state.counters["call_ms"] =
+      benchmark::Counter(callSeconds * 1000, benchmark::Counter::kAvgIterations);
   sound::CloseAudio();
 }
 BENCHMARK_CAPTURE(BM_SndPlayToFirstSample, wav, "wav")->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -142,11 +148,15 @@ void BM_TapeSpeakToFirstSample(benchmark::State& state, bool openJTalk) {
   });
   mdlM_Tape::InitVoice();
   mdlM_Tape::LoadTape(dir.path() + QLatin1Char('/'), QStringLiteral("12"));
+  // The call itself (decoding or synthesis); the rest is the wait for the device's next
+  // buffer, so the total comes in steps of the buffer period.
+  double callSeconds = 0;
   for (auto _ : state) {
     probe.seen = false;
     probe.armed = true;
     const auto start = Clock::now();
     mdlM_Tape::TapeSpeak(1);
+    callSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     const double s = waitFirstSample(start);
     probe.armed = false;
     mdlM_Tape::TapeStop();
@@ -156,6 +166,8 @@ void BM_TapeSpeakToFirstSample(benchmark::State& state, bool openJTalk) {
     }
     state.SetIterationTime(s);
   }
+  state.counters["call_ms"] =
+      benchmark::Counter(callSeconds * 1000, benchmark::Counter::kAvgIterations);
   mdlM_Tape::Reset();
   mdlM_Tape::setVoiceFactory({});
   sound::CloseAudio();

@@ -5,6 +5,10 @@ route_set.wav  two rising tones, when a route is set
 step.wav       one short tick, at each stop step
 pre_tape.wav   the "ping-pong" before an announcement
 pre_tape.mid   the same idea as a General MIDI tune (vibraphone), for the MIDI path
+
+12Tp.csv (route 12's announcements) marks its entries with sound flags 1 (each stop),
+2 (the terminal) and 3 (the farewell): pre_tape.wav, pre_tape.mid and route_set.wav suit the
+three pre-announcement sounds of the options dialog.
 """
 import math
 import struct
