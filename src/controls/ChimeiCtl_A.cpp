@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -71,10 +73,20 @@ void ChimeiCtl_A::setAppearance(int16_t v) {
 }
 
 void ChimeiCtl_A::ReadProperties(const QVariantMap& bag) {
+  // Stored data may be hand-edited: a value that is not a number in range reads as the default.
   auto read = [&bag](const char* key, auto fallback) {
-    const QVariant v = bag.value(QString::fromLatin1(key));
     using T = decltype(fallback);
-    return v.isValid() && v.canConvert<T>() ? v.value<T>() : fallback;
+    const QVariant v = bag.value(QString::fromLatin1(key));
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    if (!v.isValid() || !ok) return fallback;
+    if constexpr (std::is_same_v<T, bool>) {
+      return n != 0;
+    } else {
+      if (n < qlonglong(std::numeric_limits<T>::min()) || n > qlonglong(std::numeric_limits<T>::max()))
+        return fallback;
+      return T(n);
+    }
   };
   picture1Back_ = read("BackColor", DefaultBackColor);
   picture2_.backColor = picture1Back_;
