@@ -185,8 +185,9 @@ void ChimeiCtl_A::Refresh() { update(); }
 
 int ChimeiCtl_A::stripTop() const { return int(std::lround(scroll_.top())); }
 
-QImage ChimeiCtl_A::face() const {
-  return ComposeChimeiFace(size(), picture2_, picture1_, stripTop());
+const QImage& ChimeiCtl_A::face() const {
+  ComposeChimeiFace(face_, size(), picture2_, picture1_, stripTop());
+  return face_;
 }
 
 void ChimeiCtl_A::paintEvent(QPaintEvent*) {

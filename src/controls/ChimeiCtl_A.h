@@ -54,7 +54,8 @@ public:
   int stripTop() const;  // the strip's top in the frame, in whole pixels
   const QImage& glyphSurface() const { return picture3_; }
   QSize frameSize() const { return picture2_.size; }
-  QImage face() const;
+  // The painted face: frame and strip at its current position, composed into a kept image.
+  const QImage& face() const;
 
   // The scroll: its clock (nullptr restores the system clock), its state and one timer frame.
   void setScrollClock(const ScrollClock* clock);
@@ -92,6 +93,7 @@ private:
   // Picture3: the glyph surface, white with black text, never shown.
   QImage picture3_;
   QFont picture3Font_;
+  mutable QImage face_;
 
   int16_t speed_ = 5;
   int32_t scrollStartWait_ = 1500;

@@ -11,9 +11,11 @@ QSize FrameSizeFor(int16_t appearance) {
   return appearance == 0 ? QSize(35, 185) : QSize(37, 195);
 }
 
-QImage ComposeChimeiFace(QSize componentSize, const ChimeiFrame& frame, const QImage& strip,
-                         int stripTop) {
-  QImage face(componentSize.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+void ComposeChimeiFace(QImage& face, QSize componentSize, const ChimeiFrame& frame,
+                       const QImage& strip, int stripTop) {
+  const QSize size = componentSize.expandedTo(QSize(1, 1));
+  if (face.size() != size || face.format() != QImage::Format_ARGB32_Premultiplied)
+    face = QImage(size, QImage::Format_ARGB32_Premultiplied);
   face.fill(Qt::transparent);
   QPainter p(&face);
   const QRect outer(QPoint(0, 0), frame.size);
@@ -45,5 +47,4 @@ QImage ComposeChimeiFace(QSize componentSize, const ChimeiFrame& frame, const QI
     p.drawLine(1, btm - 1, r - 1, btm - 1);
     p.drawLine(r - 1, 1, r - 1, btm - 1);
   }
-  return face;
 }

@@ -20,5 +20,6 @@ QSize FrameSizeFor(int16_t appearance);
 // Paints the component of `componentSize`: the frame at (0, 0), the strip at the frame's inner
 // top-left moved by `stripTop` pixels, clipped to the frame's inside. Outside the frame the
 // face is transparent, so the panel shows through.
-QImage ComposeChimeiFace(QSize componentSize, const ChimeiFrame& frame, const QImage& strip,
-                         int stripTop);
+// `face` is reused when it already has the component's size.
+void ComposeChimeiFace(QImage& face, QSize componentSize, const ChimeiFrame& frame,
+                       const QImage& strip, int stripTop);
