@@ -1,21 +1,17 @@
-// ChimeiCtl_A: the vertical dot-matrix stop-name strip. It owns three surfaces: the frame
-// (Picture2), the dot strip that moves inside it (Picture1) and the hidden glyph surface
-// (Picture3). Names are drawn once into the strip image; a long name scrolls by a frame timer
-// that only moves the finished strip.
+// ChimeiCtl_A: the vertical dot-matrix stop-name strip widget. It shows a ChimeiStrip (the
+// frame, the dot strip and the glyph surface with their properties) and paces its scroll by a
+// frame timer, so the program keeps running through the start pause and the roll.
 #pragma once
 
-#include "controls/ChimeiFace.h"
 #include "controls/ChimeiScroll.h"
+#include "controls/ChimeiStrip.h"
 
-#include <QFont>
 #include <QImage>
-#include <QSet>
 #include <QTimer>
-#include <QVariantMap>
 #include <QWidget>
 #include <cstdint>
 
-class ChimeiCtl_A : public QWidget, private ChimeiScroll::Host {
+class ChimeiCtl_A : public QWidget {
   Q_OBJECT
 public:
   explicit ChimeiCtl_A(QWidget* parent = nullptr);
@@ -24,44 +20,45 @@ public:
   void DrawDot16(int32_t& x, int32_t& y, QString& text);
   void Refresh();
 
-  uint32_t BackColor() const { return picture1Back_; }
+  uint32_t BackColor() const { return strip_.BackColor(); }
   void setBackColor(uint32_t c);
-  uint32_t ForeColor() const { return picture1Fore_; }
+  uint32_t ForeColor() const { return strip_.ForeColor(); }
   void setForeColor(uint32_t c);
-  int16_t Speed() const { return speed_; }
+  int16_t Speed() const { return strip_.Speed(); }
   void setSpeed(int16_t v);
-  int32_t ScrollStartWait() const { return scrollStartWait_; }
+  int32_t ScrollStartWait() const { return strip_.ScrollStartWait(); }
   void setScrollStartWait(int32_t v);
-  int16_t Mode() const { return mode_; }
+  int16_t Mode() const { return strip_.Mode(); }
   void setMode(int16_t v);
-  int16_t Appearance() const { return picture2_.appearance; }
+  int16_t Appearance() const { return strip_.Appearance(); }
   void setAppearance(int16_t v);
-  int16_t FontMode() const { return fontMode_; }
+  int16_t FontMode() const { return strip_.FontMode(); }
   void setFontMode(int16_t v);
-  bool FontBold() const { return fontBold_; }
+  bool FontBold() const { return strip_.FontBold(); }
   void setFontBold(bool v);
 
   // The container's design data, by persisted name; a property at its default is not stored.
   void ReadProperties(const QVariantMap& bag);
-  QVariantMap WriteProperties() const;
+  QVariantMap WriteProperties() const { return strip_.WriteProperties(); }
   // Properties set since creation, by persisted name (the container saves what changed).
-  const QSet<QString>& changedProperties() const { return changed_; }
+  const QSet<QString>& changedProperties() const { return strip_.changedProperties(); }
 
-  const QString& currentName() const { return name_; }
+  const QString& currentName() const { return strip_.name(); }
 
-  // The surfaces, for tests and previews: the dot strip, the glyph surface, the frame.
-  const QImage& stripImage() const { return picture1_; }
-  int stripTop() const;  // the strip's top in the frame, in whole pixels
-  const QImage& glyphSurface() const { return picture3_; }
-  QSize frameSize() const { return picture2_.size; }
+  // The surfaces, for tests and previews.
+  const ChimeiStrip& strip() const { return strip_; }
+  const QImage& stripImage() const { return strip_.stripImage(); }
+  int stripTop() const { return strip_.stripTop(); }
+  const QImage& glyphSurface() const { return strip_.glyphSurface(); }
+  QSize frameSize() const { return strip_.frameSize(); }
   // The painted face: frame and strip at its current position, composed into a kept image.
   const QImage& face() const;
 
   // The scroll: its clock (nullptr restores the system clock), its state and one timer frame.
   void setScrollClock(const ScrollClock* clock);
-  bool scrolling() const { return scroll_.running(); }
-  ChimeiScroll::Phase scrollPhase() const { return scroll_.phase(); }
-  double scrollPosition() const { return scroll_.top(); }
+  bool scrolling() const { return strip_.scrolling(); }
+  ChimeiScroll::Phase scrollPhase() const { return strip_.scrollPhase(); }
+  double scrollPosition() const { return strip_.scrollPosition(); }
   void scrollFrame();
   static constexpr int FrameIntervalMs = 16;
   // A frame that comes late (the program was busy) moves the strip by this much time at most,
@@ -72,39 +69,11 @@ protected:
   void paintEvent(QPaintEvent*) override;
 
 private:
-  // ChimeiScroll::Host
-  int16_t scrollSpeed() const override { return speed_; }
-  int32_t scrollStartWait() const override { return scrollStartWait_; }
-  int frameHeight() const override { return picture2_.size.height(); }
-  int stripHeight() const override { return picture1_.height(); }
-  void scrollStarting() override;
+  const ScrollClock& clock() const { return clock_ ? *clock_ : systemScrollClock(); }
+  void followScroll();  // runs the frame timer exactly while the strip scrolls
 
-  void clearPicture1();
-  void setPicture1Height(int h);
-  void stopScroll();
-  void mark(const char* name) { changed_.insert(QString::fromLatin1(name)); }
-
-  // Picture1: the dot strip, a persistent image; its top is the scroll position.
-  QImage picture1_;
-  uint32_t picture1Back_ = 0x808080;
-  uint32_t picture1Fore_ = 0x00BEFF;
-  // Picture2: the frame.
-  ChimeiFrame picture2_;
-  // Picture3: the glyph surface, white with black text, never shown.
-  QImage picture3_;
-  QFont picture3Font_;
+  ChimeiStrip strip_;
   mutable QImage face_;
-
-  int16_t speed_ = 5;
-  int32_t scrollStartWait_ = 1500;
-  int16_t mode_ = 0;
-  int16_t fontMode_ = 0;
-  bool fontBold_ = false;
-
-  QString name_;
-  QSet<QString> changed_;
-
-  ChimeiScroll scroll_;
   QTimer frameTimer_;
   const ScrollClock* clock_ = nullptr;
   int64_t lastFrameMs_ = 0;
