@@ -13,7 +13,7 @@ constexpr int CellHeight = 32;
 constexpr int StaticCells = 6;    // a longer name scrolls
 constexpr int CellLeft = 2;       // the dots of a cell lie in columns 2..32
 // A stop name can be 65535 bytes long in the fare file; the strip keeps the first cells of
-// such a name rather than a strip image of hundreds of megabytes.
+// such a name rather than a strip image of over a hundred megabytes.
 constexpr int MaxCells = 1024;
 
 // The name cut into cells in its Shift-JIS form: a full-width character takes a cell, two

@@ -37,3 +37,22 @@ TEST(StripSnapshot, DISABLED_WritesStripPictures) {
   p.end();
   ASSERT_TRUE(sheet.scaled(sheet.size() * 3).save(QStringLiteral("/tmp/strip-names.png")));
 }
+
+TEST(StripSnapshot, DISABLED_WritesAScrollSequence) {
+  // A seven-cell name every 600 ms from its start: pause, roll, empty frame, back and pause.
+  ManualScrollClock clock;
+  ChimeiCtl_A strip;
+  strip.resize(37, 196);
+  strip.setScrollClock(&clock);
+  strip.SetChimei(QStringLiteral("県立中央病院前"));
+  const int shots = 10;
+  QImage sheet(shots * 45 + 5, 206, QImage::Format_ARGB32);
+  sheet.fill(QColor(40, 60, 40));
+  QPainter p(&sheet);
+  for (int i = 0; i < shots; ++i) {
+    p.drawImage(5 + i * 45, 5, strip.face());
+    RunFrames(strip, clock, 600);
+  }
+  p.end();
+  ASSERT_TRUE(sheet.scaled(sheet.size() * 2).save(QStringLiteral("/tmp/strip-scroll.png")));
+}
