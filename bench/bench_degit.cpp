@@ -1,6 +1,7 @@
 // Redrawing the board's fifty fare cells, beside fifty QLCDNumber updates.
 #include "controls/M_Degit.h"
 
+#include <QCoreApplication>
 #include <QLCDNumber>
 #include <QWidget>
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@ static void BM_FiftyDegitCells(benchmark::State& state) {
     cells.push_back(c);
   }
   host.show();
+  QCoreApplication::processEvents();
   int fare = 170;
   for (auto _ : state) {
     for (M_Degit* c : cells) c->setValue(fare);
@@ -36,6 +38,7 @@ static void BM_FiftyQLCDNumbers(benchmark::State& state) {
     cells.push_back(c);
   }
   host.show();
+  QCoreApplication::processEvents();
   int fare = 170;
   for (auto _ : state) {
     for (QLCDNumber* c : cells) c->display(fare);
