@@ -113,7 +113,8 @@ void WrapRadioButton::paintEvent(QPaintEvent*) {
 
 BlankOverlay::BlankOverlay(QWidget* captioned, QWidget* control, int run)
     : QObject(captioned), captioned_(captioned), control_(control), run_(run) {
-  control_->setParent(captioned_->parentWidget());
+  // A sibling, so that it lies over the caption; reparenting would hide it, so only if needed.
+  if (control_->parentWidget() != captioned_->parentWidget()) control_->setParent(captioned_->parentWidget());
   captioned_->setMinimumHeight(std::max(captioned_->minimumHeight(), control_->sizeHint().height()));
   captioned_->installEventFilter(this);
   place();
