@@ -45,6 +45,7 @@ frmOption::frmOption(QWidget* parent) : QDialog(parent) {
   buildPage2();
   buildPage3();
   buildPage4();
+  buildOkButton();
 
   // Creating the dialog: the preview digit's size class, then the fixed lists.
   M_Degit1_->setDegitSize(0);

@@ -73,6 +73,7 @@ private:
   void buildPage2();
   void buildPage3();
   void buildPage4();
+  void buildOkButton();
   void bindSettings();
   void AddComboItem();
 

@@ -107,7 +107,10 @@ void frmOption::buildPageButtons() {
   }
   pages->setExclusive(true);
   // Page 5 is the ticket plug-in's: it fills the frame with a layout of its own.
+}
 
+void frmOption::buildOkButton() {
+  // Created after the pages, so that Tab reaches it after the page's controls.
   Command4_ = named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("Command4"),
                     QStringLiteral("OK"));
   Command4_->setGeometry(TwipsToPx(7995), TwipsToPx(5145), TwipsToPx(1380), TwipsToPx(375));
