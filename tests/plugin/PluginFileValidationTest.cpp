@@ -207,3 +207,18 @@ TEST(PluginFile, AnEditedFileIsReadAgain) {
   dir.write("edit.4SP", "junk");
   EXPECT_EQ(KV4_GetPlgInfo(path, info), 0);
 }
+
+// The example a user copies from the format's documentation must be a plug-in.
+TEST(PluginFile, DocumentedExampleReads) {
+  QFile doc(QStringLiteral(K31_SOURCE_DIR "/docs/plugin-format.md"));
+  ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(doc.readAll());
+  const qsizetype at = text.indexOf("## A complete example");
+  ASSERT_GE(at, 0);
+  const qsizetype open = text.indexOf("```\n", at) + 4;
+  const qsizetype close = text.indexOf("```", open);
+  const auto r = Seiriken::Parse(text.mid(open, close - open).toUtf8());
+  ASSERT_TRUE(r.plugin) << qPrintable(r.error);
+  EXPECT_EQ(r.plugin->info.PrevWidth, 2400);
+  EXPECT_EQ(r.plugin->items.size(), 5);
+}
