@@ -43,7 +43,13 @@ int32_t KV4_SetPlgComment(const QString& path, QWidget* textBox) {
 int32_t KV4_SetCorpAddList(const QString& path, QWidget* list) {
   const auto r = Seiriken::Load(path);
   if (!r.plugin || !list) return 0;
-  if (auto* combo = qobject_cast<QComboBox*>(list)) combo->addItems(r.plugin->corps);
+  if (auto* combo = qobject_cast<QComboBox*>(list)) {
+    // Adding names selects nothing: an empty list that gets names still has no company chosen
+    // (Qt would pick the first one by itself).
+    const int selected = combo->currentIndex();
+    combo->addItems(r.plugin->corps);
+    combo->setCurrentIndex(selected);
+  }
   else if (auto* items = qobject_cast<QListWidget*>(list)) items->addItems(r.plugin->corps);
   else return 0;
   return 1;

@@ -5,7 +5,9 @@
 #include "support/ApiLib.h"
 #include "support/KVP4Plugin.h"
 
+#include <QComboBox>
 #include <QDateTime>
+#include <QPlainTextEdit>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -45,8 +47,23 @@ TEST(PluginFile, CommentAndCompaniesReachTheirControls) {
   const QString path = dir.write("c.4SP", t.utf8());
   PlgInfo info{};
   ASSERT_NE(KV4_GetPlgInfo(path, info), 0) << qPrintable(Seiriken::Load(path).error);
-  EXPECT_EQ(KV4_PlgCommentText(path), "一行目\n\n; 注釈ではなく本文\n[注意] これも本文");
-  EXPECT_EQ(KV4_CorpNames(path), QStringList({"北浜交通", "南浜バス"}));
+  QPlainTextEdit box;
+  ASSERT_NE(KV4_SetPlgComment(path, &box), 0);
+  EXPECT_EQ(box.toPlainText(), "一行目\n\n; 注釈ではなく本文\n[注意] これも本文");
+  QComboBox combo;
+  combo.addItem("前からある会社");
+  combo.setCurrentIndex(-1);
+  ASSERT_NE(KV4_SetCorpAddList(path, &combo), 0);
+  ASSERT_EQ(combo.count(), 3) << "names are added, not replaced";
+  EXPECT_EQ(combo.itemText(1), "北浜交通");
+  EXPECT_EQ(combo.itemText(2), "南浜バス");
+  EXPECT_EQ(combo.currentIndex(), -1) << "adding names chooses no company";
+  // A plug-in that does not load leaves both controls alone.
+  const QString bad = dir.write("bad.4SP", "junk");
+  EXPECT_EQ(KV4_SetPlgComment(bad, &box), 0);
+  EXPECT_EQ(KV4_SetCorpAddList(bad, &combo), 0);
+  EXPECT_FALSE(box.toPlainText().isEmpty());
+  EXPECT_EQ(combo.count(), 3);
 }
 
 TEST(PluginFile, ShiftJisFileReadsLikeUtf8) {

@@ -142,6 +142,18 @@ TEST(TicketPreview, SteppingDrawsEachStopsTicket) {
   EXPECT_NE(shots[1].copy(number), shots[2].copy(number));
 }
 
+// A long stop name is condensed into its band instead of running over the frame.
+TEST(TicketPreview, LongStopNameStaysInItsBand) {
+  Seiriken::ClearCache();
+  QImage area(220, 93, QImage::Format_RGB32);
+  auto st = Stop("国立大学附属病院前北口バスターミナル", 1, 1);
+  mdlSeiriken::SeirikenPreview(area, Settings(1, SamplePath("Standard.4SP")), st, kNow);
+  area.save("/tmp/k31-ticket-long-name.png");
+  const QRgb paper = qRgb(0xFF, 0xFD, 0xF0);
+  EXPECT_EQ(CountNot(area, paper, QRect(215, 25, 2, 14)), 0) << "nothing past the band's end";
+  EXPECT_GT(CountNot(area, paper, QRect(190, 25, 24, 14)), 10) << "the name reaches the band's end";
+}
+
 // The bar codes drawn are the codes of the ticket's values: scanning a row of pixels gives back
 // the element widths that the encoder produces.
 TEST(TicketPreview, BarcodesScanBackToTheirData) {
