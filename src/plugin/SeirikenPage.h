@@ -26,6 +26,8 @@ class QRadioButton;
 class SeirikenPage : public QWidget {
   Q_OBJECT
 public:
+  // Takes the live values, except the fixed date, which starts as today's (and so becomes the
+  // live one): the dialog is built once at start-up, before the settings file is read.
   explicit SeirikenPage(QWidget* parent = nullptr);
 
   // Loads a plug-in and shows what it can do; 0 = not loaded (nothing changed), 2 = loaded.

@@ -137,7 +137,7 @@ std::variant<Template, QString> ReadTemplate(const QString& s) {
     const QString inner = s.mid(i + 1, close - i - 1);
     const qsizetype colon = inner.indexOf(u':');
     const QString name = colon < 0 ? inner : inner.left(colon);
-    const QString spec = colon < 0 ? QString() : inner.mid(colon + 1);
+    const QString suffix = colon < 0 ? QString() : inner.mid(colon + 1);
     const auto f = ReadField(name);
     if (!f) return QStringLiteral("unknown field {%1}").arg(name);
     TemplatePart part;
@@ -145,18 +145,18 @@ std::variant<Template, QString> ReadTemplate(const QString& s) {
     if (colon >= 0) {
       switch (*f) {
         case Field::Keitou: case Field::SeiriNum: case Field::RecordNo: {
-          const auto w = ReadInt(spec, 1, 9);
-          if (!w || spec.trimmed() != spec) return QStringLiteral("width of {%1} must be 1 to 9").arg(name);
+          const auto w = ReadInt(suffix, 1, 9);
+          if (!w || suffix.trimmed() != suffix) return QStringLiteral("width of {%1} must be 1 to 9").arg(name);
           part.width = *w;
           break;
         }
         case Field::Date:
-          if (!ValidPattern(spec, QStringLiteral("yMd"))) return QStringLiteral("bad date pattern '%1'").arg(spec);
-          part.format = spec;
+          if (!ValidPattern(suffix, QStringLiteral("yMd"))) return QStringLiteral("bad date pattern '%1'").arg(suffix);
+          part.format = suffix;
           break;
         case Field::Time:
-          if (!ValidPattern(spec, QStringLiteral("Hms"))) return QStringLiteral("bad time pattern '%1'").arg(spec);
-          part.format = spec;
+          if (!ValidPattern(suffix, QStringLiteral("Hms"))) return QStringLiteral("bad time pattern '%1'").arg(suffix);
+          part.format = suffix;
           break;
         default:
           return QStringLiteral("{%1} takes no format").arg(name);
@@ -600,7 +600,7 @@ private:
   QSet<int> seen_;
   QSet<QString> pluginKeys_;
   std::array<bool, 14> infoSeen_{};
-  FontSpec font_;
+  FontStyle font_;
 };
 
 struct CacheEntry {

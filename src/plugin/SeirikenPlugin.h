@@ -37,7 +37,7 @@ struct TemplatePart {
 };
 using Template = QList<TemplatePart>;
 
-struct FontSpec {
+struct FontStyle {
   QString face = QStringLiteral("ＭＳ ゴシック");
   double size = 9;  // points
   bool bold = false;
@@ -55,7 +55,7 @@ struct DrawItem {
   int pen = 15;                    // twips; 0 = no outline (Box)
   QColor color = Qt::black;
   std::optional<QColor> fill;      // Box
-  FontSpec font;                   // Text: the font in force on its line
+  FontStyle font;                   // Text: the font in force on its line
   Align align = Align::Left;
   Template text;                   // Text; Barcode data
   std::optional<Field> when, unless;

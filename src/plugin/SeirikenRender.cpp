@@ -55,7 +55,7 @@ bool FieldPresent(Field field, const Plugin& p, const TicketFields& f) {
   return !FieldText(part, p, f).isEmpty();
 }
 
-QFont MakeFont(const FontSpec& s) {
+QFont MakeFont(const FontStyle& s) {
   QFont font(s.face);
   // Points at the board's 96 dpi, fixed in pixels so every paint device draws alike.
   font.setPixelSize(std::max(1, int(std::lround(s.size * 96.0 / 72.0))));
