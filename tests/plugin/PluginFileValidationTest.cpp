@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <functional>
+#include <sys/stat.h>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -176,6 +177,10 @@ TEST(PluginFile, FilesThatAreNoTextAtAllAreRefused) {
   EXPECT_EQ(KV4_GetPlgInfo(QString(), info), 0);
   EXPECT_EQ(KV4_GetPlgInfo(dir.path("missing.4SP"), info), 0);
   EXPECT_EQ(KV4_GetPlgInfo(QFileInfo(dir.path("x")).absolutePath(), info), 0) << "a folder";
+  // Special files are refused before they are opened: reading them would never end.
+  ASSERT_EQ(::mkfifo(qPrintable(dir.path("pipe.4SP")), 0600), 0);
+  EXPECT_EQ(KV4_GetPlgInfo(dir.path("pipe.4SP"), info), 0);
+  EXPECT_EQ(KV4_GetPlgInfo("/dev/zero", info), 0);
 }
 
 // Random damage to a valid plug-in never crashes the reader or the renderer.
