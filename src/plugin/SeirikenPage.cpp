@@ -180,8 +180,9 @@ void SeirikenPage::SetFromSettings(const SeirikenInfo& s) {
       dateGroup_->setExclusive(true);
     }
   }
-  storeDateModes();
   setFixedDate(s.FixedDate);
+  // A control set to the value it already had signals nothing: copy them all once.
+  GetToSettings(Live().seiriken);
   SetPlgin(txtSeiriPlgDir->text());
 }
 

@@ -187,6 +187,13 @@ TEST_F(SeirikenPageTest, StoredPluginLoadsSilently) {
   EXPECT_EQ(back.DateFixed, 0);
   EXPECT_EQ(back.FixedDate, "2025/05/05");
 
+  // A value the controls already show still reaches the live settings.
+  Live().seiriken.UseSeiriPrev = 2;
+  Live().seiriken.SeiriPlgFile = "elsewhere";
+  page.SetFromSettings(stored);
+  EXPECT_EQ(Live().seiriken.UseSeiriPrev, 1);
+  EXPECT_EQ(Live().seiriken.SeiriPlgFile, stored.SeiriPlgFile);
+
   // A record with no date mode leaves the group with none selected, as stored.
   stored.DateSystemRoute = 0;
   page.SetFromSettings(stored);
