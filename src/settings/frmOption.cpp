@@ -9,6 +9,7 @@
 #include "controls/M_Degit.h"
 #include "panel/Form1.h"
 #include "panel/mdlK31_000.h"
+#include "plugin/SeirikenPage.h"
 #include "settings/OptionPages.h"
 #include "settings/SettingsRecord.h"
 #include "settings/frmOptionWidgets.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
 
 OptionValueError::OptionValueError() : std::runtime_error("プロパティの値が不正です。") {}
@@ -64,6 +66,11 @@ frmOption::frmOption(QWidget* parent) : QDialog(parent) {
   Combo3_->setCurrentIndex(-1);  // the font mode comes from the settings
 
   bindSettings();
+
+  seirikenPage_ = new SeirikenPage(Frame1_[5]);
+  auto* pageLayout = new QVBoxLayout(Frame1_[5]);
+  pageLayout->setContentsMargins(6, 14, 6, 6);
+  pageLayout->addWidget(seirikenPage_);
 
   // The design-time state: unchecked boxes keep their lists disabled, the automatic panels
   // keep the per-state frames hidden, and the first page and the step-sound frame are in front.
@@ -119,7 +126,7 @@ void frmOption::loadItems(bool withSideEffects) {
         showDigitColorsInPreview();
         break;
       case Step::Plugin:
-        if (withSideEffects) SetPlginHook();
+        if (withSideEffects) SetPlginHook(loaded);
         break;
     }
   }
@@ -267,7 +274,9 @@ void frmOption::bindSettings() {
 
 #undef LIVE_FIELD
 
-void frmOption::SetPlginHook() {}
+void frmOption::SetPlginHook(const SettingsRecord& loaded) {
+  seirikenPage_->SetFromSettings(loaded.seiriken);
+}
 
 // ---- event handling -------------------------------------------------------------------------
 

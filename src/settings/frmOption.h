@@ -21,6 +21,7 @@ class QRadioButton;
 class ColorButton;
 class M_Degit;
 class PageButton;
+class SeirikenPage;
 struct SettingsRecord;
 
 // A stored value that its control cannot hold (a list index past the end of its list): the
@@ -59,6 +60,7 @@ public:
 
   // Page 5 ("整理券プレビュー"): the frame the ticket plug-in page is put into.
   QWidget* seirikenPageHost() const;
+  SeirikenPage* seirikenPage() const { return seirikenPage_; }
 
 protected:
   // The other parts keep reading the controls: closing only hides.
@@ -92,9 +94,8 @@ private:
   QString GetPathString(const QString& initial);
   void GetBtnColor(ColorButton& button);
   void showDigitColorsInPreview();
-  // Where SetOptionInfo loads the ticket plug-in named by Live().seiriken.SeiriPlgFile (the
-  // result is ignored). The plug-in page brings SetPlgin; until then there is nothing to load.
-  void SetPlginHook();
+  // Page 5's part of the transfer, which ends by loading the stored plug-in (silently).
+  void SetPlginHook(const SettingsRecord& loaded);
 
   // One step of the transfer between Live() and the controls, in the settings file's order.
   enum class Step { Value, Backlight, Preview, Plugin };
@@ -149,4 +150,6 @@ private:
   QComboBox* Combo1_ = nullptr;
   std::array<QRadioButton*, 2> Option6_{};
   std::array<QRadioButton*, 2> Option7_{};
+  // page 5
+  SeirikenPage* seirikenPage_ = nullptr;
 };

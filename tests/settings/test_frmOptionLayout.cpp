@@ -3,6 +3,7 @@
 #include "test_frmOptionFixture.h"
 
 #include "controls/M_Degit.h"
+#include "plugin/SeirikenPage.h"
 #include "support/ApiLib.h"
 
 #include <QCheckBox>
@@ -84,10 +85,12 @@ TEST_F(OptionLayout, SoundSwitchBringsItsFrameToTheFront) {
   EXPECT_FALSE(step->isHidden());
 }
 
-TEST_F(OptionLayout, TicketPageIsAnEmptyHostFrame) {
+TEST_F(OptionLayout, TicketPageSitsInTheLastFrame) {
   QWidget* host = dlg().seirikenPageHost();
   EXPECT_EQ(host, find(QStringLiteral("Frame1_5")));
-  EXPECT_TRUE(host->findChildren<QWidget*>().isEmpty());
+  ASSERT_NE(dlg().seirikenPage(), nullptr);
+  EXPECT_EQ(dlg().seirikenPage()->parentWidget(), host);
+  EXPECT_NE(host->findChild<QWidget*>(QStringLiteral("chkUseSeiriPrev")), nullptr);
 }
 
 // Controls the user works with: each needs a name for screen readers and tests.
