@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds from nothing and runs every test (no display, no sound device).
+# Sets up the machine, builds from nothing and runs every test (no display, no sound device):
+# once in the normal build and once built with AddressSanitizer and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash ./setup.sh
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+jobs=$(nproc)
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DK31_SANITIZE=ON -DK31_BENCH=OFF
+cmake --build build-asan -j"$jobs"
+ctest --test-dir build-asan --output-on-failure -j"$jobs"

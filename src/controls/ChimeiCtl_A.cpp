@@ -1,23 +1,71 @@
-// ChimeiCtl_A: placeholder strip that only remembers the name; the dot-matrix comes next.
+// ChimeiCtl_A: forwards to the strip, repaints what changed and paces the scroll.
 #include "controls/ChimeiCtl_A.h"
 
-#include "support/ApiLib.h"
-
 #include <QPainter>
+#include <algorithm>
 
-ChimeiCtl_A::ChimeiCtl_A(QWidget* parent) : QWidget(parent) { setFixedSize(37, 196); }
-void ChimeiCtl_A::SetChimei(const QString& name) { name_ = name; update(); }
-void ChimeiCtl_A::DrawDot16(int32_t&, int32_t&, QString&) {}
+ChimeiCtl_A::ChimeiCtl_A(QWidget* parent) : QWidget(parent) {
+  // The design size; the panel places the strip one pixel smaller each way.
+  resize(38, 197);
+  frameTimer_.setInterval(FrameIntervalMs);
+  connect(&frameTimer_, &QTimer::timeout, this, &ChimeiCtl_A::scrollFrame);
+}
+
+void ChimeiCtl_A::SetChimei(const QString& name) {
+  strip_.SetChimei(name);
+  setAccessibleDescription(name);
+  lastFrameMs_ = clock().msecs();
+  followScroll();
+  update();
+}
+
+void ChimeiCtl_A::DrawDot16(int32_t& x, int32_t& y, QString& text) {
+  strip_.DrawDot16(x, y, text);
+  update();
+}
+
 void ChimeiCtl_A::Refresh() { update(); }
-void ChimeiCtl_A::setBackColor(uint32_t c) { backColor_ = c; update(); }
-void ChimeiCtl_A::setForeColor(uint32_t c) { foreColor_ = c; }
-void ChimeiCtl_A::setSpeed(int16_t v) { speed_ = v; }
-void ChimeiCtl_A::setScrollStartWait(int32_t v) { scrollStartWait_ = v; }
-void ChimeiCtl_A::setMode(int16_t v) { mode_ = v; }
-void ChimeiCtl_A::setAppearance(int16_t v) { appearance_ = v; }
-void ChimeiCtl_A::setFontMode(int16_t v) { fontMode_ = v; }
-void ChimeiCtl_A::setFontBold(bool v) { fontBold_ = v; }
+
+void ChimeiCtl_A::setBackColor(uint32_t c) { strip_.setBackColor(c); update(); }
+void ChimeiCtl_A::setForeColor(uint32_t c) { strip_.setForeColor(c); }
+void ChimeiCtl_A::setSpeed(int16_t v) { strip_.setSpeed(v); }
+void ChimeiCtl_A::setScrollStartWait(int32_t v) { strip_.setScrollStartWait(v); }
+void ChimeiCtl_A::setMode(int16_t v) { strip_.setMode(v); }
+void ChimeiCtl_A::setAppearance(int16_t v) { strip_.setAppearance(v); update(); }
+void ChimeiCtl_A::setFontMode(int16_t v) { strip_.setFontMode(v); }
+void ChimeiCtl_A::setFontBold(bool v) { strip_.setFontBold(v); }
+
+void ChimeiCtl_A::ReadProperties(const QVariantMap& bag) {
+  strip_.ReadProperties(bag);
+  update();
+}
+
+const QImage& ChimeiCtl_A::face() const {
+  strip_.composeFace(face_, size());
+  return face_;
+}
+
 void ChimeiCtl_A::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), ApiLib::ColorFromBgr(backColor_));
+  p.drawImage(0, 0, face());
+}
+
+void ChimeiCtl_A::setScrollClock(const ScrollClock* c) {
+  clock_ = c;
+  lastFrameMs_ = clock().msecs();
+}
+
+void ChimeiCtl_A::followScroll() {
+  if (strip_.scrolling() && !frameTimer_.isActive()) frameTimer_.start();
+  if (!strip_.scrolling()) frameTimer_.stop();
+}
+
+void ChimeiCtl_A::scrollFrame() {
+  const int64_t now = clock().msecs();
+  const int64_t elapsed = std::clamp<int64_t>(now - lastFrameMs_, 0, MaxFrameMs);
+  lastFrameMs_ = now;
+  const int before = strip_.stripTop();
+  strip_.advanceScroll(elapsed);
+  if (strip_.stripTop() != before) update();
+  followScroll();
 }

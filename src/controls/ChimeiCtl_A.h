@@ -1,7 +1,13 @@
-// ChimeiCtl_A: the vertical dot-matrix stop-name strip.
+// ChimeiCtl_A: the vertical dot-matrix stop-name strip widget. It shows a ChimeiStrip (the
+// frame, the dot strip and the glyph surface with their properties) and paces its scroll by a
+// frame timer, so the program keeps running through the start pause and the roll.
 #pragma once
 
+#include "controls/ChimeiScroll.h"
+#include "controls/ChimeiStrip.h"
+
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 
@@ -14,36 +20,61 @@ public:
   void DrawDot16(int32_t& x, int32_t& y, QString& text);
   void Refresh();
 
-  uint32_t BackColor() const { return backColor_; }
+  uint32_t BackColor() const { return strip_.BackColor(); }
   void setBackColor(uint32_t c);
-  uint32_t ForeColor() const { return foreColor_; }
+  uint32_t ForeColor() const { return strip_.ForeColor(); }
   void setForeColor(uint32_t c);
-  int16_t Speed() const { return speed_; }
+  int16_t Speed() const { return strip_.Speed(); }
   void setSpeed(int16_t v);
-  int32_t ScrollStartWait() const { return scrollStartWait_; }
+  int32_t ScrollStartWait() const { return strip_.ScrollStartWait(); }
   void setScrollStartWait(int32_t v);
-  int16_t Mode() const { return mode_; }
+  int16_t Mode() const { return strip_.Mode(); }
   void setMode(int16_t v);
-  int16_t Appearance() const { return appearance_; }
+  int16_t Appearance() const { return strip_.Appearance(); }
   void setAppearance(int16_t v);
-  int16_t FontMode() const { return fontMode_; }
+  int16_t FontMode() const { return strip_.FontMode(); }
   void setFontMode(int16_t v);
-  bool FontBold() const { return fontBold_; }
+  bool FontBold() const { return strip_.FontBold(); }
   void setFontBold(bool v);
 
-  const QString& currentName() const { return name_; }
+  // The container's design data, by persisted name; a property at its default is not stored.
+  void ReadProperties(const QVariantMap& bag);
+  QVariantMap WriteProperties() const { return strip_.WriteProperties(); }
+  // Properties set since creation, by persisted name (the container saves what changed).
+  const QSet<QString>& changedProperties() const { return strip_.changedProperties(); }
+
+  const QString& currentName() const { return strip_.name(); }
+
+  // The surfaces, for tests and previews.
+  const ChimeiStrip& strip() const { return strip_; }
+  const QImage& stripImage() const { return strip_.stripImage(); }
+  int stripTop() const { return strip_.stripTop(); }
+  const QImage& glyphSurface() const { return strip_.glyphSurface(); }
+  QSize frameSize() const { return strip_.frameSize(); }
+  // The painted face: frame and strip at its current position, composed into a kept image.
+  const QImage& face() const;
+
+  // The scroll: its clock (nullptr restores the system clock), its state and one timer frame.
+  void setScrollClock(const ScrollClock* clock);
+  bool scrolling() const { return strip_.scrolling(); }
+  ChimeiScroll::Phase scrollPhase() const { return strip_.scrollPhase(); }
+  double scrollPosition() const { return strip_.scrollPosition(); }
+  void scrollFrame();
+  static constexpr int FrameIntervalMs = 16;
+  // A frame that comes late (the program was busy) moves the strip by this much time at most,
+  // so it resumes where it stood rather than jumping.
+  static constexpr int MaxFrameMs = 200;
 
 protected:
   void paintEvent(QPaintEvent*) override;
 
 private:
-  uint32_t backColor_ = 0x808080;
-  uint32_t foreColor_ = 0x00BEFF;
-  int16_t speed_ = 5;
-  int32_t scrollStartWait_ = 1500;
-  int16_t mode_ = 0;
-  int16_t appearance_ = 1;
-  int16_t fontMode_ = 0;
-  bool fontBold_ = false;
-  QString name_;
+  const ScrollClock& clock() const { return clock_ ? *clock_ : systemScrollClock(); }
+  void followScroll();  // runs the frame timer exactly while the strip scrolls
+
+  ChimeiStrip strip_;
+  mutable QImage face_;
+  QTimer frameTimer_;
+  const ScrollClock* clock_ = nullptr;
+  int64_t lastFrameMs_ = 0;
 };

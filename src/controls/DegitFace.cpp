@@ -6,7 +6,9 @@
 
 #include <QPainter>
 #include <QPolygonF>
+#include <QtMath>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -98,28 +100,100 @@ void PaintSegments(QPainter& p, const QRectF& box, uint8_t mask, int16_t style, 
   p.restore();
 }
 
-QImage RenderDegitFace(const DegitFaceSpec& s) {
-  const QSize size = DegitFacePixelSize(s.keta, s.degitSize);
-  QImage img(size.isEmpty() ? QSize(1, 1) : size, QImage::Format_RGB32);
-  img.fill(ApiLib::ColorFromBgr(s.backColor));
-  if (size.isEmpty() || s.keta <= 0) return img;
+namespace {
 
+// Faces are redrawn on every fare change; the unlit row and each lit glyph are the same each
+// time, so they are drawn once and composed afterwards.
+struct BaseKey {
+  int16_t keta, size, style;
+  bool bold;
+  int spacing;
+  uint32_t back, unlit;
+  bool operator==(const BaseKey&) const = default;
+};
+struct GlyphKey {
+  int16_t size, style;
+  bool bold;
+  uint32_t lit;
+  char16_t ch;
+  bool operator==(const GlyphKey&) const = default;
+};
+
+template <typename Key>
+struct SmallCache {
+  // A board uses a handful of looks at a time; a short list beats hashing here.
+  static constexpr size_t kMax = 64;
+  std::vector<std::pair<Key, QImage>> items;
+  const QImage* find(const Key& k) {
+    for (auto& [key, img] : items)
+      if (key == k) return &img;
+    return nullptr;
+  }
+  const QImage& put(const Key& k, QImage img) {
+    if (items.size() >= kMax) items.erase(items.begin());
+    items.emplace_back(k, std::move(img));
+    return items.back().second;
+  }
+};
+
+QRectF cellBox(int pos, double advance, int spacing, int height) {
+  return QRectF(pos * (advance + spacing), 0, advance, height);
+}
+
+const QImage& baseRow(const DegitFaceSpec& s, QSize size) {
+  static SmallCache<BaseKey> cache;
+  const BaseKey key{s.keta, s.degitSize, s.degitStyle, s.bold, s.spacing, s.backColor,
+                    s.baseForeColor};
+  if (const QImage* hit = cache.find(key)) return *hit;
+  QImage img(size, QImage::Format_RGB32);
+  img.fill(ApiLib::ColorFromBgr(s.backColor));
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing, true);
   const double advance = double(size.width()) / s.keta;
   const QColor unlit = ApiLib::ColorFromBgr(s.baseForeColor);
-  const QColor lit = ApiLib::ColorFromBgr(s.degitForeColor);
-  // The segment face has a fixed advance, so the lit text lands on the unlit eights.
-  auto cellBox = [&](int pos) {
-    return QRectF(pos * (advance + s.spacing), 0, advance, size.height());
-  };
   for (int i = 0; i < s.keta; ++i)
-    PaintSegments(p, cellBox(i), SegmentMask(u'8'), s.degitStyle, s.bold, unlit);
+    PaintSegments(p, cellBox(i, advance, s.spacing, size.height()), SegmentMask(u'8'),
+                  s.degitStyle, s.bold, unlit);
+  p.end();
+  return cache.put(key, std::move(img));
+}
 
+const QImage& litGlyph(const DegitFaceSpec& s, QChar ch, QSize cell) {
+  static SmallCache<GlyphKey> cache;
+  const GlyphKey key{s.degitSize, s.degitStyle, s.bold, s.degitForeColor, ch.unicode()};
+  if (const QImage* hit = cache.find(key)) return *hit;
+  QImage img(cell, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  PaintSegments(p, QRectF(QPointF(0, 0), QSizeF(cell)), SegmentMask(ch), s.degitStyle, s.bold,
+                ApiLib::ColorFromBgr(s.degitForeColor));
+  p.end();
+  return cache.put(key, std::move(img));
+}
+
+}  // namespace
+
+QImage RenderDegitFace(const DegitFaceSpec& s) {
+  const QSize size = DegitFacePixelSize(s.keta, s.degitSize);
+  if (size.isEmpty() || s.keta <= 0) {
+    QImage img(QSize(1, 1), QImage::Format_RGB32);
+    img.fill(ApiLib::ColorFromBgr(s.backColor));
+    return img;
+  }
+  QImage img = baseRow(s, size).copy();
   const int n = int(s.shownText.size());
+  if (n == 0) return img;
+  const double advance = double(size.width()) / s.keta;
+  const QSize cell(qCeil(advance), size.height());
+  QPainter p(&img);
+  // The segment face has a fixed advance, so the lit text lands on the unlit eights.
   const int first = s.keta - n;  // right-aligned
-  for (int i = 0; i < n; ++i)
-    PaintSegments(p, cellBox(first + i), SegmentMask(s.shownText.at(i)), s.degitStyle, s.bold,
-                  lit);
+  for (int i = 0; i < n; ++i) {
+    const QChar ch = s.shownText.at(i);
+    if (!SegmentMask(ch)) continue;
+    p.drawImage(cellBox(first + i, advance, s.spacing, size.height()).topLeft(),
+                litGlyph(s, ch, cell));
+  }
   return img;
 }

@@ -1,16 +1,155 @@
 // frmOption: the options dialog ("オプション"), created once and only ever hidden.
+//
+// Its controls edit Live() the moment they change; every other part reads Live() when it needs
+// a value. The panel's colours, labels, strip and face take the values only at "OK" (SetProp).
+// Controls carry their names as objectName ("Check3_4", "Combo4_0", "txtSelectSound_7").
 #pragma once
 
 #include <QDialog>
+#include <array>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class ColorButton;
+class M_Degit;
+class PageButton;
+class SeirikenPage;
+struct SettingsRecord;
+
+// A stored value that its control cannot hold (a list index past the end of its list): the
+// board's "invalid property value". The settings loader reports it.
+class OptionValueError : public std::runtime_error {
+public:
+  OptionValueError();
+  static constexpr int kCode = 380;
+  int code() const { return kCode; }
+};
 
 class frmOption : public QDialog {
   Q_OBJECT
 public:
   explicit frmOption(QWidget* parent = nullptr);
 
-  // Start-up loads the dialog without showing it.
+  // Start-up: the controls take what Live() holds by then (the model defaults); nothing shows.
   void LoadHidden();
+
+  // Sets every control of pages 0 to 4 from Live(), in the order of the settings transfer;
+  // check boxes and option buttons run their enabling rules as if clicked. A list index
+  // outside its list throws OptionValueError at that value: the values before it stay applied
+  // and Live() is left holding exactly what the controls show.
+  void refreshFromLive();
+
+  // refreshFromLive, plus what loading the settings also does on the way: the console's
+  // backlight switch after the panel pictures, and loading the ticket plug-in at the end.
+  // Throws as refreshFromLive does.
   void SetOptionInfo();
+  // Live() is already current: nothing to collect.
   void GetOptionInfo();
+
+  // Applies the settings to the panel: labels, their numbering and colour, every digit colour,
+  // the strip, and the backlight face.
   void SetProp();
+
+  // Page 5 ("整理券プレビュー"): the frame the ticket plug-in page is put into.
+  QWidget* seirikenPageHost() const;
+  SeirikenPage* seirikenPage() const { return seirikenPage_; }
+
+protected:
+  // The other parts keep reading the controls: closing only hides.
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+private:
+  // ---- building (frmOptionPages.cpp) ----
+  void buildPageButtons();
+  void buildPage0();
+  void buildPage1();
+  void buildPage2();
+  void buildPage3();
+  void buildPage4();
+  void buildOkButton();
+  void bindSettings();
+  void AddComboItem();
+
+  // ---- event handling ----
+  void Option1_Click(int index);
+  void Option5_Click(int index);
+  void Command4_Click();
+  void Command3_Click(int index);
+  void Command10_Click(int index);
+  void cmdSelectSound_Click(int index);
+  void Command6_Click(int index);
+  void Command8_Click(int index);
+  void Check1_Click();
+  void Check3_Click(int index);
+  void Option3_Click();
+  QString GetPathString(const QString& initial);
+  void GetBtnColor(ColorButton& button);
+  void showDigitColorsInPreview();
+  // Page 5's part of the transfer, which ends by loading the stored plug-in (silently).
+  void SetPlginHook(const SettingsRecord& loaded);
+
+  // One step of the transfer between Live() and the controls, in the settings file's order.
+  enum class Step { Value, Backlight, Preview, Plugin };
+  struct Item {
+    Step step = Step::Value;
+    std::function<void(SettingsRecord&)> load;  // control <- a copy of the record
+    std::function<void()> store;                      // Live() <- control
+  };
+  void loadItems(bool withSideEffects);
+  void storeAllToLive();
+  void bindText(QLineEdit* box, std::function<QString&(SettingsRecord&)> field);
+  void bindCheck(QCheckBox* box, std::function<int16_t&(SettingsRecord&)> field);
+  void bindOption(QRadioButton* button, std::function<int16_t&(SettingsRecord&)> field);
+  void bindList(QComboBox* list, std::function<int16_t&(SettingsRecord&)> field);
+  void bindColor(ColorButton* button, std::function<uint32_t&(SettingsRecord&)> field);
+  void addStep(Step step);
+  std::vector<Item> items_;
+
+  // ---- controls, by their names ----
+  std::array<PageButton*, 6> Option1_{};
+  std::array<QGroupBox*, 6> Frame1_{};
+  QPushButton* Command4_ = nullptr;
+  // page 0
+  std::array<QLineEdit*, 2> Text2_{};
+  std::array<QPushButton*, 2> Command3_{};
+  std::array<QPushButton*, 2> Command10_{};
+  // page 1
+  std::array<QRadioButton*, 8> Option3_{};
+  std::array<QGroupBox*, 3> Frame6_{};
+  std::array<QLineEdit*, 3> txtSelectPanel_{};
+  std::array<QPushButton*, 3> Command6_{};
+  QCheckBox* Check1_ = nullptr;
+  QGroupBox* Frame3_ = nullptr;
+  QComboBox* Combo2_ = nullptr;
+  QCheckBox* Check2_ = nullptr;
+  std::array<ColorButton*, 3> Command5_{};
+  // page 2
+  std::array<ColorButton*, 3> Command8_{};
+  M_Degit* M_Degit1_ = nullptr;
+  std::array<QCheckBox*, 5> Check3_{};
+  std::array<QComboBox*, 5> Combo4_{};
+  // page 3
+  std::array<ColorButton*, 2> Command9_{};
+  QComboBox* Combo3_ = nullptr;
+  QCheckBox* Check4_ = nullptr;
+  // page 4
+  std::array<QLineEdit*, 11> txtSelectSound_{};
+  std::array<QPushButton*, 11> cmdSelectSound_{};
+  std::array<QRadioButton*, 2> Option5_{};
+  std::array<QGroupBox*, 2> Frame2_{};
+  std::array<QRadioButton*, 4> Option2_{};
+  QComboBox* Combo1_ = nullptr;
+  std::array<QRadioButton*, 2> Option6_{};
+  std::array<QRadioButton*, 2> Option7_{};
+  // page 5
+  SeirikenPage* seirikenPage_ = nullptr;
 };

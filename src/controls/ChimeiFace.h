@@ -1,0 +1,25 @@
+// ChimeiFace: the painted face of the stop-name strip: the frame with its border and, inside
+// it, the part of the dot strip that the frame shows at the strip's current position.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <cstdint>
+
+struct ChimeiFrame {
+  QSize size{37, 196};
+  int16_t appearance = 1;  // 0 flat, anything else three-dimensional
+  uint32_t backColor = 0x808080;
+};
+
+// Width of the frame's border: a flat frame has a single line, a 3-D one a sunken edge.
+int FrameBorder(int16_t appearance);
+// The frame's size after `Appearance` is set at run time.
+QSize FrameSizeFor(int16_t appearance);
+
+// Paints the component of `componentSize`: the frame at (0, 0), the strip at the frame's inner
+// top-left moved by `stripTop` pixels, clipped to the frame's inside. Outside the frame the
+// face is transparent, so the panel shows through.
+// `face` is reused when it already has the component's size.
+void ComposeChimeiFace(QImage& face, QSize componentSize, const ChimeiFrame& frame,
+                       const QImage& strip, int stripTop);

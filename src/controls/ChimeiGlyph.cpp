@@ -1,0 +1,125 @@
+// ChimeiGlyph: placement, face choice, rendering and sampling of one strip cell.
+#include "controls/ChimeiGlyph.h"
+
+#include "support/ApiLib.h"
+#include "support/Fonts.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QSet>
+
+namespace ChimeiGlyph {
+
+namespace {
+
+// Brackets, arrows and dashes are drawn for horizontal writing; sampled across the diagonal
+// they stand as they do in a vertical line of text.
+const QSet<QString>& MirroredCharacters() {
+  static const QSet<QString> set = [] {
+    QSet<QString> s;
+    for (const char* c : {"（", "）", "『", "』", "〔", "〕", "「", "」", "［", "］", "＜", "＞",
+                          "｛", "｝", "〈", "〉", "《", "》", "【", "】", "～", "＝", "→", "←",
+                          "⇒", "⇔", "－"})
+      s.insert(QString::fromUtf8(c));
+    return s;
+  }();
+  return set;
+}
+
+// The unit came through the code page: a wave dash or a minus sign read back from Shift-JIS is
+// the full-width form, so compare on the code page's own reading of the text.
+QString ThroughCodePage(const QString& text) { return ApiLib::FromSjis(ApiLib::ToSjis(text)); }
+
+}  // namespace
+
+Placement PlaceText(const QString& text, int16_t fontMode) {
+  static const QString choon = QStringLiteral("ー");
+  static const QString bar = QStringLiteral("丨");
+  static const QString shin = QStringLiteral("申");
+  static const QString yama = QStringLiteral("山");
+  static const QString maru = QStringLiteral("。");
+  static const QString ten = QStringLiteral("、");
+
+  Placement p{text, QPoint(0, 0), false};
+  const QString key = ThroughCodePage(text);
+  if (key == choon) {
+    p.text = bar;  // the long vowel mark of vertical writing is an upright bar
+  } else if (key == shin || key == yama) {
+    // The gothic face draws these two a pixel left of the others' axis.
+    if (fontMode == 0) p.pos = QPoint(1, 0);
+  } else if (MirroredCharacters().contains(key)) {
+    p.mirrored = true;
+  } else if (key == maru || key == ten) {
+    p.pos = QPoint(10, -10);  // the marks stand at the upper right in vertical writing
+  }
+  return p;
+}
+
+int16_t SjisCode(const QString& text) {
+  if (text.isEmpty()) return 0;
+  const int len = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
+  const QByteArray b = ApiLib::ToSjis(text.left(len));
+  if (b.isEmpty()) return 0;
+  const auto lead = uint8_t(b.at(0));
+  if (b.size() == 1) return int16_t(lead);
+  return int16_t(uint16_t((lead << 8) | uint8_t(b.at(1))));
+}
+
+QString FontFace(int16_t fontMode, const QString& text) {
+  // Signed on purpose: every double-byte code is negative, every single byte positive.
+  const int16_t code = SjisCode(text);
+  constexpr int16_t kanjiStart = int16_t(0x889F);
+  constexpr int16_t alnumFirst = int16_t(0x824F), alnumLast = int16_t(0x829A);
+  switch (fontMode) {
+    case 1: return Fonts::Mincho;
+    case 2: return code >= kanjiStart ? Fonts::Gothic : Fonts::Mincho;
+    case 3: return code >= kanjiStart ? Fonts::Mincho : Fonts::Gothic;
+    case 4: return code >= alnumFirst && code <= alnumLast ? Fonts::Gothic : Fonts::Mincho;
+    default: return Fonts::Gothic;
+  }
+}
+
+QFont GlyphFont(const QString& face, bool bold) {
+  QFont f(face);
+  f.setPixelSize(GlyphSize);
+  f.setBold(bold);
+  f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
+  f.setHintingPreference(QFont::PreferFullHinting);
+  return f;
+}
+
+QImage NewGlyphSurface() {
+  QImage img(GlyphSize, GlyphSize, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  return img;
+}
+
+void RenderGlyph(QImage& surface, const QString& text, const QFont& font, QPoint pos) {
+  surface.fill(Qt::white);
+  if (text.isEmpty()) return;
+  QPainter p(&surface);
+  p.setRenderHint(QPainter::TextAntialiasing, false);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  // Printed from the top-left corner: the cell is shorter than ascent + descent, so centring
+  // would push the glyph off the top.
+  const QFontMetrics fm(font, &surface);
+  p.drawText(QPoint(pos.x(), pos.y() + fm.ascent()), text);
+}
+
+DotMask SampleDots(const QImage& image) {
+  const QImage surface = image.format() == QImage::Format_RGB32
+                             ? image
+                             : image.convertToFormat(QImage::Format_RGB32);
+  DotMask m{};
+  if (surface.width() < GlyphSize || surface.height() < GlyphSize) return m;
+  for (int v = 0; v < GlyphSize; ++v) {
+    const auto* line = reinterpret_cast<const QRgb*>(surface.constScanLine(v));
+    for (int u = 0; u < GlyphSize; ++u)
+      m[size_t(v * GlyphSize + u)] = (line[u] & 0x00FFFFFF) == 0;
+  }
+  return m;
+}
+
+}  // namespace ChimeiGlyph

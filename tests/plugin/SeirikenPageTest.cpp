@@ -1,0 +1,240 @@
+// The plug-in page: choosing, refusing, cancelling and clearing a plug-in, the frames that
+// follow the preview switch, the date controls, and the live settings kept in step.
+#include "PluginFixtures.h"
+#include "TestSupport.h"
+#include "plugin/SeirikenPage.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+using namespace plugintest;
+
+namespace {
+
+QStringList Items(const QListWidget* l) {
+  QStringList out;
+  for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+  return out;
+}
+
+// The console's side: its company list and preview size, as the page's signals leave them.
+struct Console {
+  QStringList corps;
+  QSize preview{3300, 1395};
+  int cleared = 0;
+  void attach(SeirikenPage& page) {
+    QObject::connect(&page, &SeirikenPage::corpListCleared, [this] { corps.clear(); ++cleared; });
+    QObject::connect(&page, &SeirikenPage::corpsAdded, [this](const QStringList& n) { corps << n; });
+    QObject::connect(&page, &SeirikenPage::previewSizeChanged, [this](QSize s) { preview = s; });
+  }
+};
+
+class SeirikenPageTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    saved_ = Live().seiriken;
+    Live().seiriken = SettingsRecord::DesignDefaults().seiriken;
+    Seiriken::ClearCache();
+  }
+  void TearDown() override { Live().seiriken = saved_; }
+  testsupport::Stubs stubs;
+  PluginDir dir;
+
+private:
+  SeirikenInfo saved_;
+};
+
+}  // namespace
+
+TEST_F(SeirikenPageTest, CaptionsAndNames) {
+  SeirikenPage page;
+  EXPECT_EQ(page.chkUseSeiriPrev->text(), "整理券プレビュー機能を使用する");
+  EXPECT_EQ(page.Frame10->title(), "整理券プラグイン設定");
+  EXPECT_EQ(page.Label2->text(), "整理券プラグイン（整理券プレビューを使用しない場合は、何も入れないでください）：");
+  EXPECT_EQ(page.Command1->text(), "...");
+  EXPECT_EQ(page.Label11->text(), "上記プラグインのプロパティ：");
+  EXPECT_EQ(page.Label13->text(), "上記プラグインの特記事項：");
+  EXPECT_EQ(page.Frame7->title(), "日付の設定（整理券プラグインが日付の印字をサポートしているときに有効）");
+  EXPECT_EQ(page.Option4[0]->text(), "システムの日付を使用（整理券印字と同時に日付を更新、デフォルト）");
+  EXPECT_EQ(page.Option4[1]->text(), "システムの日付を使用（系統設定した時点の日付を保持）");
+  EXPECT_EQ(page.Option4[2]->text(), "右記の日付に固定");
+  EXPECT_EQ(page.Command7->text(), "日付選択...");
+  EXPECT_EQ(page.Label14->text(), "系統設定した際の日付が保持され、日付が途中で変わっても次回系統設定するまで整理券の日付変更を行いません。");
+  for (QWidget* w : page.findChildren<QWidget*>())
+    if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_"))
+      EXPECT_FALSE(w->accessibleName().isEmpty()) << qPrintable(w->objectName());
+  EXPECT_EQ(page.Label10->text(), ApiLib::SlashDateText(ApiLib::Now().date()));
+  EXPECT_TRUE(page.Option4[0]->isChecked()) << "the design default date mode";
+}
+
+TEST_F(SeirikenPageTest, PreviewSwitchShowsTheFramesAndIsLive) {
+  SeirikenPage page;
+  page.resize(540, 340);
+  EXPECT_TRUE(page.Frame10->isHidden());
+  EXPECT_FALSE(page.Frame7->isEnabled());
+  const QImage off = page.grab().toImage();
+  page.chkUseSeiriPrev->click();
+  EXPECT_EQ(Live().seiriken.UseSeiriPrev, 1);
+  EXPECT_FALSE(page.Frame10->isHidden());
+  EXPECT_TRUE(page.Frame7->isEnabled());
+  const QImage on = page.grab().toImage();
+  on.save("/tmp/k31-seiriken-page.png");
+  // The frames' area was blank and now holds the controls.
+  const QRect below(0, 40, on.width(), on.height() - 40);
+  EXPECT_NE(off.copy(below), on.copy(below));
+  page.chkUseSeiriPrev->click();
+  EXPECT_EQ(Live().seiriken.UseSeiriPrev, 0);
+  EXPECT_TRUE(page.Frame7->isHidden());
+}
+
+TEST_F(SeirikenPageTest, ChoosingAPluginShowsItAndFillsTheConsole) {
+  SeirikenPage page;
+  Console console;
+  console.attach(page);
+  console.corps = {"前の会社"};
+  stubs.dialogs.nextFile = SamplePath("Barcode.4SP");
+  page.Command1_Click();
+  EXPECT_EQ(stubs.dialogs.lastTitle, "プラグインの選択");
+  EXPECT_EQ(stubs.dialogs.lastFilter, QString("整理券プラグイン(*.4SP)") + QChar(0) + "*.4SP" + QChar(0) + QChar(0));
+  EXPECT_TRUE(stubs.boxes.shown.isEmpty());
+  EXPECT_EQ(page.txtSeiriPlgDir->text(), SamplePath("Barcode.4SP"));
+  EXPECT_EQ(Live().seiriken.SeiriPlgFile, SamplePath("Barcode.4SP"));
+  EXPECT_EQ(page.List1->count(), 10);
+  EXPECT_TRUE(page.txtPlginComment->toPlainText().startsWith("運賃箱の読取機"));
+  EXPECT_EQ(console.corps, QStringList({"みどり台交通", "東山観光バス", "さくら市営バス", "湖北ライン"}));
+  EXPECT_EQ(console.preview, QSize(3300, 2400));
+}
+
+TEST_F(SeirikenPageTest, CancelChangesNothing) {
+  SeirikenPage page;
+  Console console;
+  console.attach(page);
+  stubs.dialogs.nextFile = SamplePath("Standard.4SP");
+  page.Command1_Click();
+  console.corps = {"残る会社"};
+  const QStringList lines = Items(page.List1);
+  stubs.dialogs.nextFile.clear();
+  page.Command1_Click();
+  EXPECT_EQ(page.txtSeiriPlgDir->text(), SamplePath("Standard.4SP"));
+  EXPECT_EQ(Items(page.List1), lines);
+  EXPECT_FALSE(page.txtPlginComment->toPlainText().isEmpty());
+  EXPECT_EQ(console.corps, QStringList({"残る会社"}));
+  EXPECT_TRUE(stubs.boxes.shown.isEmpty());
+}
+
+TEST_F(SeirikenPageTest, BadFileAfterAGoodOneKeepsTheOldPlugin) {
+  SeirikenPage page;
+  Console console;
+  console.attach(page);
+  stubs.dialogs.nextFile = SamplePath("Barcode.4SP");
+  page.Command1_Click();
+  const QStringList lines = Items(page.List1);
+  const QString comment = page.txtPlginComment->toPlainText();
+  for (const QString& bad : {dir.write("bad.4SP", "MZ\x90\x00junk"), dir.path("gone.4SP")}) {
+    stubs.boxes.shown.clear();
+    stubs.dialogs.nextFile = bad;
+    page.Command1_Click();
+    ASSERT_EQ(stubs.boxes.shown.size(), 1);
+    EXPECT_EQ(stubs.boxes.shown[0].text, "指定したファイルはプラグインでないか、内容が不正です");
+    EXPECT_EQ(stubs.boxes.shown[0].title, "プラグインロードエラー");
+    EXPECT_EQ(stubs.boxes.shown[0].icon, ApiLib::MsgIcon::Critical);
+    EXPECT_EQ(page.txtSeiriPlgDir->text(), SamplePath("Barcode.4SP"));
+    EXPECT_EQ(Live().seiriken.SeiriPlgFile, SamplePath("Barcode.4SP"));
+    EXPECT_EQ(Items(page.List1), lines);
+    EXPECT_EQ(page.txtPlginComment->toPlainText(), comment);
+    EXPECT_TRUE(console.corps.isEmpty()) << "the company list was emptied before the attempt";
+    EXPECT_EQ(console.preview, QSize(3300, 2400));
+  }
+}
+
+TEST_F(SeirikenPageTest, StoredPluginLoadsSilently) {
+  SeirikenPage page;
+  Console console;
+  console.attach(page);
+  SeirikenInfo stored;
+  stored.UseSeiriPrev = 1;
+  stored.SeiriPlgFile = dir.write("broken.4SP", "[Plugin]\nFormat=4SP\n");
+  stored.DateSystemRoute = kOptionOn;
+  stored.FixedDate = "2025/05/05";
+  page.SetFromSettings(stored);
+  EXPECT_TRUE(stubs.boxes.shown.isEmpty());
+  EXPECT_EQ(page.List1->count(), 0);
+  EXPECT_TRUE(page.txtPlginComment->toPlainText().isEmpty());
+  EXPECT_EQ(page.txtSeiriPlgDir->text(), stored.SeiriPlgFile) << "the stored path stays";
+  EXPECT_FALSE(page.Frame10->isHidden());
+  EXPECT_TRUE(page.Option4[1]->isChecked());
+  EXPECT_EQ(page.Label10->text(), "2025/05/05");
+  EXPECT_EQ(Live().seiriken.DateSystemRoute, kOptionOn);
+  EXPECT_EQ(Live().seiriken.DateSystemPrint, 0);
+
+  stored.SeiriPlgFile = SamplePath("Standard.4SP");
+  page.SetFromSettings(stored);
+  EXPECT_EQ(page.List1->count(), 6);
+  EXPECT_EQ(console.preview, QSize(3300, 1395));
+  SeirikenInfo back;
+  page.GetToSettings(back);
+  EXPECT_EQ(back.UseSeiriPrev, 1);
+  EXPECT_EQ(back.SeiriPlgFile, stored.SeiriPlgFile);
+  EXPECT_EQ(back.DateSystemPrint, 0);
+  EXPECT_EQ(back.DateSystemRoute, kOptionOn);
+  EXPECT_EQ(back.DateFixed, 0);
+  EXPECT_EQ(back.FixedDate, "2025/05/05");
+
+  // A value the controls already show still reaches the live settings.
+  Live().seiriken.UseSeiriPrev = 2;
+  Live().seiriken.SeiriPlgFile = "elsewhere";
+  page.SetFromSettings(stored);
+  EXPECT_EQ(Live().seiriken.UseSeiriPrev, 1);
+  EXPECT_EQ(Live().seiriken.SeiriPlgFile, stored.SeiriPlgFile);
+
+  // A record with no date mode leaves the group with none selected, as stored.
+  stored.DateSystemRoute = 0;
+  page.SetFromSettings(stored);
+  for (QRadioButton* b : page.Option4) EXPECT_FALSE(b->isChecked());
+  EXPECT_EQ(Live().seiriken.DateSystemRoute, 0);
+}
+
+TEST_F(SeirikenPageTest, ClearLeavesConsoleAlone) {
+  SeirikenPage page;
+  Console console;
+  console.attach(page);
+  stubs.dialogs.nextFile = SamplePath("Barcode.4SP");
+  page.Command1_Click();
+  page.Command11_Click();
+  EXPECT_TRUE(page.txtSeiriPlgDir->text().isEmpty());
+  EXPECT_EQ(Live().seiriken.SeiriPlgFile, "");
+  EXPECT_EQ(page.List1->count(), 0);
+  EXPECT_TRUE(page.txtPlginComment->toPlainText().isEmpty());
+  EXPECT_EQ(console.corps.size(), 4);
+  EXPECT_EQ(console.preview, QSize(3300, 2400));
+}
+
+TEST_F(SeirikenPageTest, TypedPathAndDateControlsAreLive) {
+  SeirikenPage page;
+  page.txtSeiriPlgDir->setText("/somewhere/typed.4SP");
+  EXPECT_EQ(Live().seiriken.SeiriPlgFile, "/somewhere/typed.4SP");
+  EXPECT_EQ(page.List1->count(), 0) << "typing loads nothing";
+  page.chkUseSeiriPrev->click();  // the date frame takes clicks only while shown
+  page.Option4[2]->click();
+  EXPECT_EQ(Live().seiriken.DateFixed, kOptionOn);
+  EXPECT_EQ(Live().seiriken.DateSystemPrint, 0);
+
+  const QString before = page.Label10->text();
+  stubs.dialogs.nextDateResult = 0;
+  page.Command7_Click();
+  EXPECT_EQ(page.Label10->text(), before);
+  stubs.dialogs.nextDateResult = 1;
+  stubs.dialogs.nextDate.wYear = 2027;
+  stubs.dialogs.nextDate.wMonth = 3;
+  stubs.dialogs.nextDate.wDay = 9;
+  page.Command7_Click();
+  EXPECT_EQ(page.Label10->text(), "2027/03/09");
+  EXPECT_EQ(Live().seiriken.FixedDate, "2027/03/09");
+}
