@@ -22,6 +22,8 @@ const std::vector<std::pair<QString, QString>>& readingFixes() {
       {QStringLiteral("お降りの方"), QStringLiteral("オオリノカタ")},
       {QStringLiteral("お降り"), QStringLiteral("オオリ")},
       {QStringLiteral("お乗りの方"), QStringLiteral("オノリノカタ")},
+      {QStringLiteral("お越しの方"), QStringLiteral("オコシノカタ")},
+      {QStringLiteral("前経由"), QStringLiteral("マエケイユ")},
       {QStringLiteral("行きです"), QStringLiteral("ユキデス")},
   };
   return fixes;

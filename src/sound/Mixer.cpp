@@ -250,7 +250,7 @@ std::vector<int16_t> renderMidi(fluid_synth_t* synth, const QByteArray& file, in
     return pcm;
   }
   constexpr int kBlock = 1024;
-  const int64_t maxFrames = int64_t(rate) * 60 * 10;  // ten minutes: a jingle, not an album
+  const int64_t maxFrames = int64_t(rate) * 60 * 5;  // five minutes: a jingle, not an album
   const int64_t tailFrames = int64_t(rate) * 2;
   int64_t frames = 0, tail = -1;
   std::vector<int16_t> block(kBlock * 2);

@@ -24,6 +24,10 @@ TEST(JapaneseReading, TurnsKanjiIntoKanaWithTheFixedReadings) {
   EXPECT_TRUE(r.startsWith(QStringLiteral("ツギワ、シヤクショマエ"))) << r.toStdString();
   EXPECT_TRUE(r.contains(QStringLiteral("オオリノカタ"))) << r.toStdString();
   EXPECT_TRUE(r.endsWith(QStringLiteral("。")));
+  EXPECT_EQ(sound::JapaneseReading(QStringLiteral("病院へお越しの方")),
+            QStringLiteral("ビョーインエオコシノカタ"));
+  EXPECT_EQ(sound::JapaneseReading(QStringLiteral("県立病院前経由")),
+            QStringLiteral("ケンリツビョーインマエケイユ"));
   // Names joined by a middle dot are read with a pause between them.
   EXPECT_EQ(sound::JapaneseReading(QStringLiteral("図書館・美術館前")),
             QStringLiteral("トショカン、ビジュツカンマエ"));
