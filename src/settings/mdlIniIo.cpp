@@ -172,6 +172,8 @@ void LoadIni() {
     loadIni();
   } catch (const std::exception& e) {
     showLoadError(errorOfException(e));
+  } catch (...) {
+    showLoadError(IniError::of(IniErrorNo::Internal));
   }
 }
 
@@ -181,6 +183,8 @@ void SaveIni() {
     saveIni();
   } catch (const std::exception& e) {
     showSaveError(errorOfException(e));
+  } catch (...) {
+    showSaveError(IniError::of(IniErrorNo::Internal));
   }
 }
 
