@@ -148,7 +148,8 @@ const std::vector<Value>& Order() {
   return order;
 }
 
-IniError SetOptionInfo(const SettingsRecord& ini, SettingsRecord& live, const Hooks& hooks) {
+namespace {
+IniError transfer(const SettingsRecord& ini, SettingsRecord& live, const Hooks& hooks) {
   SettingsRecord& from = readable(ini);
   const std::vector<Slot>& all = table();
   for (size_t i = 0; i < all.size(); ++i) {
@@ -181,6 +182,12 @@ IniError SetOptionInfo(const SettingsRecord& ini, SettingsRecord& live, const Ho
   if (hooks.setPlgin) hooks.setPlgin(live.seiriken.SeiriPlgFile);
   return IniError::none();
 }
+}  // namespace
+
+IniError SetOptionInfo(const SettingsRecord& ini, SettingsRecord& live, const Hooks& hooks) {
+  lastSetError() = transfer(ini, live, hooks);
+  return lastSetError();
+}
 
 void GetOptionInfo(const SettingsRecord& live, SettingsRecord& ini) {
   SettingsRecord& from = readable(live);
@@ -196,8 +203,7 @@ void GetOptionInfo(const SettingsRecord& live, SettingsRecord& ini) {
 IniError SetOptionInfo(const Hooks& hooks) {
   // A copy: a hook may well touch the record while the values move.
   const SettingsRecord ini = IniRecord();
-  lastSetError() = SetOptionInfo(ini, Live(), hooks);
-  return lastSetError();
+  return SetOptionInfo(ini, Live(), hooks);
 }
 
 void GetOptionInfo() { GetOptionInfo(Live(), IniRecord()); }

@@ -56,7 +56,8 @@ IniError SetOptionInfo(const SettingsRecord& ini, SettingsRecord& live, const Ho
 void GetOptionInfo(const SettingsRecord& live, SettingsRecord& ini);
 
 // The same on IniRecord() and Live(). The load goes through the dialog, whose SetOptionInfo
-// has no result: the settings loader asks TakeLastSetError() afterwards how it ended.
+// has no result: the settings loader asks TakeLastSetError() afterwards how the last transfer
+// into the live settings (either overload) ended.
 IniError SetOptionInfo(const Hooks& hooks);
 void GetOptionInfo();
 IniError TakeLastSetError();
