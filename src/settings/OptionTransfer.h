@@ -2,9 +2,11 @@
 // (IniRecord) and the live settings its controls stand for (Live), always in one order:
 // SetOptionInfo after the file is read, GetOptionInfo before it is written.
 //
-// The dialog calls these from its own SetOptionInfo / GetOptionInfo and passes the three side
-// effects of the load as hooks. CustColors is not one of the 61: the dialog's colour chooser
-// works on IniRecord().CustColors itself, so it is saved as the chooser left it.
+// The settings loader moves the values itself just before it calls the dialog's SetOptionInfo
+// and just after its GetOptionInfo, so a dialog whose controls read and write Live() directly
+// needs nothing more. A dialog may also call these from its own SetOptionInfo, passing the
+// three side effects of the load as hooks: the values are then moved a second time, unchanged.
+// CustColors is not one of the 61; the loader copies it with them, for the colour chooser.
 #pragma once
 
 #include "settings/IniCodec.h"

@@ -60,6 +60,9 @@ void syncFolder(const QString& folder) {
 IniError errorOfException(const std::exception& e) {
   if (dynamic_cast<const std::bad_alloc*>(&e)) return IniError::of(IniErrorNo::OutOfMemory);
   if (dynamic_cast<const std::out_of_range*>(&e)) return IniError::of(IniErrorNo::SubscriptRange);
+  // A window that refuses a value says so in the platform's words: keep the platform's number.
+  const IniError refused = IniError::of(IniErrorNo::InvalidPropertyValue);
+  if (QString::fromUtf8(e.what()) == refused.description) return refused;
   return IniError::of(IniErrorNo::Internal);
 }
 
@@ -122,7 +125,11 @@ void loadIni() {
   frmCtl* console = Windows::ctl();
   if (panel) applyToPanel(IniRecord(), *panel);
   if (options) {
-    OptionTransfer::TakeLastSetError();
+    // The dialog's controls stand for the live settings: the file's values go there first, in
+    // the dialog's order, and the dialog then shows them and does what loading does on the way.
+    // A dialog that moves the values itself just moves the same values again.
+    OptionTransfer::SetOptionInfo(IniRecord(), Live());
+    Live().CustColors = IniRecord().CustColors;
     options->SetOptionInfo();
     const IniError stopped = OptionTransfer::TakeLastSetError();
     if (!stopped.ok()) {
@@ -158,7 +165,11 @@ void saveIni() {
       r.CellInfo[size_t(i - 1)] = CellEntry{cell->Shift(), cell->ZeroMode(), cell->FillZero()};
     }
   r.CellCount = IniCodec::kCellEntries;
-  if (frmOption* options = Windows::option()) options->GetOptionInfo();
+  if (frmOption* options = Windows::option()) {
+    options->GetOptionInfo();
+    OptionTransfer::GetOptionInfo(Live(), IniRecord());
+    r.CustColors = Live().CustColors;
+  }
   if (frmCtl* console = Windows::ctl()) console->GetCtrlDataInfo();
   if (panel) panel->GetFormInfo();
   const IniError e = writeSettings(IniCodec::encode(r));

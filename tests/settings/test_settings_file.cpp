@@ -114,12 +114,6 @@ struct SettingsFileTest : ::testing::Test {
     mdlIniIo::LoadIni();
     Windows::set(&program->panel(), &program->console(), &program->options());
   }
-  // After a load: whether the options dialog handed the record to the live settings (it calls
-  // OptionTransfer from its SetOptionInfo).
-  bool dialogTookTheSettings() const {
-    return !IniRecord().dataDir.FareDataDir.isEmpty() &&
-           Live().dataDir.FareDataDir == IniRecord().dataDir.FareDataDir;
-  }
 };
 
 }  // namespace
@@ -202,12 +196,11 @@ TEST_F(SettingsFileTest, StartUpHandsTheFileToEveryWindow) {
   EXPECT_TRUE(stubs.boxes.shown.isEmpty()) << boxTexts().join("|").toStdString();
   EXPECT_TRUE(IniRecord() == HandBuiltRecord());
   EXPECT_EQ(panel().Degit(33)->Shift(), settingsfiles::cellShift(32));
-  if (!dialogTookTheSettings())
-    GTEST_SKIP() << "the options dialog does not hand the settings to the live settings yet";
   SettingsRecord live61, file61;
   OptionTransfer::GetOptionInfo(Live(), live61);
   OptionTransfer::GetOptionInfo(HandBuiltRecord(), file61);
   EXPECT_TRUE(live61 == file61);
+  EXPECT_TRUE(Live().CustColors == HandBuiltRecord().CustColors);  // for the colour chooser
   // The dialog's SetProp comes last and paints the same colours.
   EXPECT_EQ(panel().Degit(7)->BackColor(), 0x102030u);
   EXPECT_EQ(panel().Degit(7)->DegitForeColor(), 0x00A0FFu);
@@ -216,6 +209,24 @@ TEST_F(SettingsFileTest, StartUpHandsTheFileToEveryWindow) {
   EXPECT_EQ(panel().ChimeiCtl()->ForeColor(), 0x00EEDDu);
   EXPECT_EQ(panel().ChimeiCtl()->FontMode(), 4);
   EXPECT_TRUE(panel().ChimeiCtl()->FontBold());
+}
+
+TEST_F(SettingsFileTest, QuitSavesWhatTheDialogAndTheCellsHoldNow) {
+  writeFile(iniPath(), HandBuiltFile());
+  start();
+  // What the user changed since: a folder in the dialog, a custom colour, one cell's shift.
+  Live().dataDir.TapeDataDir = QStringLiteral("/放送/新しい");
+  Live().CustColors[16] = 0x123456;
+  panel().Degit(2)->setShift(0);
+  mdlIniIo::SaveIni();
+  EXPECT_TRUE(stubs.boxes.shown.isEmpty()) << boxTexts().join("|").toStdString();
+  SettingsRecord want = IniRecord();
+  EXPECT_EQ(want.dataDir.TapeDataDir, QStringLiteral("/放送/新しい"));
+  EXPECT_EQ(want.CustColors[16], 0x123456u);
+  EXPECT_EQ(want.CellInfo[1].Shift, 0);
+  EXPECT_EQ(want.CellInfo[2].Shift, settingsfiles::cellShift(2));
+  EXPECT_EQ(want.dataDir.FareDataDir, QStringLiteral("運賃データ"));
+  EXPECT_EQ(readFile(iniPath()), settingsfiles::TableOf(want));
 }
 
 TEST_F(SettingsFileTest, BrokenFilesGiveTheLoadMessageAndChangeNothing) {
@@ -288,8 +299,6 @@ TEST_F(SettingsFileTest, AnIndexOutsideItsListIsReportedAndEndsTheLoad) {
   writeFile(iniPath(), file);
   start();
   EXPECT_EQ(IniRecord().panel.SeiriNumMode, 12);
-  if (!dialogTookTheSettings())
-    GTEST_SKIP() << "the options dialog does not hand the settings to the live settings yet";
   // The loader's own steps ran before the dialog's; the dialog's SetProp did not.
   EXPECT_EQ(panel().Degit(2)->BackColor(), 0x102030u);
   ASSERT_EQ(stubs.boxes.shown.size(), 1);
