@@ -98,6 +98,11 @@ void applyToPanel(const SettingsRecord& r, Form1& panel) {
 void loadIni() {
   const QString path = LoadPath();
   if (path.isEmpty()) return;
+  // A pipe or a device in the file's place would block the start-up or never end.
+  if (!QFileInfo(path).isFile()) {
+    showLoadError(IniError::of(IniErrorNo::PathFileAccess));
+    return;
+  }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     if (!file.exists()) return;  // gone between the look and the open

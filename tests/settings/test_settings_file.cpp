@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 using settingsfiles::HandBuiltFile;
 using settingsfiles::HandBuiltRecord;
@@ -291,6 +292,15 @@ TEST_F(SettingsFileTest, RandomBytesGiveAMessageOrLoadButNeverCrash) {
     }
   }
   EXPECT_GT(read, 0);
+}
+
+TEST_F(SettingsFileTest, APipeInTheFilesPlaceIsReportedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(iniPath()).constData(), 0600), 0);
+  start();
+  ASSERT_EQ(stubs.boxes.shown.size(), 1);
+  EXPECT_EQ(stubs.boxes.shown[0].text,
+            QStringLiteral("エラー Code:75\r\n内容:パス名が無効です。\r\nモジュール:mdlIniIo.LoadIni()"));
+  EXPECT_TRUE(IniRecord() == SettingsRecord());
 }
 
 TEST_F(SettingsFileTest, AnIndexOutsideItsListIsReportedAndEndsTheLoad) {
