@@ -17,6 +17,7 @@ inline bool Checked(int16_t v) { return v == 1; }
 struct DataDirInfo {
   QString FareDataDir;
   QString TapeDataDir;
+  bool operator==(const DataDirInfo&) const = default;
 };
 
 struct PanelInfo {
@@ -29,6 +30,7 @@ struct PanelInfo {
   int16_t PanelOn1Builtin = 0, PanelOn1User = 0;
   int16_t PanelOn2Builtin = 0, PanelOn2User = 0;
   std::array<QString, 3> UserPanelFile;
+  bool operator==(const PanelInfo&) const = default;
 };
 
 struct DegitColorInfo {
@@ -38,12 +40,14 @@ struct DegitColorInfo {
   int16_t ShowSeiriNum = 0, SeiriNumCell = 0;
   int16_t ShowRouteNum = 0, RouteNumCell = 0;
   int16_t ShowDataColumn = 0, DataColumnIndex = 0, DataColumnCell = 0;
+  bool operator==(const DegitColorInfo&) const = default;
 };
 
 struct ChimeiInfo {
   uint32_t ChimeiBackColor = 0, ChimeiForeColor = 0;
   int16_t ChimeiFontMode = 0;
   int16_t ChimeiFontBold = 0;
+  bool operator==(const ChimeiInfo&) const = default;
 };
 
 struct SoundInfo {
@@ -57,6 +61,7 @@ struct SoundInfo {
   int16_t PreTapeSoundSync = 0, PreTapeSoundAsync = 0;
   QString PreTapeSound;
   QString PreTapeSound1, PreTapeSound2, PreTapeSound3;
+  bool operator==(const SoundInfo&) const = default;
 };
 
 struct SeirikenInfo {
@@ -64,6 +69,7 @@ struct SeirikenInfo {
   QString SeiriPlgFile;
   int16_t DateSystemPrint = 0, DateSystemRoute = 0, DateFixed = 0;
   QString FixedDate;
+  bool operator==(const SeirikenInfo&) const = default;
 };
 
 struct CtlInfo {
@@ -73,14 +79,17 @@ struct CtlInfo {
   int16_t LateNightFare = 0;
   int16_t SeiriPrevOpen = 0;
   int32_t CtlLeft = 0, CtlTop = 0;
+  bool operator==(const CtlInfo&) const = default;
 };
 
 struct FormPos {
   int32_t PanelLeft = 0, PanelTop = 0;
+  bool operator==(const FormPos&) const = default;
 };
 
 struct CellEntry {
   int16_t Shift = 0, ZeroMode = 0, FillZero = 0;
+  bool operator==(const CellEntry&) const = default;
 };
 
 struct SettingsRecord {
@@ -98,6 +107,7 @@ struct SettingsRecord {
 
   // The options dialog as designed, before the model defaults or a settings file touch it.
   static SettingsRecord DesignDefaults();
+  bool operator==(const SettingsRecord&) const = default;
 };
 
 // The live settings: what the options dialog's controls hold. Everyone reads it at the moment

@@ -1,7 +1,282 @@
-// mdlIniIo: reading and writing the settings file.
+// mdlIniIo: reading and writing the settings file, and the order in which its values reach
+// the panel, the options dialog, the console and the panel's position.
 #include "settings/mdlIniIo.h"
 
+#include "app/Windows.h"
+#include "console/frmCtl.h"
+#include "controls/ChimeiCtl_A.h"
+#include "controls/M_Degit.h"
+#include "panel/Form1.h"
+#include "settings/OptionTransfer.h"
+#include "settings/SettingsRecord.h"
+#include "settings/frmOption.h"
+#include "support/ApiLib.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <stdexcept>
+
 namespace mdlIniIo {
-void LoadIni() {}
-void SaveIni() {}
+namespace {
+
+QString& configDirOverride() {
+  static QString dir;
+  return dir;
+}
+
+FileWriter* currentWriter = nullptr;
+
+IniError errorOf(const QFileDevice& file, int otherwise) {
+  switch (file.error()) {
+    case QFileDevice::ResourceError: return IniError::of(IniErrorNo::DiskFull);  // ENOSPC
+    case QFileDevice::OpenError:
+    case QFileDevice::PermissionsError:
+    case QFileDevice::RenameError:
+    case QFileDevice::RemoveError: return IniError::of(IniErrorNo::PathFileAccess);
+    case QFileDevice::ReadError:
+    case QFileDevice::WriteError: return IniError::of(IniErrorNo::DeviceIo);
+    default: return IniError::of(otherwise);
+  }
+}
+
+// A rename is only lasting once the folder that holds it is on disk too.
+void syncFolder(const QString& folder) {
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+IniError errorOfException(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return IniError::of(IniErrorNo::OutOfMemory);
+  if (dynamic_cast<const std::out_of_range*>(&e)) return IniError::of(IniErrorNo::SubscriptRange);
+  // A window that refuses a value says so in the platform's words: keep the platform's number.
+  const IniError refused = IniError::of(IniErrorNo::InvalidPropertyValue);
+  if (QString::fromUtf8(e.what()) == refused.description) return refused;
+  return IniError::of(IniErrorNo::Internal);
+}
+
+void showLoadError(const IniError& e) { ApiLib::MsgBox(LoadErrorText(e)); }
+void showSaveError(const IniError& e) { ApiLib::MsgBox(SaveErrorText(e)); }
+
+// The cells show only their unlit segments in the stored colours, whatever they showed.
+void applyToPanel(const SettingsRecord& r, Form1& panel) {
+  const DegitColorInfo& c = r.degitColor;
+  for (int i = 1; i <= IniCodec::kCellEntries; ++i) {
+    M_Degit* cell = panel.Degit(i);
+    const CellEntry& e = r.CellInfo[size_t(i - 1)];
+    cell->setZeroMode(e.ZeroMode);
+    cell->setShift(e.Shift);
+    cell->setFillZero(e.FillZero);
+    cell->setBackColor(c.DegitBackColor);
+    cell->setBaseForeColor(c.DegitBaseForeColor);
+    cell->setDegitForeColor(c.DegitForeColor);
+    cell->setValue(DegitValue(QStringLiteral(" ")));
+  }
+  for (int i = 0; i < 2; ++i) {
+    M_Degit* clock = panel.TimeDegit(i);
+    clock->setBackColor(c.DegitBackColor);
+    clock->setBaseForeColor(c.DegitBaseForeColor);
+    clock->setDegitForeColor(c.DegitForeColor);
+  }
+  ChimeiCtl_A* strip = panel.ChimeiCtl();
+  strip->setBackColor(r.chimei.ChimeiBackColor);
+  strip->setForeColor(r.chimei.ChimeiForeColor);
+}
+
+// A missing file is the first start: nothing to say. Any other failure says why.
+void loadIni() {
+  const QString path = LoadPath();
+  if (path.isEmpty()) return;
+  // A pipe or a device in the file's place would block the start-up or never end.
+  if (!QFileInfo(path).isFile()) {
+    showLoadError(IniError::of(IniErrorNo::PathFileAccess));
+    return;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.exists()) return;  // gone between the look and the open
+    showLoadError(IniError::of(IniErrorNo::PathFileAccess));
+    return;
+  }
+  const QByteArray bytes = file.read(IniCodec::kMaxFileSize);
+  const bool readFailed = file.error() != QFileDevice::NoError;
+  const IniError readError = readFailed ? errorOf(file, IniErrorNo::DeviceIo) : IniError::none();
+  file.close();
+  if (readFailed) {
+    showLoadError(readError);
+    return;
+  }
+  // The whole file is checked before any value is applied: a short file changes nothing.
+  IniCodec::Decoded decoded = IniCodec::decode(bytes);
+  if (!decoded.error.ok()) {
+    showLoadError(decoded.error);
+    return;
+  }
+  IniRecord() = std::move(*decoded.record);
+
+  Form1* panel = Windows::form1();
+  frmOption* options = Windows::option();
+  frmCtl* console = Windows::ctl();
+  if (panel) applyToPanel(IniRecord(), *panel);
+  if (options) {
+    // The dialog's controls stand for the live settings: the file's values go there first, in
+    // the dialog's order, and the dialog then shows them and does what loading does on the way.
+    // A dialog that moves the values itself just moves the same values again.
+    OptionTransfer::SetOptionInfo(IniRecord(), Live());
+    Live().CustColors = IniRecord().CustColors;
+    options->SetOptionInfo();
+    const IniError stopped = OptionTransfer::TakeLastSetError();
+    if (!stopped.ok()) {
+      showLoadError(stopped);
+      return;
+    }
+  }
+  if (console) console->SetCtrlDataInfo();
+  if (panel) panel->SetFormInfo();
+  if (options) options->SetProp();
+}
+
+IniError writeSettings(const QByteArray& bytes) {
+  FileWriter::Result result;
+  if (ProgramFolderWritable()) {
+    result = fileWriter().writeWhole(ProgramIniPath(), bytes);
+    // Only a folder that takes no new file sends the settings elsewhere: a write that failed
+    // on its way is reported, or the next start would read the older file beside the program.
+    if (result.error.ok() || result.created) return result.error;
+  }
+  const QString dir = ConfigDir();
+  if (dir.isEmpty() || !QDir().mkpath(dir))
+    return result.error.ok() ? IniError::of(IniErrorNo::PathFileAccess) : result.error;
+  return fileWriter().writeWhole(ConfigIniPath(), bytes).error;
+}
+
+void saveIni() {
+  SettingsRecord& r = IniRecord();
+  Form1* panel = Windows::form1();
+  if (panel)
+    for (int i = 1; i <= IniCodec::kCellEntries; ++i) {
+      const M_Degit* cell = panel->Degit(i);
+      r.CellInfo[size_t(i - 1)] = CellEntry{cell->Shift(), cell->ZeroMode(), cell->FillZero()};
+    }
+  r.CellCount = IniCodec::kCellEntries;
+  if (frmOption* options = Windows::option()) {
+    options->GetOptionInfo();
+    OptionTransfer::GetOptionInfo(Live(), IniRecord());
+    r.CustColors = Live().CustColors;
+  }
+  if (frmCtl* console = Windows::ctl()) console->GetCtrlDataInfo();
+  if (panel) panel->GetFormInfo();
+  const IniError e = writeSettings(IniCodec::encode(r));
+  if (!e.ok()) showSaveError(e);
+}
+
+}  // namespace
+
+void LoadIni() {
+  try {
+    loadIni();
+  } catch (const std::exception& e) {
+    showLoadError(errorOfException(e));
+  } catch (...) {
+    showLoadError(IniError::of(IniErrorNo::Internal));
+  }
+}
+
+void SaveIni() {
+  // Nothing has been written when collecting the values fails: the old file stays.
+  try {
+    saveIni();
+  } catch (const std::exception& e) {
+    showSaveError(errorOfException(e));
+  } catch (...) {
+    showSaveError(IniError::of(IniErrorNo::Internal));
+  }
+}
+
+QString IniFileName(const QString& folder) {
+  QString name = folder;
+  if (!name.endsWith(QLatin1Char('/'))) name += QLatin1Char('/');
+  return name + ApiLib::ProgramBaseName() + QStringLiteral(".in4");
+}
+
+QString ProgramIniPath() { return IniFileName(ApiLib::ProgramDir()); }
+
+QString ConfigDir() {
+  if (!configDirOverride().isEmpty()) return configDirOverride();
+  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  return base.isEmpty() ? QString() : base + QStringLiteral("/K31");
+}
+
+QString ConfigIniPath() {
+  const QString dir = ConfigDir();
+  return dir.isEmpty() ? QString() : IniFileName(dir);
+}
+
+void SetConfigDir(const QString& dir) { configDirOverride() = dir; }
+
+bool ProgramFolderWritable() {
+  const QFileInfo folder(ApiLib::ProgramDir());
+  return folder.isDir() && folder.isWritable();
+}
+
+QString LoadPath() {
+  const QString beside = ProgramIniPath();
+  const QString config = ConfigIniPath();
+  // Read the file the last save wrote: beside the program unless that folder is closed to us.
+  const QString first = ProgramFolderWritable() ? beside : config;
+  const QString second = ProgramFolderWritable() ? config : beside;
+  if (ApiLib::FileExists(first)) return first;
+  if (ApiLib::FileExists(second)) return second;
+  return QString();
+}
+
+FileWriter::Result FileWriter::writeWhole(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return {errorOf(file, IniErrorNo::PathFileAccess), false};
+  constexpr qint64 kPiece = 256;
+  for (qint64 at = 0; at < bytes.size(); at += kPiece) {
+    const qint64 n = std::min<qint64>(kPiece, bytes.size() - at);
+    if (writePiece(file, bytes.constData() + at, n) != n) {
+      const IniError e = errorOf(file, IniErrorNo::DeviceIo);
+      file.cancelWriting();
+      return {e, true};
+    }
+  }
+  // commit() flushes, syncs the new file to disk and renames it over the old one.
+  if (!file.commit()) return {errorOf(file, IniErrorNo::DeviceIo), true};
+  syncFolder(QFileInfo(path).absolutePath());
+  return {IniError::none(), true};
+}
+
+qint64 FileWriter::writePiece(QSaveFile& file, const char* data, qint64 size) {
+  return file.write(data, size);
+}
+
+FileWriter& fileWriter() {
+  static FileWriter real;
+  return currentWriter ? *currentWriter : real;
+}
+
+void SetFileWriter(FileWriter* writer) { currentWriter = writer; }
+
+QString LoadErrorText(const IniError& e) {
+  return SaveErrorText(e) + QStringLiteral("\r\nモジュール:mdlIniIo.LoadIni()");
+}
+
+QString SaveErrorText(const IniError& e) {
+  return QStringLiteral("エラー Code:") + QString::number(e.number) + QStringLiteral("\r\n内容:") +
+         e.description;
+}
+
 }  // namespace mdlIniIo

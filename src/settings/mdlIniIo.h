@@ -1,7 +1,58 @@
-// mdlIniIo: the settings file: read once at start-up, written once at quit.
+// mdlIniIo: the settings file: read once at start-up, written once at quit. It moves the fare
+// cells' settings and colours itself and hands the rest to the three windows.
 #pragma once
 
+#include "settings/IniCodec.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QSaveFile;
+
 namespace mdlIniIo {
+
 void LoadIni();
 void SaveIni();
+
+// ---- where the file is -----------------------------------------------------------------
+// The file's name in a folder: the folder, one "/" (none added when it ends in one), the
+// program's base name and ".in4".
+QString IniFileName(const QString& folder);
+// Beside the program: the board's own place for it.
+QString ProgramIniPath();
+// The user's configuration folder ("~/.config/K31"), for a program folder we may not write.
+QString ConfigDir();
+QString ConfigIniPath();
+// Tests point the configuration folder elsewhere; an empty text restores the user's.
+void SetConfigDir(const QString& dir);
+
+// The file LoadIni reads: the one where SaveIni writes when it exists, else the other; empty
+// when neither exists. SaveIni writes beside the program when that folder can be written.
+QString LoadPath();
+bool ProgramFolderWritable();
+
+// ---- writing ---------------------------------------------------------------------------
+// Puts a whole settings file in place: the new bytes go to a temporary file beside the
+// target, are flushed to disk and then renamed over the target, so a write that fails part-way
+// leaves the previous file as it was. Tests override writePiece to fail in the middle.
+class FileWriter {
+public:
+  virtual ~FileWriter() = default;
+  struct Result {
+    IniError error;
+    bool created = false;  // false: the folder would not even take a new file
+  };
+  virtual Result writeWhole(const QString& path, const QByteArray& bytes);
+
+protected:
+  // Writes one piece of the new file; returns the bytes written, -1 on failure.
+  virtual qint64 writePiece(QSaveFile& file, const char* data, qint64 size);
+};
+FileWriter& fileWriter();
+void SetFileWriter(FileWriter* writer);  // nullptr restores the real one
+
+// The texts of the two message boxes.
+QString LoadErrorText(const IniError& error);
+QString SaveErrorText(const IniError& error);
+
 }  // namespace mdlIniIo
