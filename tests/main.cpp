@@ -3,6 +3,8 @@
 #include "support/Fonts.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdlib>
 
@@ -13,6 +15,8 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   Fonts::InstallSubstitutions();
-  ApiLib::SetProgramPath(QStringLiteral("/tmp/k31-tests/K31_000"));
+  // Each run gets its own program folder, so no settings file of another run is read.
+  QTemporaryDir programDir(QDir::tempPath() + QStringLiteral("/k31-tests-XXXXXX"));
+  ApiLib::SetProgramPath(programDir.path() + QStringLiteral("/K31_000"));
   return RUN_ALL_TESTS();
 }

@@ -74,5 +74,5 @@ TEST(PlatformTexts, DatesTimesUnitsAndColours) {
 
 TEST(ProgramName, IsTheModelNumber) {
   EXPECT_EQ(ApiLib::ProgramBaseName(), QStringLiteral("K31_000"));
-  EXPECT_EQ(ApiLib::ProgramDir(), QStringLiteral("/tmp/k31-tests"));
+  EXPECT_TRUE(ApiLib::ProgramDir().contains(QStringLiteral("k31-tests")));
 }
