@@ -13,7 +13,7 @@ const QByteArray kBom("\xEF\xBB\xBF");
 const QString kHeading = QStringLiteral("停留所名");
 
 bool validUtf8(const QByteArray& bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8);
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   (void)QString(decoder.decode(bytes));
   return !decoder.hasError();
 }
@@ -102,7 +102,7 @@ bool splitRows(const QByteArray& bytes, std::vector<RawRow>& rows, CsvError& err
 
 bool decodeField(const QByteArray& raw, Encoding enc, QString& out) {
   if (enc == Encoding::Utf8) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     out = decoder.decode(raw);
     return !decoder.hasError();
   }
