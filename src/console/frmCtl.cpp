@@ -40,7 +40,7 @@ namespace {
 
 constexpr int kNarrowTwips = 5385;  // not 5400: the designed width without the preview
 constexpr int kWideTwips = 9000;
-constexpr int kClientHeightPx = 474;
+constexpr int kClientHeightPx = 430;
 
 // Control arrays: objectName "List2_0" for lookups, accessible name "List2(0)" as the board
 // names the control.
@@ -265,24 +265,24 @@ void frmCtl::buildBottomRow() {
   tape_ = new QGroupBox(QStringLiteral("音合使用不可"), this);
   tape_->setObjectName(QStringLiteral("grpM_Tape"));
   tape_->setAccessibleName(QStringLiteral("grpM_Tape"));
-  tape_->setGeometry(6, 330, 347, 104);
+  tape_->setGeometry(6, 330, 347, 62);
   tape_->setEnabled(false);
 
   combo1_ = named(new QComboBox(this), QStringLiteral("Combo1"));
-  combo1_->setGeometry(6, 442, 146, 24);
+  combo1_->setGeometry(6, 398, 146, 24);
   combo1_->setToolTip(QStringLiteral("整理券の社名"));
 
   command4_ = named(new QPushButton(QStringLiteral("設定..."), this), QStringLiteral("Command4"));
-  command4_->setGeometry(158, 442, 72, 24);
+  command4_->setGeometry(158, 398, 72, 24);
   connect(command4_, &QPushButton::clicked, this, [this] { ShowOptions(); });
   command8_ = named(new QPushButton(QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), this), QStringLiteral("Command8"));
-  command8_->setGeometry(236, 442, 72, 24);
+  command8_->setGeometry(236, 398, 72, 24);
   connect(command8_, &QPushButton::clicked, this, [this] { ShowAbout(); });
 
   // A check box drawn as a button.
   check4_ = named(new QPushButton(QStringLiteral(">>"), this), QStringLiteral("Check4"));
   check4_->setCheckable(true);
-  check4_->setGeometry(314, 442, 39, 24);
+  check4_->setGeometry(314, 398, 39, 24);
   check4_->setToolTip(QStringLiteral("整理券プレビューを開きます"));
   connect(check4_, &QPushButton::clicked, this, [this] { Check4_Click(); });
 
