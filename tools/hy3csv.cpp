@@ -60,10 +60,10 @@ QString describe(const DataIo::FareFileProblem& p) {
   switch (p.error) {
     case E::Truncated:
       if (p.record == 0) return QStringLiteral("データの数の欄がありません (ファイルが短すぎます)");
-      return QStringLiteral("%1件目の%2の途中でファイルが終わっています (%3 バイト目)")
+      return QStringLiteral("%1件目の%2の途中でファイルが終わっています (先頭から %3 バイトの所)")
           .arg(p.record).arg(p.field).arg(p.offset);
     case E::NameOverrun:
-      return QStringLiteral("%1件目の停留所名 (%2 バイト) がファイルの終わりを越えています (%3 バイト目)")
+      return QStringLiteral("%1件目の停留所名 (%2 バイト) がファイルの終わりを越えています (先頭から %3 バイトの所)")
           .arg(p.record).arg(p.nameBytes).arg(p.offset);
     case E::NameTooLong:
       return QStringLiteral("%1件目の停留所名が長すぎます (%2 バイト、65535 まで)")
