@@ -83,19 +83,36 @@ protected:
   LampWaiter lamp;
   FareDir dir;
   SettingsRecord savedLive = Live();
+  CtlInfo savedCtl = IniRecord().ctl;
   std::unique_ptr<Program> program;
 
   void SetUp() override {
     ApiLib::setWaiter(&lamp);
     DataIo::Route() = DataIo::RouteData{};
     dir.write(QStringLiteral("12.hy3"), sampleRoute());
-    Live().dataDir.FareDataDir = dir.path();
     program = std::make_unique<Program>();
     program->Start();
+    // Whatever a settings file left behind, the console starts from the fresh state here.
+    Live().dataDir.FareDataDir = dir.path();
+    DegitColorInfo& d = Live().degitColor;
+    d.ShowStopOrder = d.ShowSeiriNum = d.ShowRouteNum = d.ShowDataColumn = 0;
+    Live().seiriken.UseSeiriPrev = 0;
+    Live().panel.PanelAuto = kOptionOn;
+    Live().panel.PanelManual = 0;
+    for (int i = 1; i <= 50; ++i) {
+      panel().Degit(i)->setZeroMode(0);
+      panel().Degit(i)->setFillZero(0);
+      panel().Degit(i)->setShift(0);
+    }
+    IniRecord().ctl = CtlInfo{};
+    IniRecord().ctl.ChimeiSpeed = 1;
+    ctl().SetCtrlDataInfo();
+    ctl().findChild<QRadioButton*>(QStringLiteral("Option4_0"))->setChecked(true);
   }
   void TearDown() override {
     program.reset();
     Live() = savedLive;
+    IniRecord().ctl = savedCtl;
     DataIo::Route() = DataIo::RouteData{};
   }
 
