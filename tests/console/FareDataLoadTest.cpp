@@ -2,6 +2,7 @@
 // with its message, and that a refused file leaves the running route as it was.
 #include "FareFiles.h"
 #include "console/DataIo.h"
+#include "console/Journey.h"
 #include "support/ApiLib.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,12 @@ TEST(FareDataLoad, ExactlyThreeHundredOneRecordsLoadCompletely) {
   EXPECT_EQ(route.RecordCount, 301);
   EXPECT_EQ(route.table(301).Chimei, QStringLiteral("停留所301"));
   EXPECT_EQ(route.table(301).Col[60], 301);
+  // Section 300 starts at record 300; one step reaches record 301, the next stays there.
+  EXPECT_EQ(route.CurrentIndex, 299);
+  EXPECT_TRUE(Journey::StepStop(route, Journey::Step::Forward));
+  EXPECT_EQ(route.table(route.CurrentIndex + 1).Chimei, QStringLiteral("停留所301"));
+  EXPECT_FALSE(Journey::StepStop(route, Journey::Step::Forward));
+  EXPECT_EQ(route.CurrentIndex, 300);
 }
 
 // Every refusal: its message, the pre-load action still run, and the previous route intact.
