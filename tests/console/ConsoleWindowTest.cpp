@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QMenu>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -330,6 +332,22 @@ TEST_F(ConsoleWindow, PreviewToggleScrollBarsAndTheSettingsExchange) {
   EXPECT_EQ(ctl().width(), 359);
   EXPECT_EQ(toggle->text(), QStringLiteral(">>"));
   EXPECT_EQ(toggle->toolTip(), QStringLiteral("整理券プレビューを開きます"));
+
+  // The preview's right button opens its menu; "コピー(&C)" puts the (empty) ticket on the
+  // clipboard.
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  QWidget* preview = find("picSeirikenPrev");
+  sendMouse(preview, QEvent::MouseButtonPress, QPoint(5, 5), Qt::RightButton);
+  QMenu* menu = ctl().MnuHide();
+  EXPECT_TRUE(menu->isVisible());
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("コピー(&C)"));
+  menu->actions()[0]->trigger();
+  menu->hide();
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+  const QImage copied = QGuiApplication::clipboard()->image();
+  EXPECT_EQ(copied.size(), preview->size());
+  EXPECT_EQ(copied.pixelColor(10, 10), QColor(Qt::white));
 
   find<QScrollBar>("HScroll1_0")->setValue(40);
   find<QScrollBar>("HScroll1_1")->setValue(500);
