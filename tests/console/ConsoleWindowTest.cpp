@@ -9,6 +9,7 @@
 #include "controls/M_Degit.h"
 #include "panel/Form1.h"
 #include "settings/SettingsRecord.h"
+#include "settings/frmOption.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -399,4 +401,25 @@ TEST_F(ConsoleWindow, QuitAskedAndNoKeepsRunning) {
   click(find("Command8"));
   EXPECT_TRUE(stubs.dialogs.aboutText.startsWith(QStringLiteral("型番：K31_000\r\nバージョン：")));
   EXPECT_TRUE(panel().isEnabled());
+}
+
+TEST_F(ConsoleWindow, SettingsButtonRedrawsTheStripWithTheCurrentStop) {
+  bool disabledMeanwhile = false;
+  auto closeDialog = [&] {
+    QTimer::singleShot(0, &program->options(), [&] {
+      disabledMeanwhile = !panel().isEnabled() && !ctl().isEnabled();
+      program->options().reject();
+    });
+  };
+  closeDialog();
+  click(find("Command4"));
+  EXPECT_TRUE(disabledMeanwhile);
+  EXPECT_EQ(strip(), QString());  // no route yet
+  keypadRoute(QStringLiteral("12"), QStringLiteral("4"));
+  panel().ChimeiCtl()->SetChimei(QStringLiteral("別の名前"));
+  closeDialog();
+  click(find("Command4"));
+  EXPECT_EQ(strip(), QStringLiteral("県立病院前"));
+  EXPECT_TRUE(panel().isEnabled());
+  EXPECT_TRUE(ctl().isEnabled());
 }
