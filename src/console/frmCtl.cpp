@@ -1,13 +1,636 @@
-// frmCtl: the console window.
+// frmCtl: the console's controls, their layout, and the handlers that carry out the journey
+// rules on the panel window.
 #include "console/frmCtl.h"
 
+#include "app/Windows.h"
+#include "console/Backlight.h"
+#include "console/DataIo.h"
+#include "console/DispData.h"
+#include "console/SeirikenPrev.h"
+#include "controls/ChimeiCtl_A.h"
+#include "controls/M_Degit.h"
+#include "panel/Form1.h"
+#include "settings/SettingsRecord.h"
+#include "settings/frmOption.h"
+#include "settings/mdlIniIo.h"
+#include "sound/mdlM_Tape.h"
+#include "sound/mdlSndAPI.h"
 #include "support/ApiLib.h"
+#include "support/KVP4Res.h"
 
-frmCtl::frmCtl(QWidget* parent) : QWidget(parent, Qt::Window) {
-  setWindowTitle(QStringLiteral("集中操作盤"));
-  setFixedSize(ApiLib::TwipsToPx(5385), ApiLib::TwipsToPx(6000));
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+namespace {
+
+constexpr int kNarrowTwips = 5385;  // not 5400: the designed width without the preview
+constexpr int kWideTwips = 9000;
+constexpr int kClientHeightPx = 430;
+
+// Control arrays: objectName "List2_0" for lookups, accessible name "List2(0)" as the board
+// names the control.
+template <class W>
+W* named(W* w, const QString& name, int index = -1) {
+  if (index < 0) {
+    w->setObjectName(name);
+    w->setAccessibleName(name);
+  } else {
+    w->setObjectName(QStringLiteral("%1_%2").arg(name).arg(index));
+    w->setAccessibleName(QStringLiteral("%1(%2)").arg(name).arg(index));
+  }
+  return w;
 }
 
-void frmCtl::Option4_Click(int index) { backlight_ = index; }
-void frmCtl::GetCtrlDataInfo() {}
-void frmCtl::SetCtrlDataInfo() {}
+QListWidget* digitList(QWidget* parent) {
+  auto* list = new QListWidget(parent);
+  list->setUniformItemSizes(true);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  QFont f = list->font();
+  f.setPixelSize(12);
+  list->setFont(f);
+  for (int d = 0; d <= 9; ++d) {
+    auto* item = new QListWidgetItem(QString::number(d), list);
+    item->setTextAlignment(Qt::AlignCenter);
+    item->setSizeHint(QSize(18, 15));
+  }
+  return list;
+}
+
+// The selected item's text, nothing for a list without a selection.
+QString selectedText(const QListWidget* list) {
+  const QList<QListWidgetItem*> items = list->selectedItems();
+  return items.isEmpty() ? QString() : items.first()->text();
+}
+
+Form1* panel() { return Windows::form1(); }
+
+}  // namespace
+
+frmCtl::frmCtl(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("frmCtl"));
+  setWindowTitle(QStringLiteral("集中操作盤"));
+  setAccessibleName(QStringLiteral("集中操作盤"));
+  setFixedSize(ApiLib::TwipsToPx(kNarrowTwips), kClientHeightPx);
+
+  buildListPanel();
+  buildKeypadPanel();
+  buildSidePanel();
+  buildFrame6();
+  buildBottomRow();
+
+  // At start the list panel is the one at the back, so the keypad shows.
+  frame1_[0]->lower();
+  BackPanel_ = 0;
+}
+
+// ---- layout ---------------------------------------------------------------------------------
+
+void frmCtl::buildListPanel() {
+  auto* frame = named(new QGroupBox(QStringLiteral("系統・区間（リスト）"), this),
+                      QStringLiteral("Frame1"), 0);
+  frame->setGeometry(6, 4, 222, 226);
+  frame->setAutoFillBackground(true);
+  frame->setToolTip(QStringLiteral("枠をダブルクリックするとテンキー入力に切り替わります"));
+  frame->installEventFilter(this);
+  frame1_[0] = frame;
+
+  auto* routeCaption = new QLabel(QStringLiteral("系統番号"), frame);
+  routeCaption->setGeometry(8, 18, 120, 14);
+  auto* sectionCaption = new QLabel(QStringLiteral("区間"), frame);
+  sectionCaption->setGeometry(140, 18, 70, 14);
+
+  const int listTop = 34, listHeight = 10 * 15 + 4;
+  for (int i = 0; i < 5; ++i) {
+    QListWidget* list = named(digitList(frame), QStringLiteral("List2"), i);
+    list->setGeometry(8 + i * 24, listTop, 22, listHeight);
+    connect(list, &QListWidget::itemClicked, this,
+            [] { mdlSndAPI::SndPlay(Live().sound.ResetSound, QStringLiteral("S1"), false, 0); });
+    list2_[size_t(i)] = list;
+  }
+  for (int i = 0; i < 3; ++i) {
+    QListWidget* list = named(digitList(frame), QStringLiteral("List3"), i);
+    list->setGeometry(140 + i * 24, listTop, 22, listHeight);
+    connect(list, &QListWidget::itemClicked, this, [] {
+      mdlSndAPI::SndPlay(Live().sound.RouteSetSound, QStringLiteral("S1"), false, 0);
+    });
+    list3_[size_t(i)] = list;
+  }
+  auto* reset = named(new QPushButton(QStringLiteral("リセット"), frame), QStringLiteral("Command1"), 0);
+  reset->setGeometry(8, 194, 206, 26);
+  connect(reset, &QPushButton::clicked, this, [this] { LoadRoute(0); });
+  command1_[0] = reset;
+}
+
+void frmCtl::buildKeypadPanel() {
+  auto* frame = named(new QGroupBox(QStringLiteral("系統・区間（テンキー）"), this),
+                      QStringLiteral("Frame1"), 1);
+  frame->setGeometry(6, 4, 222, 226);
+  frame->setAutoFillBackground(true);
+  frame->setToolTip(QStringLiteral("枠をダブルクリックするとリスト入力に切り替わります"));
+  frame->installEventFilter(this);
+  frame1_[1] = frame;
+
+  QFont displayFont = font();
+  displayFont.setPixelSize(16);
+  auto display = [&](int index, const QString& text, const QRect& r) {
+    auto* l = named(new QLabel(text, frame), QStringLiteral("Label2"), index);
+    l->setGeometry(r);
+    l->setFont(displayFont);
+    l->setAlignment(index == 1 ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter));
+    if (index != 1) {
+      l->setFrameShape(QFrame::Panel);
+      l->setFrameShadow(QFrame::Sunken);
+      l->setAutoFillBackground(true);
+      QPalette pal = l->palette();
+      pal.setColor(QPalette::Window, Qt::white);
+      l->setPalette(pal);
+    }
+    label2_[size_t(index)] = l;
+  };
+  display(0, QString(), QRect(12, 22, 106, 26));
+  display(1, QStringLiteral("-"), QRect(120, 22, 20, 26));
+  display(2, QString(), QRect(142, 22, 68, 26));
+
+  // Keys in the telephone order of a bus keypad: 7 8 9 / 4 5 6 / 1 2 3 / 0 系統 区間.
+  const int order[4][3] = {{7, 8, 9}, {4, 5, 6}, {1, 2, 3}, {0, Journey::kKeyRoute, Journey::kKeySection}};
+  QFont keyFont = font();
+  keyFont.setPixelSize(11);
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      const int k = order[r][c];
+      const QString caption = k == Journey::kKeyRoute   ? QStringLiteral("系統")
+                              : k == Journey::kKeySection ? QStringLiteral("区間")
+                                                          : QString::number(k);
+      auto* key = named(new QPushButton(caption, frame), QStringLiteral("CommandButton1"), k);
+      key->setFont(keyFont);
+      key->setGeometry(56 + c * 40, 56 + r * 33, 30, 27);
+      key->setFocusPolicy(Qt::NoFocus);
+      connect(key, &QPushButton::clicked, this, [this, k] { CommandButton1_Click(k); });
+      keys_[size_t(k)] = key;
+    }
+  }
+  auto* reset = named(new QPushButton(QStringLiteral("リセット"), frame), QStringLiteral("Command1"), 1);
+  reset->setGeometry(8, 194, 206, 26);
+  connect(reset, &QPushButton::clicked, this, [this] { LoadRoute(1); });
+  command1_[1] = reset;
+}
+
+void frmCtl::buildSidePanel() {
+  QFont big = font();
+  big.setPixelSize(15);
+  big.setBold(true);
+  auto* forward = named(new QPushButton(QStringLiteral("データ送り"), this), QStringLiteral("Command2"), 1);
+  forward->setGeometry(234, 10, 119, 62);
+  forward->setFont(big);
+  auto* back = named(new QPushButton(QStringLiteral("データ戻し"), this), QStringLiteral("Command2"), 0);
+  back->setGeometry(234, 78, 119, 40);
+  for (QPushButton* b : {back, forward}) b->setEnabled(false);
+  connect(back, &QPushButton::clicked, this, [this] { StepStop(0); });
+  connect(forward, &QPushButton::clicked, this, [this] { StepStop(1); });
+  command2_ = {back, forward};
+
+  check1_ = named(new QCheckBox(QStringLiteral("表示消去"), this), QStringLiteral("Check1"));
+  check1_->setGeometry(238, 124, 115, 22);
+  check1_->setEnabled(false);
+  connect(check1_, &QCheckBox::toggled, this, [this] { Check1_Click(); });
+
+  backlightFrame_ = named(new QGroupBox(QStringLiteral("バックライト"), this),
+                          QStringLiteral("fraBacklight"));
+  backlightFrame_->setGeometry(234, 150, 119, 80);
+  const QString captions[3] = {QStringLiteral("OFF"), QStringLiteral("ON1"), QStringLiteral("ON2")};
+  for (int i = 0; i < 3; ++i) {
+    auto* option = named(new QRadioButton(captions[i], backlightFrame_), QStringLiteral("Option4"), i);
+    option->setGeometry(10, 18 + i * 19, 100, 18);
+    connect(option, &QRadioButton::toggled, this, [this, i](bool on) {
+      if (on) Option4_Click(i);
+    });
+    option4_[size_t(i)] = option;
+  }
+  {
+    const QSignalBlocker block(option4_[0]);
+    option4_[0]->setChecked(true);
+  }
+}
+
+void frmCtl::buildFrame6() {
+  frame6_ = named(new QGroupBox(this), QStringLiteral("Frame6"));
+  frame6_->setGeometry(6, 234, 347, 92);
+
+  check2_ = named(new QCheckBox(QStringLiteral("深夜料金"), frame6_), QStringLiteral("Check2"));
+  check2_->setGeometry(10, 8, 120, 20);
+  check2_->setToolTip(QStringLiteral("運賃を2倍で表示します（次の表示更新から）"));
+
+  const QString captions[2] = {QStringLiteral("ｽｸﾛｰﾙ速度"), QStringLiteral("ｽｸﾛｰﾙ間隔")};
+  const int maxima[2] = {2000, 3000};
+  const int starts[2] = {1, 0};
+  for (int i = 0; i < 2; ++i) {
+    const int y = 34 + i * 26;
+    auto* caption = named(new QLabel(captions[i], frame6_), QStringLiteral("Label3"), i);
+    caption->setGeometry(10, y, 74, 18);
+    label3_[size_t(i)] = caption;
+    auto* bar = named(new QScrollBar(Qt::Horizontal, frame6_), QStringLiteral("HScroll1"), i);
+    bar->setGeometry(86, y + 1, 204, 17);
+    // A speed of 0 would leave the strip's scroll standing still for ever.
+    bar->setRange(i == 0 ? 1 : 0, maxima[i]);
+    bar->setSingleStep(i == 0 ? 1 : 10);
+    bar->setPageStep(i == 0 ? 50 : 250);
+    bar->setValue(starts[i]);
+    hscroll1_[size_t(i)] = bar;
+    auto* value = named(new QLabel(QString::number(starts[i]), frame6_), QStringLiteral("Label1"), i);
+    value->setGeometry(294, y, 46, 18);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label1_[size_t(i)] = value;
+    connect(bar, &QScrollBar::valueChanged, this, [this, i] { HScroll1_Change(i); });
+  }
+}
+
+void frmCtl::buildBottomRow() {
+  tape_ = new QGroupBox(QStringLiteral("音合使用不可"), this);
+  tape_->setObjectName(QStringLiteral("grpM_Tape"));
+  tape_->setAccessibleName(QStringLiteral("grpM_Tape"));
+  tape_->setGeometry(6, 330, 347, 62);
+  tape_->setEnabled(false);
+
+  combo1_ = named(new QComboBox(this), QStringLiteral("Combo1"));
+  combo1_->setGeometry(6, 398, 146, 24);
+  combo1_->setToolTip(QStringLiteral("整理券の社名"));
+
+  command4_ = named(new QPushButton(QStringLiteral("設定..."), this), QStringLiteral("Command4"));
+  command4_->setGeometry(158, 398, 72, 24);
+  connect(command4_, &QPushButton::clicked, this, [this] { ShowOptions(); });
+  command8_ = named(new QPushButton(QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), this), QStringLiteral("Command8"));
+  command8_->setGeometry(236, 398, 72, 24);
+  connect(command8_, &QPushButton::clicked, this, [this] { ShowAbout(); });
+
+  // A check box drawn as a button.
+  check4_ = named(new QPushButton(QStringLiteral(">>"), this), QStringLiteral("Check4"));
+  check4_->setCheckable(true);
+  check4_->setGeometry(314, 398, 39, 24);
+  check4_->setToolTip(QStringLiteral("整理券プレビューを開きます"));
+  connect(check4_, &QPushButton::clicked, this, [this] { Check4_Click(); });
+
+  prev_ = named(new SeirikenPrevBox(this), QStringLiteral("picSeirikenPrev"));
+  prev_->setGeometry(ApiLib::TwipsToPx(5415), ApiLib::TwipsToPx(390), ApiLib::TwipsToPx(3300),
+                     ApiLib::TwipsToPx(1395));
+  prev_->Cls();
+  connect(prev_, &SeirikenPrevBox::rightPressed, this, &frmCtl::showPreviewMenu);
+
+  mnuHide_ = new QMenu(this);
+  mnuHide_->setObjectName(QStringLiteral("MnuHide"));
+  mnuHideCopy_ = mnuHide_->addAction(QStringLiteral("コピー(&C)"));
+  mnuHideCopy_->setObjectName(QStringLiteral("MnuHideCopy"));
+  connect(mnuHideCopy_, &QAction::triggered, this, [this] { MnuHideCopy_Click(); });
+}
+
+void frmCtl::installTapeFrame(QGroupBox* frame) {
+  if (!frame || frame == tape_) return;
+  frame->setParent(this);
+  frame->setGeometry(tape_->geometry());
+  frame->setObjectName(QStringLiteral("grpM_Tape"));
+  frame->setEnabled(tape_->isEnabled());
+  frame->show();
+  tape_->deleteLater();
+  tape_ = frame;
+}
+
+// ---- start-up and quit ----------------------------------------------------------------------
+
+void frmCtl::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!loaded_) Form_Load();
+}
+
+void frmCtl::Form_Load() {
+  loaded_ = true;
+  if (Form1* p = panel())
+    p->setWindowTitle(QStringLiteral("ファルネケーション - 型番:") + ApiLib::ProgramBaseName());
+  // Small rounded keys: the key face is the region from (2, 2) to (28, 25), corners 2 x 2.
+  for (int k = 0; k < 12; ++k) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(2, 2, 26, 23), 1, 1);
+    ButtonRgn[size_t(k)] = QRegion(path.toFillPolygon().toPolygon());
+    keys_[size_t(k)]->setMask(ButtonRgn[size_t(k)]);
+    keys_[size_t(k)]->update();
+  }
+  mdlM_Tape::InitVoice();
+}
+
+void frmCtl::closeEvent(QCloseEvent* e) {
+  if (quitting_) {
+    e->accept();
+    return;
+  }
+  const auto answer =
+      ApiLib::MsgBox(QStringLiteral("ファルネを終了しますか？"), ApiLib::MsgButtons::YesNo,
+                     ApiLib::MsgIcon::Question, QStringLiteral("ファルネの終了確認"), this);
+  if (answer != ApiLib::MsgResult::Yes) {
+    e->ignore();
+    return;
+  }
+  Form1* p = panel();
+  if (p) p->ChimeiCtl()->SetChimei(QString());
+  if (p) p->DeleteRgn();
+  mdlSndAPI::SndCloseAll();
+  mdlM_Tape::ReleaseVoice();
+  mdlIniIo::SaveIni();
+  quitting_ = true;
+  e->accept();
+  if (Windows::option()) Windows::option()->hide();
+  if (p) p->hide();
+  QCoreApplication::quit();
+}
+
+// ---- journey --------------------------------------------------------------------------------
+
+void frmCtl::CommandButton1_Click(int key) {
+  mdlSndAPI::SndPlay(Live().sound.ResetSound, QStringLiteral("S1"), false, 0);
+  Journey::KeypadPress(keypad_, key);
+  label2_[0]->setText(keypad_.route);
+  label2_[2]->setText(keypad_.section);
+}
+
+void frmCtl::Frame1_DblClick(int index) {
+  if (index < 0 || index > 1) return;
+  BackPanel_ = int16_t(index);
+  frame1_[size_t(index)]->lower();
+}
+
+bool frmCtl::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick) {
+    for (int i = 0; i < 2; ++i) {
+      if (watched == frame1_[size_t(i)]) {
+        Frame1_DblClick(i);
+        return true;
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void frmCtl::LoadRoute(int panelIndex) {
+  if (settingRoute_) return;
+  Form1* p = panel();
+  if (!p || panelIndex < 0 || panelIndex > 1) return;
+  settingRoute_ = true;
+
+  mdlSndAPI::SndPlay(Live().sound.RouteSetSound, QStringLiteral("S1"), false, 0);
+
+  DataIo::LoadRequest request;
+  if (panelIndex == 0) {
+    QString section;
+    for (QListWidget* list : list2_) request.routeNo += selectedText(list);
+    for (QListWidget* list : list3_) section += selectedText(list);
+    request.enteredSection = Journey::SectionNumber(section);
+  } else {
+    request.routeNo = label2_[0]->text();
+    request.enteredSection = Journey::SectionNumber(label2_[2]->text());
+  }
+  request.fareDataDir = Live().dataDir.FareDataDir;
+  request.preLoad = [](const QString& routeFileName) {
+    mdlM_Tape::LoadTape(DataIo::FolderPrefix(Live().dataDir.TapeDataDir), routeFileName);
+  };
+  const DataIo::LoadResult result = DataIo::LoadRoute(DataIo::Route(), request);
+  if (!result.ok()) {
+    settingRoute_ = false;
+    ApiLib::MsgBox(result.message, ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::None, QString(), this);
+    return;
+  }
+
+  p->ChimeiCtl()->SetChimei(QStringLiteral("系統設定"));
+  // Lamp test: every segment lit, painted once, then held while the operator waits.
+  for (int i = 1; i <= 50; ++i) p->Degit(i)->ResetDegit(true);
+  ApiLib::DoEvents();
+  ApiLib::WaitPainting(3000);
+  for (int i = 1; i <= 50; ++i) p->Degit(i)->setValue(0);
+
+  for (QPushButton* b : command2_) b->setEnabled(true);
+  check1_->setEnabled(true);
+  TicketDate_ = Journey::TicketDateAtRouteSet(Live().seiriken, ApiLib::Now());
+  settingRoute_ = false;
+  DispData(DataIo::Route().CurrentIndex + 1);
+}
+
+void frmCtl::StepStop(int direction) {
+  if (settingRoute_ || direction < 0 || direction > 1) return;
+  DataIo::RouteData& route = DataIo::Route();
+  if (!Journey::StepStop(route, direction == 0 ? Journey::Step::Back : Journey::Step::Forward))
+    return;
+  const SoundInfo& sound = Live().sound;
+  mdlSndAPI::SndPlay(Journey::StepSoundPath(route, sound), QStringLiteral("S2"),
+                     OptionSet(sound.StepSoundSync), 0);
+  DispData(route.CurrentIndex + 1);
+}
+
+void frmCtl::Check1_Click() {
+  Form1* p = panel();
+  if (!p) return;
+  const bool clear = check1_->isChecked();
+  if (clear) {
+    p->ChimeiCtl()->SetChimei(QString());
+    for (int i = 1; i <= 50; ++i) p->Degit(i)->ResetDegit(false);
+    p->Timer1()->stop();
+    p->TimeDegit(0)->setValue(QString());
+    p->TimeDegit(1)->setValue(QString());
+  }
+  for (QWidget* w : {static_cast<QWidget*>(frame1_[0]), static_cast<QWidget*>(frame1_[1]),
+                     static_cast<QWidget*>(command2_[0]), static_cast<QWidget*>(command2_[1]),
+                     static_cast<QWidget*>(frame6_)})
+    w->setEnabled(!clear);
+  if (clear) {
+    tape_->setEnabled(false);
+    return;
+  }
+  // Only a board with a clock runs one.
+  if (!p->TimeDegit(0)->isHidden()) p->Timer1()->start();
+  tape_->setEnabled(mdlM_Tape::VoiceAvailable());
+  DispData(DataIo::Route().CurrentIndex + 1);
+}
+
+// ---- display --------------------------------------------------------------------------------
+
+void frmCtl::DispData(int n) {
+  Form1* p = panel();
+  if (!p) return;
+  DispDataPlan::Context context;
+  context.lateNight = check2_->isChecked();
+  context.TicketDate = TicketDate_;
+  context.now = ApiLib::Now();
+  context.corpIndex = int16_t(combo1_->currentIndex());
+  const DispDataPlan::Plan plan = DispDataPlan::Make(DataIo::Route(), n, Live(), context);
+  if (!plan.valid) return;
+
+  for (const DispDataPlan::CellWrite& w : plan.writes) p->Degit(w.cell)->setValue(w.value);
+
+  prev_->Cls();
+  if (plan.preview) {
+    DispDataPlan::SeirikenDrawArgs args = *plan.preview;
+    DrawSeirikenPreview(args, prev_->image());
+    DataIo::Route().table(n).Chimei = args.Chimei;
+    prev_->Refresh();
+  }
+  ApiLib::DoEvents();
+  p->ChimeiCtl()->SetChimei(DataIo::Route().table(n).Chimei);
+}
+
+int frmCtl::selectedBacklight() const {
+  for (int i = 0; i < 3; ++i)
+    if (option4_[size_t(i)]->isChecked()) return i;
+  return 0;
+}
+
+void frmCtl::Option4_Click(int index) {
+  Form1* p = panel();
+  if (!p || index < 0 || index > 2) return;
+  const SettingsRecord& s = Live();
+  const QColor labelColor = ApiLib::ColorFromBgr(s.panel.SeiriNumColor[size_t(index)]);
+
+  const Backlight::FaceChoice choice = Backlight::ChooseFace(s.panel, index, ApiLib::FileExists);
+  int error = 0;
+  switch (choice.source) {
+    case Backlight::FaceSource::Builtin:
+      p->setPicture(p->imgRes(index));
+      break;
+    case Backlight::FaceSource::UserFile: {
+      QImageReader reader(choice.file);
+      const QImage image = reader.read();
+      if (image.isNull()) {
+        switch (reader.error()) {
+          case QImageReader::FileNotFoundError:
+            error = QFileInfo(choice.file).exists() ? Backlight::kErrFileAccess
+                                                    : Backlight::kErrFileNotFound;
+            break;
+          case QImageReader::DeviceError: error = Backlight::kErrDevice; break;
+          default: error = Backlight::kErrInvalidPicture; break;
+        }
+      } else {
+        p->setPicture(QPixmap::fromImage(image));
+      }
+      break;
+    }
+    case Backlight::FaceSource::Keep:
+      break;
+  }
+  if (error)
+    ApiLib::MsgBox(Backlight::ErrorText(error), ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Critical,
+                   QStringLiteral("エラー"), this);
+  for (int i = 1; i <= 50; ++i) {
+    QLabel* label = p->lblSeiriNum(i);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, labelColor);
+    label->setPalette(pal);
+  }
+}
+
+// ---- the rest of the window -----------------------------------------------------------------
+
+void frmCtl::Check4_Click() {
+  const bool open = check4_->isChecked();
+  setFixedWidth(ApiLib::TwipsToPx(open ? kWideTwips : kNarrowTwips));
+  check4_->setText(open ? QStringLiteral("<<") : QStringLiteral(">>"));
+  check4_->setToolTip(open ? QStringLiteral("整理券プレビューを隠します")
+                           : QStringLiteral("整理券プレビューを開きます"));
+}
+
+void frmCtl::HScroll1_Change(int index) {
+  label1_[size_t(index)]->setText(QString::number(hscroll1_[size_t(index)]->value()));
+  if (Form1* p = panel()) {
+    p->ChimeiCtl()->setSpeed(int16_t(hscroll1_[0]->value()));
+    p->ChimeiCtl()->setScrollStartWait(hscroll1_[1]->value());
+  }
+}
+
+void frmCtl::showPreviewMenu(const QPoint& globalPos) { mnuHide_->popup(globalPos); }
+
+void frmCtl::MnuHideCopy_Click() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return;
+  clipboard->clear();
+  clipboard->setImage(prev_->image());
+}
+
+QString frmCtl::currentChimei() const {
+  const int r = DataIo::Route().CurrentIndex + 1;
+  return DataIo::RouteTable::InRange(r) ? DataIo::Route().table(r).Chimei : QString();
+}
+
+void frmCtl::ShowOptions() {
+  Form1* p = panel();
+  frmOption* options = Windows::option();
+  if (!options) return;
+  if (p) p->setEnabled(false);
+  setEnabled(false);
+  options->exec();
+  if (p) p->setEnabled(true);
+  setEnabled(true);
+  if (p) {
+    // The strip redraws with whatever the dialog changed.
+    p->ChimeiCtl()->SetChimei(QString());
+    p->ChimeiCtl()->SetChimei(currentChimei());
+  }
+}
+
+void frmCtl::ShowAbout() {
+  const QString crlf = QStringLiteral("\r\n");
+  const QString text =
+      QStringLiteral("型番：") + ApiLib::ProgramBaseName() + crlf +
+      QStringLiteral("バージョン：%1.%2.%3").arg(K31_VERSION_MAJOR).arg(K31_VERSION_MINOR).arg(K31_VERSION_PATCH) +
+      crlf + crlf + QStringLiteral("路線バス運賃表示器シミュレーター") + crlf +
+      QStringLiteral("Qt・SDL2・Open JTalk を使って作られています") + crlf;
+  Form1* p = panel();
+  if (p) p->setEnabled(false);
+  KVP4Res::Call_dlg110(this, 1, ApiLib::ToSjis(text));
+  if (p) p->setEnabled(true);
+}
+
+// ---- settings -------------------------------------------------------------------------------
+
+void frmCtl::GetCtrlDataInfo() {
+  CtlInfo& c = IniRecord().ctl;
+  const QPoint pos = frameGeometry().topLeft();
+  c.CtlLeft = ApiLib::PxToTwips(pos.x());
+  c.CtlTop = ApiLib::PxToTwips(pos.y());
+  c.ChimeiSpeed = hscroll1_[0]->value();
+  c.ChimeiScrollWait = hscroll1_[1]->value();
+  c.CtlFrameMode = BackPanel_;
+  c.SeiriPrevOpen = check4_->isChecked() ? 1 : 0;
+  c.LateNightFare = check2_->isChecked() ? 1 : 0;
+}
+
+void frmCtl::SetCtrlDataInfo() {
+  const CtlInfo& c = IniRecord().ctl;
+  move(ApiLib::TwipsToPx(c.CtlLeft), ApiLib::TwipsToPx(c.CtlTop));
+  // Each bar's change handling runs as if the operator had moved it, even to the value it has.
+  const int32_t values[2] = {c.ChimeiSpeed, c.ChimeiScrollWait};
+  for (int i = 0; i < 2; ++i) {
+    {
+      const QSignalBlocker block(hscroll1_[size_t(i)]);
+      hscroll1_[size_t(i)]->setValue(values[i]);
+    }
+    HScroll1_Change(i);
+  }
+  if (c.CtlFrameMode == 0 || c.CtlFrameMode == 1) BackPanel_ = c.CtlFrameMode;
+  check4_->setChecked(c.SeiriPrevOpen == 1);
+  Check4_Click();
+  {
+    const QSignalBlocker block(check2_);
+    check2_->setChecked(c.LateNightFare == 1);
+  }
+  Frame1_DblClick(BackPanel_);
+}

@@ -1,20 +1,132 @@
-// frmCtl: the operation console ("集中操作盤"), the operator's window.
+// frmCtl: the operation console ("集中操作盤"), the operator's window: route setting from the
+// lists or the keypad, stepping, display clear, late night, backlight, the strip's scroll bars,
+// the ticket preview area and the way out of the program. The rules it follows live in
+// DataIo, Journey, DispDataPlan and Backlight; this class holds the controls and wires them.
 #pragma once
 
+#include "console/Journey.h"
+
+#include <QRegion>
 #include <QWidget>
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QAction;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class SeirikenPrevBox;
 
 class frmCtl : public QWidget {
   Q_OBJECT
 public:
   explicit frmCtl(QWidget* parent = nullptr);
 
+  // ---- public operations of the console ----------------------------------------------------
+  // Shows record n (1-based) on the panel.
+  void DispData(int n);
   // The backlight switch: face picture and ticket-number colours for OFF (0), ON1, ON2.
   void Option4_Click(int index);
-  int selectedBacklight() const { return backlight_; }
+  int selectedBacklight() const;
 
   void GetCtrlDataInfo();
   void SetCtrlDataInfo();
 
+  // Route setting from the list panel (0) or the keypad panel (1): "リセット".
+  void LoadRoute(int panel);
+  // "データ戻し" (0) and "データ送り" (1); the tape steps the data through here too.
+  void StepStop(int direction);
+  // Sends input panel i to the back, so the other one shows.
+  void Frame1_DblClick(int index);
+  void CommandButton1_Click(int key);
+  // "設定...": the options dialog, modal; "ﾊﾞｰｼﾞｮﾝ": the about box.
+  void ShowOptions();
+  void ShowAbout();
+  // The console's own start-up; runs when the window is first shown.
+  void Form_Load();
+
+  // The tape frame built by the tape module takes the placeholder's place and name.
+  void installTapeFrame(QGroupBox* frame);
+
+  // ---- controls, by their names ------------------------------------------------------------
+  QGroupBox* Frame1(int i) const { return frame1_[size_t(i)]; }
+  QListWidget* List2(int i) const { return list2_[size_t(i)]; }
+  QListWidget* List3(int i) const { return list3_[size_t(i)]; }
+  QPushButton* Command1(int i) const { return command1_[size_t(i)]; }
+  QPushButton* CommandButton1(int i) const { return keys_[size_t(i)]; }
+  QLabel* Label2(int i) const { return label2_[size_t(i)]; }
+  QPushButton* Command2(int i) const { return command2_[size_t(i)]; }
+  QCheckBox* Check1() const { return check1_; }
+  QGroupBox* Frame6() const { return frame6_; }
+  QCheckBox* Check2() const { return check2_; }
+  QScrollBar* HScroll1(int i) const { return hscroll1_[size_t(i)]; }
+  QLabel* Label1(int i) const { return label1_[size_t(i)]; }
+  QLabel* Label3(int i) const { return label3_[size_t(i)]; }
+  QPushButton* Check4() const { return check4_; }
+  SeirikenPrevBox* picSeirikenPrev() const { return prev_; }
+  QComboBox* Combo1() const { return combo1_; }
+  QPushButton* Command4() const { return command4_; }
+  QPushButton* Command8() const { return command8_; }
+  QGroupBox* grpM_Tape() const { return tape_; }
+  QRadioButton* Option4(int i) const { return option4_[size_t(i)]; }
+  QMenu* MnuHide() const { return mnuHide_; }
+
+  const Journey::Keypad& keypad() const { return keypad_; }
+  const QString& TicketDate() const { return TicketDate_; }
+  int16_t BackPanel() const { return BackPanel_; }
+
+protected:
+  void showEvent(QShowEvent*) override;
+  void closeEvent(QCloseEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-  int backlight_ = 0;
+  void buildListPanel();
+  void buildKeypadPanel();
+  void buildSidePanel();
+  void buildFrame6();
+  void buildBottomRow();
+  void Check1_Click();
+  void Check4_Click();
+  void HScroll1_Change(int index);
+  void MnuHideCopy_Click();
+  void showPreviewMenu(const QPoint& globalPos);
+  QString currentChimei() const;
+
+  std::array<QGroupBox*, 2> frame1_{};
+  std::array<QListWidget*, 5> list2_{};
+  std::array<QListWidget*, 3> list3_{};
+  std::array<QPushButton*, 2> command1_{};
+  std::array<QPushButton*, 12> keys_{};
+  std::array<QLabel*, 3> label2_{};
+  std::array<QPushButton*, 2> command2_{};
+  QCheckBox* check1_ = nullptr;
+  QGroupBox* frame6_ = nullptr;
+  QCheckBox* check2_ = nullptr;
+  std::array<QScrollBar*, 2> hscroll1_{};
+  std::array<QLabel*, 2> label1_{};
+  std::array<QLabel*, 2> label3_{};
+  QGroupBox* backlightFrame_ = nullptr;
+  std::array<QRadioButton*, 3> option4_{};
+  QPushButton* check4_ = nullptr;
+  SeirikenPrevBox* prev_ = nullptr;
+  QMenu* mnuHide_ = nullptr;
+  QAction* mnuHideCopy_ = nullptr;
+  QComboBox* combo1_ = nullptr;
+  QPushButton* command4_ = nullptr;
+  QPushButton* command8_ = nullptr;
+  QGroupBox* tape_ = nullptr;
+
+  std::array<QRegion, 12> ButtonRgn;
+  Journey::Keypad keypad_;
+  QString TicketDate_;
+  int16_t BackPanel_ = 0;
+  bool loaded_ = false;
+  bool settingRoute_ = false;  // a route setting is under way (its waits let events in)
+  bool quitting_ = false;
 };

@@ -1,0 +1,114 @@
+// Console benchmarks: the display update on a full 301-stop route (its rules alone, and carried
+// out on the panel's fifty cells), and loading a 301-record fare data file.
+#include "app/Program.h"
+#include "console/DataIo.h"
+#include "console/DispData.h"
+#include "console/frmCtl.h"
+#include "settings/SettingsRecord.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLCDNumber>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+std::vector<DataIo::StopRecord> fullRoute() {
+  std::vector<DataIo::StopRecord> stops;
+  for (int g = 1; g <= DataIo::kTableRecords; ++g) {
+    DataIo::StopRecord r;
+    r.Chimei = QStringLiteral("図書館・美術館前%1").arg(g);
+    r.SeiriNum = int16_t(g);
+    for (int k = 1; k <= 150; ++k) r.Col[size_t(k)] = int16_t(k <= 50 ? 170 + 10 * ((g + k) % 40) : k);
+    stops.push_back(r);
+  }
+  return stops;
+}
+
+void fillRoute(DataIo::RouteData& route) {
+  const auto stops = fullRoute();
+  for (int g = 1; g <= DataIo::kTableRecords; ++g) route.table(g) = stops[size_t(g - 1)];
+  route.RouteNo = QStringLiteral("00012");
+  route.StartSection = 1;
+  route.RecordCount = DataIo::kTableRecords;
+}
+
+SettingsRecord withInformationDigits() {
+  SettingsRecord s = SettingsRecord::DesignDefaults();
+  s.degitColor.ShowStopOrder = 1;
+  s.degitColor.StopOrderCell = 49;
+  s.degitColor.ShowRouteNum = 1;
+  s.degitColor.RouteNumCell = 48;
+  return s;
+}
+
+// The rules alone: what goes into which cell, for every stop of the route in turn.
+void BM_DispDataPlan301(benchmark::State& state) {
+  auto route = std::make_unique<DataIo::RouteData>();
+  fillRoute(*route);
+  const SettingsRecord s = withInformationDigits();
+  DispDataPlan::Context ctx;
+  ctx.lateNight = true;
+  ctx.now = QDateTime(QDate(2026, 12, 5), QTime(8, 0));
+  int n = 1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DispDataPlan::Make(*route, n, s, ctx));
+    n = n % DataIo::kTableRecords + 1;
+  }
+}
+BENCHMARK(BM_DispDataPlan301);
+
+// frmCtl::DispData on the panel: fifty cells redrawn, the yield, the stop name to the strip.
+void BM_DispDataWindow301(benchmark::State& state) {
+  auto program = std::make_unique<Program>();
+  DataIo::RouteData saved = DataIo::Route();
+  fillRoute(DataIo::Route());
+  const SettingsRecord savedLive = Live();
+  Live() = withInformationDigits();
+  int n = 1;
+  for (auto _ : state) {
+    program->console().DispData(n);
+    n = n % DataIo::kTableRecords + 1;
+  }
+  Live() = savedLive;
+  DataIo::Route() = saved;
+}
+BENCHMARK(BM_DispDataWindow301)->Unit(benchmark::kMicrosecond);
+
+// The nearest standard piece: fifty QLCDNumber updates.
+void BM_QLCDNumber50(benchmark::State& state) {
+  std::vector<std::unique_ptr<QLCDNumber>> lcds;
+  for (int i = 0; i < 50; ++i) lcds.push_back(std::make_unique<QLCDNumber>(4));
+  int v = 0;
+  for (auto _ : state) {
+    for (auto& l : lcds) l->display(170 + (v++ % 400));
+  }
+}
+BENCHMARK(BM_QLCDNumber50)->Unit(benchmark::kMicrosecond);
+
+// Reading, checking and filling the table from a 301-record file.
+void BM_LoadRoute301(benchmark::State& state) {
+  QTemporaryDir dir;
+  {
+    QFile f(QDir(dir.path()).filePath(QStringLiteral("12.hy3")));
+    if (!f.open(QIODevice::WriteOnly)) {
+      state.SkipWithError("cannot write the fare file");
+      return;
+    }
+    f.write(DataIo::EncodeFareData(fullRoute()));
+  }
+  auto route = std::make_unique<DataIo::RouteData>();
+  DataIo::LoadRequest req;
+  req.routeNo = QStringLiteral("00012");
+  req.enteredSection = 1;
+  req.fareDataDir = dir.path();
+  for (auto _ : state) {
+    const auto r = DataIo::LoadRoute(*route, req);
+    if (!r.ok()) state.SkipWithError("load failed");
+  }
+}
+BENCHMARK(BM_LoadRoute301)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,40 @@
+// Backlight: face choice and error texts of the backlight switch.
+#include "console/Backlight.h"
+
+namespace Backlight {
+
+FaceChoice ChooseFace(const PanelInfo& panel, int index,
+                      const std::function<bool(const QString&)>& fileExists) {
+  if (!OptionSet(panel.PanelManual) || index < 0 || index > 2) return {};
+  const int16_t userChosen[3] = {panel.PanelOffUser, panel.PanelOn1User, panel.PanelOn2User};
+  if (!OptionSet(userChosen[index])) return {};
+  const QString& file = panel.UserPanelFile[size_t(index)];
+  if (!fileExists(file)) return {FaceSource::Keep, QString()};
+  return {FaceSource::UserFile, file};
+}
+
+QString ErrorText(int number) {
+  QString explanation;
+  switch (number) {
+    case 7: case 28: case 51:
+      explanation = QStringLiteral("内部的なエラーです。ミルテへ報告してください。"
+                                   "エラー場所：frmCtl.Option4_Click()");
+      break;
+    case 53: case 75: case 76:
+      explanation = QStringLiteral("画像ファイルが見つからないか、指定している場所が不正です。");
+      break;
+    case 57: case 68:
+      explanation = QStringLiteral("デバイスエラーもしくは準備が出来ていません。");
+      break;
+    case 481:
+      explanation = QStringLiteral("指定した画像の内容が不正です。この部分では扱えません。");
+      break;
+    default:
+      break;
+  }
+  QString text = QStringLiteral("エラーです。\r\n\r\nエラーコード：") + QString::number(number);
+  if (!explanation.isEmpty()) text += QChar(0x3000) + explanation;
+  return text;
+}
+
+}  // namespace Backlight

@@ -1,0 +1,32 @@
+// Backlight: the rules of the console's backlight switch (OFF, ON1, ON2): which panel face a
+// state shows, and the message for a face that cannot be shown.
+#pragma once
+
+#include "settings/SettingsRecord.h"
+
+#include <QString>
+#include <functional>
+
+namespace Backlight {
+
+enum class FaceSource { Builtin, UserFile, Keep };
+struct FaceChoice {
+  FaceSource source = FaceSource::Builtin;
+  QString file;  // UserFile: the picture to load
+};
+
+// Built-in faces unless the user sets them one by one; a chosen user picture that is not there
+// keeps the face shown now, without a word.
+FaceChoice ChooseFace(const PanelInfo& panel, int index,
+                      const std::function<bool(const QString&)>& fileExists);
+
+// "エラーです。" CR LF CR LF "エラーコード：" number, and the explanation for that number.
+QString ErrorText(int number);
+
+// The board's error numbers for a picture that would not load.
+constexpr int kErrFileNotFound = 53;
+constexpr int kErrDevice = 57;
+constexpr int kErrFileAccess = 75;
+constexpr int kErrInvalidPicture = 481;
+
+}  // namespace Backlight

@@ -1,0 +1,40 @@
+// Journey: the operator's journey rules without a window: keypad entry, stepping between the
+// route's ends, the step sound of a stop and the ticket date kept at route setting.
+#pragma once
+
+#include "console/DataIo.h"
+#include "settings/SettingsRecord.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace Journey {
+
+constexpr int kRouteDigits = 5;
+constexpr int kSectionDigits = 3;
+constexpr int kKeyRoute = 10;    // CommandButton1(10) "系統"
+constexpr int kKeySection = 11;  // CommandButton1(11) "区間"
+
+// What the keypad panel holds: the two displays Label2(0) and Label2(2), and where digits go.
+struct Keypad {
+  bool EnteringRoute = false;  // before "系統" is pressed, digits go to the section
+  QString route;
+  QString section;
+};
+void KeypadPress(Keypad& keypad, int key);
+
+// The entered section as a number: the digits read as far as they go, empty as 0.
+int SectionNumber(const QString& digits);
+
+enum class Step { Back = 0, Forward = 1 };
+// Moves the current stop by one; false (and nothing changed) at either end or with no route.
+bool StepStop(DataIo::RouteData& route, Step step);
+
+// The sound for arriving at the current stop: the one sound, or the column's choice of three;
+// empty for none.
+QString StepSoundPath(const DataIo::RouteData& route, const SoundInfo& sound);
+
+// The date kept for the ticket at route setting: the system date (mm-dd-yyyy) or the fixed one.
+QString TicketDateAtRouteSet(const SeirikenInfo& seiriken, const QDateTime& now);
+
+}  // namespace Journey

@@ -1,0 +1,36 @@
+// SeirikenPrevBox: the console's ticket preview area picSeirikenPrev. The plug-in draws into
+// its persistent image; painting blits it, and the image is what the copy puts on the clipboard.
+#pragma once
+
+#include "console/DispData.h"
+
+#include <QImage>
+#include <QWidget>
+
+class SeirikenPrevBox : public QWidget {
+  Q_OBJECT
+public:
+  explicit SeirikenPrevBox(QWidget* parent = nullptr);
+
+  // Back to the empty ticket paper.
+  void Cls();
+  QImage& image() { return image_; }
+  const QImage& image() const { return image_; }
+  void Refresh() { update(); }
+
+signals:
+  // The right mouse button went down at this point (in global coordinates).
+  void rightPressed(const QPoint& globalPos);
+
+protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+
+private:
+  QImage image_;
+};
+
+// Where the ticket plug-in draws the preview. The bridge to the plug-ins is wired in here; until
+// then nothing is drawn and the preview stays an empty ticket. `args.Chimei` is in/out.
+void DrawSeirikenPreview(DispDataPlan::SeirikenDrawArgs& args, QImage& canvas);
