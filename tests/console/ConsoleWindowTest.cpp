@@ -408,7 +408,7 @@ TEST_F(ConsoleWindow, SettingsButtonRedrawsTheStripWithTheCurrentStop) {
   auto closeDialog = [&] {
     QTimer::singleShot(0, &program->options(), [&] {
       disabledMeanwhile = !panel().isEnabled() && !ctl().isEnabled();
-      program->options().reject();
+      program->options().hide();
     });
   };
   closeDialog();

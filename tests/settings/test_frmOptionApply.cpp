@@ -114,7 +114,8 @@ TEST_F(OptionApply, LabelColourFollowsTheBacklightState) {
   ASSERT_EQ(program->console().selectedBacklight(), 0);
   EXPECT_EQ(textColour(panel().lblSeiriNum(3)), QColor(255, 0, 0));
   EXPECT_EQ(textColour(panel().lblSeiriNum(50)), QColor(255, 0, 0));
-  program->console().Option4_Click(1);
+  program->console().Option4(1)->click();
+  EXPECT_EQ(textColour(panel().lblSeiriNum(3)), QColor(0, 255, 0));
   pressOk();
   EXPECT_EQ(textColour(panel().lblSeiriNum(3)), QColor(0, 255, 0));
 }
