@@ -4,6 +4,7 @@
 #include "app/Windows.h"
 #include "console/frmCtl.h"
 #include "panel/Form1.h"
+#include "plugin/SeirikenPage.h"
 #include "settings/frmOption.h"
 #include "support/Fonts.h"
 
@@ -13,6 +14,13 @@ Program::Program() {
   options_ = std::make_unique<frmOption>();
   console_ = std::make_unique<frmCtl>();
   Windows::set(panel_.get(), console_.get(), options_.get());
+
+  // The plug-in page fills the console's company list and sizes its preview area.
+  SeirikenPage* page = options_->seirikenPage();
+  frmCtl* console = console_.get();
+  QObject::connect(page, &SeirikenPage::corpListCleared, console, &frmCtl::ClearCorpList);
+  QObject::connect(page, &SeirikenPage::corpsAdded, console, &frmCtl::AddCorps);
+  QObject::connect(page, &SeirikenPage::previewSizeChanged, console, &frmCtl::SetSeirikenPrevSize);
 }
 
 Program::~Program() {

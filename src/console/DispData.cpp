@@ -1,6 +1,7 @@
 // DispData's rules: fares, information digits, ticket date and the preview's arguments.
 #include "console/DispData.h"
 
+#include "plugin/mdlSeiriken.h"
 #include "support/ApiLib.h"
 
 namespace DispDataPlan {
@@ -8,22 +9,6 @@ namespace DispDataPlan {
 int64_t LateNightValue(int16_t fare, bool lateNight) {
   if (!lateNight || fare == -1) return fare;
   return int64_t(fare) * 2;
-}
-
-QString TicketDateText(const SeirikenInfo& s, const QString& ticketDate, const QDateTime& now) {
-  if (OptionSet(s.DateSystemPrint)) return ApiLib::DateText(now);
-  if (OptionSet(s.DateSystemRoute)) return ticketDate;
-  return s.FixedDate;
-}
-
-int32_t RouteNumberValue(const QString& routeNo) {
-  int64_t n = 0;
-  for (QChar c : routeNo.trimmed()) {
-    if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
-    n = n * 10 + (c.unicode() - u'0');
-    if (n > INT32_MAX) return INT32_MAX;
-  }
-  return int32_t(n);
 }
 
 Plan Make(const DataIo::RouteData& route, int n, const SettingsRecord& s, const Context& ctx) {
@@ -51,14 +36,14 @@ Plan Make(const DataIo::RouteData& route, int n, const SettingsRecord& s, const 
   if (column >= 1 && column <= DataIo::kDataColumns)
     info(d.ShowDataColumn, d.DataColumnCell, DegitValue(int(rec.Col[size_t(column)])));
 
-  plan.dateText = TicketDateText(s.seiriken, ctx.TicketDate, ctx.now);
+  plan.dateText = mdlSeiriken::TicketDateText(s.seiriken, ctx.TicketDate, ctx.now);
   if (Checked(s.seiriken.UseSeiriPrev)) {
     SeirikenDrawArgs a;
     a.SeiriPlgFile = s.seiriken.SeiriPlgFile;
     a.Chimei = rec.Chimei;
     a.dateText = plan.dateText;
     a.timeText = ApiLib::TimeText(ctx.now);
-    a.routeNo = RouteNumberValue(route.RouteNo);
+    a.routeNo = mdlSeiriken::RouteNumberValue(route.RouteNo);
     a.SeiriNum = rec.SeiriNum;
     a.recordNo = int16_t(n);
     a.corpIndex = ctx.corpIndex;

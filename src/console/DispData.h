@@ -52,12 +52,6 @@ struct Plan {
 // so a doubled fare above 16 bits shows as itself instead of wrapping negative.
 int64_t LateNightValue(int16_t fare, bool lateNight);
 
-// The ticket's date text: the system date now, the date kept at route setting, or the fixed date.
-QString TicketDateText(const SeirikenInfo& seiriken, const QString& ticketDate, const QDateTime& now);
-
-// The route number as the plug-in takes it: its numeric value, 0 when empty.
-int32_t RouteNumberValue(const QString& routeNo);
-
 Plan Make(const DataIo::RouteData& route, int n, const SettingsRecord& settings,
           const Context& context);
 

@@ -55,11 +55,4 @@ QString StepSoundPath(const DataIo::RouteData& route, const SoundInfo& sound) {
   }
 }
 
-QString TicketDateAtRouteSet(const SeirikenInfo& seiriken, const QDateTime& now) {
-  if (OptionSet(seiriken.DateFixed) && !OptionSet(seiriken.DateSystemPrint) &&
-      !OptionSet(seiriken.DateSystemRoute))
-    return seiriken.FixedDate;
-  return ApiLib::DateText(now);
-}
-
 }  // namespace Journey

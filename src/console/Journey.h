@@ -34,7 +34,4 @@ bool StepStop(DataIo::RouteData& route, Step step);
 // empty for none.
 QString StepSoundPath(const DataIo::RouteData& route, const SoundInfo& sound);
 
-// The date kept for the ticket at route setting: the system date (mm-dd-yyyy) or the fixed one.
-QString TicketDateAtRouteSet(const SeirikenInfo& seiriken, const QDateTime& now);
-
 }  // namespace Journey

@@ -1,6 +1,9 @@
 // SeirikenPrevBox: the preview area's image, painting and right button.
 #include "console/SeirikenPrev.h"
 
+#include "support/ApiLib.h"
+#include "support/KVP4Plugin.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -42,6 +45,13 @@ void SeirikenPrevBox::mousePressEvent(QMouseEvent* e) {
 }
 
 void DrawSeirikenPreview(DispDataPlan::SeirikenDrawArgs& args, QImage& canvas) {
-  (void)args;
-  (void)canvas;
+  QByteArray chimei = ApiLib::ToSjis(args.Chimei);
+  const QByteArray sentChimei = chimei;
+  QByteArray date = ApiLib::ToSjis(args.dateText);
+  QByteArray time = ApiLib::ToSjis(args.timeText);
+  KV4_DrawSeiriken(args.SeiriPlgFile, &canvas, chimei, date, time, args.routeNo, args.SeiriNum,
+                   args.recordNo, args.corpIndex);
+  // Only a name the plug-in rewrote comes back, so a round trip through Shift-JIS cannot
+  // change a stop name that has characters outside it.
+  if (chimei != sentChimei) args.Chimei = ApiLib::FromSjis(chimei);
 }

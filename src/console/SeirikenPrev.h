@@ -31,6 +31,5 @@ private:
   QImage image_;
 };
 
-// Where the ticket plug-in draws the preview. The bridge to the plug-ins is wired in here; until
-// then nothing is drawn and the preview stays an empty ticket. `args.Chimei` is in/out.
+// Has the ticket plug-in draw the preview through the bridge. `args.Chimei` is in/out.
 void DrawSeirikenPreview(DispDataPlan::SeirikenDrawArgs& args, QImage& canvas);

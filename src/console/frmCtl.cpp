@@ -7,12 +7,14 @@
 #include "console/DataIo.h"
 #include "console/DispData.h"
 #include "console/SeirikenPrev.h"
+#include "plugin/mdlSeiriken.h"
 #include "controls/ChimeiCtl_A.h"
 #include "controls/M_Degit.h"
 #include "panel/Form1.h"
 #include "settings/SettingsRecord.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIo.h"
+#include "sound/TapePanel.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 #include "support/ApiLib.h"
@@ -94,11 +96,16 @@ frmCtl::frmCtl(QWidget* parent) : QWidget(parent, Qt::Window) {
   buildSidePanel();
   buildFrame6();
   buildBottomRow();
+  installTapeFrame(new TapePanel);
+  // A linked announcement steps the data as the step buttons do.
+  mdlM_Tape::setStepHandler([this](int direction) { StepStop(direction); });
 
   // At start the list panel is the one at the back, so the keypad shows.
   frame1_[0]->lower();
   BackPanel_ = 0;
 }
+
+frmCtl::~frmCtl() { mdlM_Tape::setStepHandler({}); }
 
 // ---- layout ---------------------------------------------------------------------------------
 
@@ -304,10 +311,23 @@ void frmCtl::installTapeFrame(QGroupBox* frame) {
   frame->setParent(this);
   frame->setGeometry(tape_->geometry());
   frame->setObjectName(QStringLiteral("grpM_Tape"));
-  frame->setEnabled(tape_->isEnabled());
   frame->show();
   tape_->deleteLater();
   tape_ = frame;
+}
+
+void frmCtl::ClearCorpList() { combo1_->clear(); }
+
+void frmCtl::AddCorps(const QStringList& names) {
+  combo1_->addItems(names);
+  // Adding selects the first entry by itself; the plug-in is told "none" until one is chosen.
+  combo1_->setCurrentIndex(-1);
+}
+
+void frmCtl::SetSeirikenPrevSize(const QSize& twips) {
+  if (twips.width() <= 0 || twips.height() <= 0) return;
+  prev_->resize(ApiLib::TwipsToPx(twips.width()), ApiLib::TwipsToPx(twips.height()));
+  prev_->Cls();
 }
 
 // ---- start-up and quit ----------------------------------------------------------------------
@@ -422,7 +442,7 @@ void frmCtl::LoadRoute(int panelIndex) {
 
   for (QPushButton* b : command2_) b->setEnabled(true);
   check1_->setEnabled(true);
-  TicketDate_ = Journey::TicketDateAtRouteSet(Live().seiriken, ApiLib::Now());
+  TicketDate_ = mdlSeiriken::TicketDateAtRouteSet(Live().seiriken, ApiLib::Now());
   settingRoute_ = false;
   DispData(DataIo::Route().CurrentIndex + 1);
 }
@@ -454,12 +474,12 @@ void frmCtl::Check1_Click() {
                      static_cast<QWidget*>(frame6_)})
     w->setEnabled(!clear);
   if (clear) {
-    tape_->setEnabled(false);
+    mdlM_Tape::SetFrameEnabled(false);
     return;
   }
   // Only a board with a clock runs one.
   if (!p->TimeDegit(0)->isHidden()) p->Timer1()->start();
-  tape_->setEnabled(mdlM_Tape::VoiceAvailable());
+  mdlM_Tape::SetFrameEnabled(true);  // only where voice synthesis is available
   DispData(DataIo::Route().CurrentIndex + 1);
 }
 

@@ -26,6 +26,7 @@ class frmCtl : public QWidget {
   Q_OBJECT
 public:
   explicit frmCtl(QWidget* parent = nullptr);
+  ~frmCtl() override;
 
   // ---- public operations of the console ----------------------------------------------------
   // Shows record n (1-based) on the panel.
@@ -52,6 +53,11 @@ public:
 
   // The tape frame built by the tape module takes the placeholder's place and name.
   void installTapeFrame(QGroupBox* frame);
+
+  // What the ticket plug-in brings: its company list and the size of its ticket (twips).
+  void ClearCorpList();
+  void AddCorps(const QStringList& names);
+  void SetSeirikenPrevSize(const QSize& twips);
 
   // ---- controls, by their names ------------------------------------------------------------
   QGroupBox* Frame1(int i) const { return frame1_[size_t(i)]; }

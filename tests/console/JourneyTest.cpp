@@ -69,17 +69,3 @@ TEST(StepSound, AlwaysOneSoundOrChosenByTheColumn) {
   route.CurrentIndex = 6;
   EXPECT_EQ(Journey::StepSoundPath(route, s), QString());
 }
-
-TEST(TicketDate, SystemDateOrFixedAtRouteSetting) {
-  const QDateTime now(QDate(2026, 12, 5), QTime(23, 59, 30));
-  SeirikenInfo s;
-  s.FixedDate = QStringLiteral("2025/01/02");
-  s.DateSystemPrint = kOptionOn;
-  EXPECT_EQ(Journey::TicketDateAtRouteSet(s, now), QStringLiteral("12-05-2026"));
-  s.DateSystemPrint = 0;
-  s.DateSystemRoute = kOptionOn;
-  EXPECT_EQ(Journey::TicketDateAtRouteSet(s, now), QStringLiteral("12-05-2026"));
-  s.DateSystemRoute = 0;
-  s.DateFixed = kOptionOn;
-  EXPECT_EQ(Journey::TicketDateAtRouteSet(s, now), QStringLiteral("2025/01/02"));
-}

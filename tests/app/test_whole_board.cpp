@@ -1,0 +1,127 @@
+// The assembled board on the bundled sample: route 12 set from the keypad, the announcement
+// tape stepping the data, and the ticket plug-in drawing the preview at every stop.
+#include "app/Program.h"
+#include "console/DataIo.h"
+#include "console/SeirikenPrev.h"
+#include "console/frmCtl.h"
+#include "controls/ChimeiCtl_A.h"
+#include "controls/M_Degit.h"
+#include "panel/Form1.h"
+#include "plugin/SeirikenPage.h"
+#include "settings/SettingsRecord.h"
+#include "settings/frmOption.h"
+#include "sound/Speech.h"
+#include "sound/mdlM_Tape.h"
+#include "TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kSample = QStringLiteral(K31_SOURCE_DIR "/data/sample/");
+const QString kPlugins = QStringLiteral(K31_SOURCE_DIR "/data/plugins/");
+
+class SilentVoice : public sound::Voice {
+public:
+  void Speak(const QString& text) override { spoken.append(text); }
+  void Stop() override {}
+  int32_t Status() override { return 0; }
+  void ShowAdjust(QWidget*, const QString&) override {}
+  static inline QStringList spoken;
+};
+
+struct WholeBoard : ::testing::Test {
+  testsupport::Stubs stubs;
+  SettingsRecord saved = Live();
+  std::unique_ptr<Program> program;
+
+  void SetUp() override {
+    SilentVoice::spoken.clear();
+    mdlM_Tape::Reset();
+    mdlM_Tape::setVoiceFactory([] { return std::make_unique<SilentVoice>(); });
+    Live().dataDir.FareDataDir = kSample;
+    Live().dataDir.TapeDataDir = kSample;
+    program = std::make_unique<Program>();
+    program->Start();
+  }
+  void TearDown() override {
+    program.reset();
+    mdlM_Tape::Reset();
+    mdlM_Tape::setVoiceFactory({});
+    Live() = saved;
+  }
+  frmCtl& ctl() { return program->console(); }
+  Form1& panel() { return program->panel(); }
+  template <typename T = QPushButton>
+  T* find(const QString& name) {
+    T* w = ctl().findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name.toStdString();
+    return w;
+  }
+  void setRoute12() {
+    find(QStringLiteral("CommandButton1_10"))->click();  // 系統
+    find(QStringLiteral("CommandButton1_1"))->click();
+    find(QStringLiteral("CommandButton1_2"))->click();
+    find(QStringLiteral("CommandButton1_11"))->click();  // 区間
+    find(QStringLiteral("CommandButton1_1"))->click();
+    find(QStringLiteral("Command1_1"))->click();         // リセット
+  }
+};
+
+}  // namespace
+
+TEST_F(WholeBoard, TapeStepsTheDataAlongTheSampleRoute) {
+  setRoute12();
+  ASSERT_TRUE(stubs.boxes.shown.isEmpty());
+  EXPECT_EQ(panel().ChimeiCtl()->currentName(), QStringLiteral("駅前"));
+  QGroupBox* tape = ctl().grpM_Tape();
+  EXPECT_TRUE(tape->isEnabled());
+  EXPECT_EQ(tape->title(), QStringLiteral("音合使用可"));
+  auto* next = tape->findChild<QPushButton*>(QStringLiteral("cmdTapeNext"));
+  ASSERT_NE(next, nullptr);
+  next->click();  // the welcome, not linked
+  EXPECT_EQ(DataIo::Route().CurrentIndex, 0);
+  next->click();  // "次は、市役所前です。" steps the data
+  EXPECT_EQ(DataIo::Route().CurrentIndex, 1);
+  EXPECT_EQ(panel().ChimeiCtl()->currentName(), QStringLiteral("市役所前"));
+  ASSERT_EQ(SilentVoice::spoken.size(), 2);
+  EXPECT_TRUE(SilentVoice::spoken[1].contains(QStringLiteral("市役所前")));
+
+  // Display clear takes the tape frame out of reach, and brings it back.
+  find<QCheckBox>(QStringLiteral("Check1"))->click();
+  EXPECT_FALSE(ctl().grpM_Tape()->isEnabled());
+  find<QCheckBox>(QStringLiteral("Check1"))->click();
+  EXPECT_TRUE(ctl().grpM_Tape()->isEnabled());
+}
+
+TEST_F(WholeBoard, PluginDrawsTheTicketAndFillsTheCompanyList) {
+  SeirikenPage* page = program->options().seirikenPage();
+  stubs.dialogs.nextFile = kPlugins + QStringLiteral("Barcode.4SP");
+  page->chkUseSeiriPrev->click();
+  page->Command1_Click();
+  ASSERT_TRUE(stubs.boxes.shown.isEmpty());
+  EXPECT_GT(ctl().Combo1()->count(), 0);
+  EXPECT_EQ(ctl().Combo1()->currentIndex(), -1);
+
+  setRoute12();
+  const QImage first = ctl().picSeirikenPrev()->image();
+  int dark = 0;
+  for (int y = 0; y < first.height(); ++y)
+    for (int x = 0; x < first.width(); ++x)
+      if (qGray(first.pixel(x, y)) < 80) ++dark;
+  EXPECT_GT(dark, 200);  // text, frame and bars drawn on the white paper
+
+  find(QStringLiteral("Command2_1"))->click();  // データ送り
+  EXPECT_NE(ctl().picSeirikenPrev()->image(), first);  // a new stop, a new ticket
+
+  // Preview off: the area is cleared and nothing is drawn.
+  page->chkUseSeiriPrev->click();
+  find(QStringLiteral("Command2_1"))->click();
+  const QImage blank = ctl().picSeirikenPrev()->image();
+  for (int y = 0; y < blank.height(); y += 3)
+    for (int x = 0; x < blank.width(); x += 3) ASSERT_EQ(blank.pixel(x, y), qRgb(255, 255, 255));
+}
