@@ -88,6 +88,17 @@ void SetData(RouteTable& table, int index, int column, const QVariant& value) {
   }
 }
 
+namespace {
+// The loader's SetData for numbers it read as 16-bit already: the same subscript rules,
+// without boxing 45,000 values a route.
+void SetNumber(RouteTable& table, int index, int column, int16_t value) {
+  StopRecord& record = table(index);
+  if (column < 2 || column > kRecordFields) throw DataError(9, kSubscriptText);
+  if (column == 2) record.SeiriNum = value;
+  else record.Col[size_t(column - 2)] = value;
+}
+}  // namespace
+
 void SetData(int index, int column, const QVariant& value) {
   SetData(Route().table, index, column, value);
 }
@@ -311,8 +322,8 @@ LoadResult LoadRoute(RouteData& route, const LoadRequest& request) {
     for (const StopRecord& rec : decoded.records) {
       ++g;
       SetData(*table, g, 1, rec.Chimei);
-      SetData(*table, g, 2, int(rec.SeiriNum));
-      for (int c = 3; c <= kRecordFields; ++c) SetData(*table, g, c, int(rec.Col[size_t(c - 2)]));
+      SetNumber(*table, g, 2, rec.SeiriNum);
+      for (int c = 3; c <= kRecordFields; ++c) SetNumber(*table, g, c, rec.Col[size_t(c - 2)]);
     }
   } catch (const DataError& e) {
     return failed(only(FareFileError::Unreadable), e.description());

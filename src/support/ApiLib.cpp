@@ -41,10 +41,28 @@ uint32_t BgrFromColor(const QColor& c) {
 
 namespace {
 
-// One iconv conversion; invalid or unconvertible input is replaced, never fatal.
-QByteArray convert(const char* to, const char* from, const QByteArray& in, const QByteArray& bad) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return QByteArray();
+// One converter per direction and thread: opening one costs far more than converting a name.
+class Converter {
+public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+private:
+  iconv_t cd_;
+};
+
+// Invalid or unconvertible input is replaced, never fatal.
+QByteArray convert(const Converter& conv, bool fromUtf8, const QByteArray& in,
+                   const QByteArray& bad) {
+  if (!conv.ok()) return QByteArray();
+  iconv_t cd = conv.get();
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
   QByteArray out;
   out.reserve(in.size() * 2 + 4);
   char buf[1024];
@@ -60,28 +78,31 @@ QByteArray convert(const char* to, const char* from, const QByteArray& in, const
       // EILSEQ or EINVAL: skip one input unit and put the replacement in its place.
       out.append(bad);
       size_t skip = 1;
-      if (qstrcmp(from, "UTF-8") == 0) {
+      if (fromUtf8) {
         unsigned char lead = static_cast<unsigned char>(*src);
         skip = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
         if (skip > srcLeft) skip = srcLeft;
       }
       src += skip;
       srcLeft -= skip;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
   }
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  iconv_close(cd);
   return out;
 }
 
 }  // namespace
 
 QByteArray ToSjis(const QString& text) {
-  return convert("CP932", "UTF-8", text.toUtf8(), QByteArray("?"));
+  if (text.isEmpty()) return QByteArray();
+  thread_local const Converter toSjis("CP932", "UTF-8");
+  return convert(toSjis, true, text.toUtf8(), QByteArray("?"));
 }
 
 QString FromSjis(const QByteArray& bytes) {
-  return QString::fromUtf8(convert("UTF-8", "CP932", bytes, QByteArray("\xE3\x83\xBB")));  // ・
+  if (bytes.isEmpty()) return QString();
+  thread_local const Converter fromSjis("UTF-8", "CP932");
+  return QString::fromUtf8(convert(fromSjis, false, bytes, QByteArray("\xE3\x83\xBB")));  // ・
 }
 
 namespace {
