@@ -20,7 +20,9 @@
 #include "support/ApiLib.h"
 #include "support/KVP4Res.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QHash>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -48,14 +50,50 @@ constexpr int kClientHeightPx = 430;
 // names the control.
 template <class W>
 W* named(W* w, const QString& name, int index = -1) {
-  if (index < 0) {
-    w->setObjectName(name);
-    w->setAccessibleName(name);
-  } else {
-    w->setObjectName(QStringLiteral("%1_%2").arg(name).arg(index));
-    w->setAccessibleName(QStringLiteral("%1(%2)").arg(name).arg(index));
-  }
+  w->setObjectName(index < 0 ? name : QStringLiteral("%1_%2").arg(name).arg(index));
   return w;
+}
+
+// What a screen reader says for a control without a caption of its own.
+QString purposeOf(const QString& objectName) {
+  static const QHash<QString, QString> purposes = {
+      {QStringLiteral("List2_0"), QStringLiteral("系統番号 1桁目")},
+      {QStringLiteral("List2_1"), QStringLiteral("系統番号 2桁目")},
+      {QStringLiteral("List2_2"), QStringLiteral("系統番号 3桁目")},
+      {QStringLiteral("List2_3"), QStringLiteral("系統番号 4桁目")},
+      {QStringLiteral("List2_4"), QStringLiteral("系統番号 5桁目")},
+      {QStringLiteral("List3_0"), QStringLiteral("区間 百の位")},
+      {QStringLiteral("List3_1"), QStringLiteral("区間 十の位")},
+      {QStringLiteral("List3_2"), QStringLiteral("区間 一の位")},
+      {QStringLiteral("Label2_0"), QStringLiteral("入力中の系統番号")},
+      {QStringLiteral("Label2_2"), QStringLiteral("入力中の区間")},
+      {QStringLiteral("HScroll1_0"), QStringLiteral("ｽｸﾛｰﾙ速度")},
+      {QStringLiteral("HScroll1_1"), QStringLiteral("ｽｸﾛｰﾙ間隔")},
+      {QStringLiteral("Label1_0"), QStringLiteral("ｽｸﾛｰﾙ速度の値")},
+      {QStringLiteral("Label1_1"), QStringLiteral("ｽｸﾛｰﾙ間隔の値")},
+      {QStringLiteral("Combo1"), QStringLiteral("整理券の社名")},
+      {QStringLiteral("picSeirikenPrev"), QStringLiteral("整理券プレビュー")},
+      {QStringLiteral("fraBacklight"), QStringLiteral("バックライト")},
+      {QStringLiteral("Frame6"), QStringLiteral("深夜料金とスクロール")},
+  };
+  return purposes.value(objectName);
+}
+
+// Every control is named for screen readers and desktop test tools: its caption, or what it
+// is for where it has none.
+void nameForScreenReaders(QWidget* root) {
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")) ||
+        !w->accessibleName().isEmpty())
+      continue;
+    QString name = purposeOf(w->objectName());
+    if (name.isEmpty()) {
+      if (auto* b = qobject_cast<QAbstractButton*>(w)) name = b->text().remove(QLatin1Char('&'));
+      else if (auto* g = qobject_cast<QGroupBox*>(w)) name = g->title();
+      else if (auto* l = qobject_cast<QLabel*>(w)) name = l->text();
+    }
+    if (!name.isEmpty()) w->setAccessibleName(name);
+  }
 }
 
 QListWidget* digitList(QWidget* parent) {
@@ -99,6 +137,10 @@ frmCtl::frmCtl(QWidget* parent) : QWidget(parent, Qt::Window) {
   installTapeFrame(new TapePanel);
   // A linked announcement steps the data as the step buttons do.
   mdlM_Tape::setStepHandler([this](int direction) { StepStop(direction); });
+
+  nameForScreenReaders(this);
+  // ">>" says what it does, not its arrows.
+  check4_->setAccessibleName(check4_->toolTip());
 
   // At start the list panel is the one at the back, so the keypad shows.
   frame1_[0]->lower();
@@ -566,6 +608,7 @@ void frmCtl::Check4_Click() {
   check4_->setText(open ? QStringLiteral("<<") : QStringLiteral(">>"));
   check4_->setToolTip(open ? QStringLiteral("整理券プレビューを隠します")
                            : QStringLiteral("整理券プレビューを開きます"));
+  check4_->setAccessibleName(check4_->toolTip());
 }
 
 void frmCtl::HScroll1_Change(int index) {

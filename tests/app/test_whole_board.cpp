@@ -16,7 +16,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractSlider>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -124,4 +127,24 @@ TEST_F(WholeBoard, PluginDrawsTheTicketAndFillsTheCompanyList) {
   const QImage blank = ctl().picSeirikenPrev()->image();
   for (int y = 0; y < blank.height(); y += 3)
     for (int x = 0; x < blank.width(); x += 3) ASSERT_EQ(blank.pixel(x, y), qRgb(255, 255, 255));
+}
+
+TEST_F(WholeBoard, EveryControlOfBothWindowsHasAnAccessibleName) {
+  for (QWidget* root : {static_cast<QWidget*>(&ctl()), static_cast<QWidget*>(&panel()),
+                        static_cast<QWidget*>(&program->options())}) {
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+      const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                           qobject_cast<QAbstractSlider*>(w) || qobject_cast<QListWidget*>(w) ||
+                           qobject_cast<QLineEdit*>(w) || qobject_cast<M_Degit*>(w);
+      // Unnamed widgets are Qt's own insides (a list's scroll bars, say).
+      if (!control || w->objectName().isEmpty() ||
+          w->objectName().startsWith(QLatin1String("qt_")))
+        continue;
+      EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+      EXPECT_NE(w->accessibleName(), w->objectName()) << w->objectName().toStdString();
+    }
+  }
+  EXPECT_EQ(ctl().findChild<QWidget*>(QStringLiteral("List2_0"))->accessibleName(),
+            QStringLiteral("系統番号 1桁目"));
+  EXPECT_EQ(ctl().Check4()->accessibleName(), QStringLiteral("整理券プレビューを開きます"));
 }
