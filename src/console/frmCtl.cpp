@@ -399,9 +399,16 @@ void frmCtl::closeEvent(QCloseEvent* e) {
     e->accept();
     return;
   }
+  // A window manager may repeat its close request while the question is open: one question.
+  if (asking_) {
+    e->ignore();
+    return;
+  }
+  asking_ = true;
   const auto answer =
       ApiLib::MsgBox(QStringLiteral("ファルネを終了しますか？"), ApiLib::MsgButtons::YesNo,
                      ApiLib::MsgIcon::Question, QStringLiteral("ファルネの終了確認"), this);
+  asking_ = false;
   if (answer != ApiLib::MsgResult::Yes) {
     e->ignore();
     return;
@@ -666,7 +673,9 @@ void frmCtl::ShowAbout() {
 
 void frmCtl::GetCtrlDataInfo() {
   CtlInfo& c = IniRecord().ctl;
-  const QPoint pos = frameGeometry().topLeft();
+  // The inside of the window, which the window manager's frame does not move: restoring the
+  // outer corner before the window is framed would creep up a title bar every restart.
+  const QPoint pos = geometry().topLeft();
   c.CtlLeft = ApiLib::PxToTwips(pos.x());
   c.CtlTop = ApiLib::PxToTwips(pos.y());
   c.ChimeiSpeed = hscroll1_[0]->value();
@@ -678,7 +687,7 @@ void frmCtl::GetCtrlDataInfo() {
 
 void frmCtl::SetCtrlDataInfo() {
   const CtlInfo& c = IniRecord().ctl;
-  move(ApiLib::TwipsToPx(c.CtlLeft), ApiLib::TwipsToPx(c.CtlTop));
+  setGeometry(QRect(QPoint(ApiLib::TwipsToPx(c.CtlLeft), ApiLib::TwipsToPx(c.CtlTop)), size()));
   // Each bar's change handling runs as if the operator had moved it, even to the value it has.
   const int32_t values[2] = {c.ChimeiSpeed, c.ChimeiScrollWait};
   for (int i = 0; i < 2; ++i) {

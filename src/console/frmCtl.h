@@ -135,4 +135,5 @@ private:
   bool loaded_ = false;
   bool settingRoute_ = false;  // a route setting is under way (its waits let events in)
   bool quitting_ = false;
+  bool asking_ = false;  // the quit question is open
 };

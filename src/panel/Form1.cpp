@@ -138,7 +138,11 @@ void Form1::mousePressEvent(QMouseEvent* e) {
   // Only the board's own surface drags; a press that bubbled up from a part does nothing.
   if (e->button() != Qt::LeftButton || childAt(e->position().toPoint())) return;
   e->accept();
-  if (windowHandle() && windowHandle()->startSystemMove()) return;
+  // On Wayland only the compositor can move a window; elsewhere moving it ourselves works
+  // with or without a window manager.
+  if (QGuiApplication::platformName() == QLatin1String("wayland") && windowHandle() &&
+      windowHandle()->startSystemMove())
+    return;
   dragging_ = true;
   dragOffset_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
 }

@@ -157,7 +157,10 @@ MsgResult MessageBoxService::show(QWidget* owner, const MessageRequest& r) {
   if (r.buttons == MsgButtons::YesNo) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
+    box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    // Only a Yes the user pressed is a Yes: a box closed by the window system means No.
+    return box.clickedButton() == box.button(QMessageBox::Yes) ? MsgResult::Yes : MsgResult::No;
   }
   box.setStandardButtons(QMessageBox::Ok);
   box.exec();

@@ -148,3 +148,23 @@ TEST_F(WholeBoard, EveryControlOfBothWindowsHasAnAccessibleName) {
             QStringLiteral("系統番号 1桁目"));
   EXPECT_EQ(ctl().Check4()->accessibleName(), QStringLiteral("整理券プレビューを開きます"));
 }
+
+TEST_F(WholeBoard, ARepeatedCloseRequestAsksOnlyOnce) {
+  // The window manager asks again while the question is still open.
+  struct Reentrant : ApiLib::MessageBoxService {
+    frmCtl* console = nullptr;
+    int asked = 0;
+    ApiLib::MsgResult show(QWidget*, const ApiLib::MessageRequest&) override {
+      ++asked;
+      if (asked == 1) console->close();
+      return ApiLib::MsgResult::No;
+    }
+  } boxes;
+  boxes.console = &ctl();
+  ApiLib::setMessageBoxService(&boxes);
+  ctl().show();
+  EXPECT_FALSE(ctl().close());
+  EXPECT_EQ(boxes.asked, 1);
+  EXPECT_TRUE(ctl().isVisible());
+  ApiLib::setMessageBoxService(&stubs.boxes);
+}

@@ -378,7 +378,9 @@ TEST_F(ConsoleWindow, PreviewToggleScrollBarsAndTheSettingsExchange) {
 
   c = CtlInfo{};
   ctl().GetCtrlDataInfo();
-  EXPECT_EQ(c.CtlLeft, ApiLib::PxToTwips(ctl().frameGeometry().x()));
+  // The position goes back exactly as it came: no drift by the window frame.
+  EXPECT_EQ(c.CtlLeft, 1500);
+  EXPECT_EQ(c.CtlTop, 3000);
   EXPECT_EQ(c.ChimeiSpeed, 7);
   EXPECT_EQ(c.ChimeiScrollWait, 1200);
   EXPECT_EQ(c.CtlFrameMode, 1);
