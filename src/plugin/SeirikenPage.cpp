@@ -67,7 +67,14 @@ SeirikenPage::SeirikenPage(QWidget* parent) : QWidget(parent) {
   infoGrid->addWidget(Label13, 0, 1);
   infoGrid->addWidget(List1, 1, 0);
   infoGrid->addWidget(txtPlginComment, 1, 1);
+  // The page has the room of one frame of the dialog: keep the spacing tight so the property
+  // list shows its lines without scrolling.
+  List1->setMinimumHeight(96);
+  txtPlginComment->setMinimumHeight(96);
+  infoGrid->setVerticalSpacing(2);
   auto* f10 = new QVBoxLayout(Frame10);
+  f10->setContentsMargins(6, 2, 6, 4);
+  f10->setSpacing(3);
   f10->addWidget(Label2);
   f10->addLayout(pathRow);
   f10->addLayout(infoGrid, 1);
@@ -93,21 +100,31 @@ SeirikenPage::SeirikenPage(QWidget* parent) : QWidget(parent) {
                       "系統設定した際の日付が保持され、日付が途中で変わっても次回系統設定するまで整理券の日付変更を行いません。")),
                   "Label14", QStringLiteral("日付の保持についての注意"));
   Label14->setWordWrap(true);
+  Label14->setIndent(22);
+  QFont small = Label14->font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  Label14->setFont(small);
   auto* fixedRow = new QHBoxLayout;
   fixedRow->addWidget(Option4[2]);
   fixedRow->addWidget(Label10);
   fixedRow->addWidget(Command7);
   fixedRow->addStretch(1);
   auto* f7 = new QVBoxLayout(Frame7);
+  f7->setContentsMargins(6, 2, 6, 4);
+  f7->setSpacing(1);
+  fixedRow->setContentsMargins(0, 0, 0, 0);
   f7->addWidget(Option4[0]);
   f7->addWidget(Option4[1]);
   f7->addWidget(Label14);
   f7->addLayout(fixedRow);
 
   auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->setSpacing(4);
   page->addWidget(chkUseSeiriPrev);
   page->addWidget(Frame10, 1);
   page->addWidget(Frame7);
+  page->addStretch(0);
 
   // The controls as designed, then the live values; the fixed date starts as today's.
   const SeirikenInfo& live = Live().seiriken;

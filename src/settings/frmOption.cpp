@@ -69,7 +69,7 @@ frmOption::frmOption(QWidget* parent) : QDialog(parent) {
 
   seirikenPage_ = new SeirikenPage(Frame1_[5]);
   auto* pageLayout = new QVBoxLayout(Frame1_[5]);
-  pageLayout->setContentsMargins(6, 14, 6, 6);
+  pageLayout->setContentsMargins(6, 16, 6, 4);
   pageLayout->addWidget(seirikenPage_);
 
   // The design-time state: unchecked boxes keep their lists disabled, the automatic panels
