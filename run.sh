@@ -4,7 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash ./setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK31_BENCH=OFF
-cmake --build build -j"$(nproc)" --target K31_000
-# The fare folder setting starts empty, so the sample route is found from here.
+cmake --build build -j"$(nproc)" --target K31_000 k31_sample_settings
+# The fare folder setting stays empty, so the sample route 12 is found from here. On the first
+# run the options also point at the sample plug-in, announcements and chimes; delete
+# build/K31_000.in4 to start from the bare defaults.
 cd data/sample
+[ -e ../../build/K31_000.in4 ] || ../../build/k31_sample_settings ../../build/K31_000.in4 || true
 exec ../../build/K31_000

@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -612,6 +613,13 @@ void frmCtl::Option4_Click(int index) {
 void frmCtl::Check4_Click() {
   const bool open = check4_->isChecked();
   setFixedWidth(ApiLib::TwipsToPx(open ? kWideTwips : kNarrowTwips));
+  // The console starts at the screen's right edge: the preview would open off the screen.
+  if (open) {
+    if (QScreen* screen = this->screen()) {
+      const int overflow = frameGeometry().right() - screen->availableGeometry().right();
+      if (overflow > 0) move(pos().x() - overflow, pos().y());
+    }
+  }
   check4_->setText(open ? QStringLiteral("<<") : QStringLiteral(">>"));
   check4_->setToolTip(open ? QStringLiteral("整理券プレビューを隠します")
                            : QStringLiteral("整理券プレビューを開きます"));
