@@ -17,6 +17,7 @@ cmake --build "$build" -j"$jobs" >/dev/null
 
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
 
 seeds="$build/seeds"
 rm -rf "$seeds"
@@ -54,7 +55,7 @@ for target in "${targets[@]}"; do
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" "${dirs[@]}" >"$log" 2>&1
   rc=$?
   set -e
-  runs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' || echo "?")
+  runs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' | tail -1 || echo "?")
   cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 || true)
   if [ $rc -ne 0 ]; then
     failed=1
