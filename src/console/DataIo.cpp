@@ -4,6 +4,7 @@
 #include "support/ApiLib.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 #include <memory>
 
@@ -279,6 +280,9 @@ LoadResult LoadRoute(RouteData& route, const LoadRequest& request) {
 
   const QString path = FolderPrefix(request.fareDataDir) + fileName + QStringLiteral(".hy3");
   if (!ApiLib::FileExists(path)) return failed(only(FareFileError::Missing));
+  // A pipe or a device under the file's name would hold the console in open() or read().
+  if (!QFileInfo(path).isFile())
+    return failed(only(FareFileError::Unreadable), QStringLiteral("通常のファイルではありません。"));
 
   QByteArray bytes;
   {

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using consoletest::Int16Bytes;
 using consoletest::MakeStops;
 
@@ -96,6 +98,20 @@ TEST(BrokenFiles, FareDataFilesGiveTheLoadMessageAndKeepTheRoute) {
   };
   for (const Broken& b : cases) check(b.what, b.bytes, b.messageStart);
   for (const auto& [name, bytes] : Kept("fare_hy3")) check(name.toStdString(), bytes, nullptr);
+}
+
+TEST(BrokenFiles, APipeOrFolderInAFareFilesPlaceIsRefusedWithoutWaiting) {
+  QTemporaryDir dir;
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("12.hy3")).constData(), 0600), 0);
+  ASSERT_TRUE(QDir(dir.path()).mkdir("13.hy3"));
+  DataIo::RouteData route;
+  // A pipe would hold the console until something wrote into it.
+  const DataIo::LoadResult pipe = DataIo::LoadRoute(route, {QStringLiteral("12"), 1, dir.path(), {}});
+  EXPECT_EQ(pipe.problem.error, DataIo::FareFileError::Unreadable);
+  EXPECT_TRUE(pipe.message.startsWith(QStringLiteral("指定した系統のデータを読み込めません...")));
+  EXPECT_EQ(DataIo::LoadRoute(route, {QStringLiteral("13"), 1, dir.path(), {}}).problem.error,
+            DataIo::FareFileError::Missing);
+  EXPECT_FALSE(route.loaded());
 }
 
 TEST(BrokenFiles, FareTablesGiveWhereTheyBroke) {
