@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -289,7 +290,8 @@ LoadResult LoadRoute(RouteData& route, const LoadRequest& request) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
       return failed(only(FareFileError::Unreadable), file.errorString());
-    bytes = file.read(kMaxFareFileBytes);
+    // read(n) sets aside n bytes first: ask for the file's own size, not the 20 MB limit.
+    bytes = file.read(std::min(file.size(), kMaxFareFileBytes));
     const bool readFailed = file.error() != QFileDevice::NoError;
     const QString why = file.errorString();
     file.close();

@@ -110,7 +110,8 @@ void loadIni() {
     showLoadError(IniError::of(IniErrorNo::PathFileAccess));
     return;
   }
-  const QByteArray bytes = file.read(IniCodec::kMaxFileSize);
+  // read(n) sets aside n bytes first: ask for the file's own size, not the limit.
+  const QByteArray bytes = file.read(std::min<qint64>(file.size(), IniCodec::kMaxFileSize));
   const bool readFailed = file.error() != QFileDevice::NoError;
   const IniError readError = readFailed ? errorOf(file, IniErrorNo::DeviceIo) : IniError::none();
   file.close();
