@@ -146,6 +146,8 @@ protected:
     tapes.write(QStringLiteral("5tp.csv"), ApiLib::ToSjis(QStringLiteral("発車します,1,1\r\n次は終点です,1,2\r\n")));
     tapes.write(QStringLiteral("301tp.csv"), ApiLib::ToSjis(QStringLiteral("一,x,1\r\n")));  // a bad flag
 
+    dialogDriver.setSingleShot(true);
+    QObject::connect(&dialogDriver, &QTimer::timeout, [this] { driveDialog(); });
     mdlM_Tape::Reset();
     mdlM_Tape::setVoiceFactory([] { return std::make_unique<QuietVoice>(); });
     program = std::make_unique<Program>();
@@ -224,27 +226,35 @@ protected:
     }
   }
   // "設定..." opens the dialog modally; the operator changes a few things and presses OK.
-  void optionsRound(std::mt19937& rng, bool& dialogSeen) {
-    const unsigned pick = rng();
-    QTimer::singleShot(0, &options(), [this, pick, &dialogSeen] {
-      dialogSeen = options().isVisible();
-      std::mt19937 local(pick);
-      for (int n = 0; n < 3; ++n) {
-        const int i = int(local() % 5);
-        if (local() % 2) {
-          click(find(options(), QStringLiteral("Check3_%1").arg(i)));
-        } else if (auto* combo = find<QComboBox>(options(), QStringLiteral("Combo4_%1").arg(i))) {
-          if (combo->isEnabled() && combo->count() > 0) combo->setCurrentIndex(int(local() % unsigned(combo->count())));
-        }
-      }
-      click(find(options(), QStringLiteral("Command4")));
-    });
+  bool optionsRound(std::mt19937& rng) {
+    QWidget* open = find(ctl(), QStringLiteral("Command4"));
+    if (!open || !open->isEnabled()) return false;
+    dialogPick = rng();
     dialogSeen = false;
-    click(find(ctl(), QStringLiteral("Command4")));
+    dialogDriver.start(0);
+    click(open);
+    dialogDriver.stop();  // never left waiting for a later action's event loop
+    return true;
   }
+  void driveDialog() {
+    dialogSeen = options().isVisible();
+    std::mt19937 local(dialogPick);
+    for (int n = 0; n < 3; ++n) {
+      const int i = int(local() % 5);
+      if (local() % 2) {
+        click(find(options(), QStringLiteral("Check3_%1").arg(i)));
+      } else if (auto* combo = find<QComboBox>(options(), QStringLiteral("Combo4_%1").arg(i))) {
+        if (combo->isEnabled() && combo->count() > 0) combo->setCurrentIndex(int(local() % unsigned(combo->count())));
+      }
+    }
+    click(find(options(), QStringLiteral("Command4")));
+  }
+  QTimer dialogDriver;
+  unsigned dialogPick = 0;
+  bool dialogSeen = false;
 
   // One random action; returns its name for the failure message.
-  const char* act(std::mt19937& rng, bool& dialogSeen) {
+  const char* act(std::mt19937& rng) {
     const int kind = std::uniform_int_distribution<int>(0, 99)(rng);
     if (kind < 12) return keypadRoute(rng), "keypad route";
     if (kind < 18) return listRoute(rng), "list route";
@@ -265,8 +275,7 @@ protected:
       return "swap input panels";
     }
     if (kind < 96) return click(find(ctl(), QStringLiteral("CommandButton1_%1").arg(rng() % 12))), "stray key";
-    optionsRound(rng, dialogSeen);
-    return "options dialog";
+    return optionsRound(rng) ? "options dialog" : "options button (disabled)";
   }
 };
 
@@ -301,9 +310,9 @@ TEST_F(OperatorSoak, RandomActionsKeepTheBoardConsistent) {
   clock.start();
   for (int a = 1; a <= actions; ++a) {
     guard.beat(a);
-    bool dialogSeen = false;
+    dialogSeen = false;
     watchdog.start();
-    const char* what = act(rng, dialogSeen);
+    const char* what = act(rng);
     watchdog.stop();
     const std::string where = std::string("action ") + std::to_string(a) + " (" + what + "), seed " + std::to_string(seed);
     ASSERT_FALSE(stuck) << "a modal wait ran past 5 s at " << where;
