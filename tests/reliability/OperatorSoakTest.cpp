@@ -160,7 +160,9 @@ protected:
     for (QString* p : {&s.RouteSetSound, &s.ResetSound, &s.StepSound, &s.StepSound1, &s.StepSound2,
                        &s.StepSound3, &s.PreTapeSound, &s.PreTapeSound1, &s.PreTapeSound2, &s.PreTapeSound3})
       p->clear();
-    live.seiriken.UseSeiriPrev = 0;
+    // The ticket preview on, drawn by a sample plug-in at every display update.
+    live.seiriken.UseSeiriPrev = 1;
+    live.seiriken.SeiriPlgFile = QStringLiteral(K31_SOURCE_DIR "/data/plugins/Barcode.4SP");
   }
   void TearDown() override {
     program.reset();
