@@ -13,6 +13,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 # Open JTalk's voice lives in Debian's contrib component; the program falls back to
 # espeak-ng when it is absent, so failing to get it is not fatal.

@@ -15,3 +15,6 @@ export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktra
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DK31_SANITIZE=ON -DK31_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# A short round of fuzzing on every reader of outside input (clang + libFuzzer, ~15 s a target).
+bash scripts/fuzz.sh 15

@@ -4,6 +4,8 @@
 #include "support/ApiLib.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -290,13 +292,17 @@ LoadResult LoadRoute(RouteData& route, const LoadRequest& request) {
 
   const QString path = FolderPrefix(request.fareDataDir) + fileName + QStringLiteral(".hy3");
   if (!ApiLib::FileExists(path)) return failed(only(FareFileError::Missing));
+  // A pipe or a device under the file's name would hold the console in open() or read().
+  if (!QFileInfo(path).isFile())
+    return failed(only(FareFileError::Unreadable), QStringLiteral("通常のファイルではありません。"));
 
   QByteArray bytes;
   {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
       return failed(only(FareFileError::Unreadable), file.errorString());
-    bytes = file.read(kMaxFareFileBytes);
+    // read(n) sets aside n bytes first: ask for the file's own size, not the 20 MB limit.
+    bytes = file.read(std::min(file.size(), kMaxFareFileBytes));
     const bool readFailed = file.error() != QFileDevice::NoError;
     const QString why = file.errorString();
     file.close();

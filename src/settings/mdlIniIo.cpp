@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -109,7 +110,8 @@ void loadIni() {
     showLoadError(IniError::of(IniErrorNo::PathFileAccess));
     return;
   }
-  const QByteArray bytes = file.read(IniCodec::kMaxFileSize);
+  // read(n) sets aside n bytes first: ask for the file's own size, not the limit.
+  const QByteArray bytes = file.read(std::min<qint64>(file.size(), IniCodec::kMaxFileSize));
   const bool readFailed = file.error() != QFileDevice::NoError;
   const IniError readError = readFailed ? errorOf(file, IniErrorNo::DeviceIo) : IniError::none();
   file.close();
@@ -236,14 +238,24 @@ QString LoadPath() {
   // Read the file the last save wrote: beside the program unless that folder is closed to us.
   const QString first = ProgramFolderWritable() ? beside : config;
   const QString second = ProgramFolderWritable() ? config : beside;
-  if (ApiLib::FileExists(first)) return first;
-  if (ApiLib::FileExists(second)) return second;
+  const bool haveFirst = ApiLib::FileExists(first), haveSecond = ApiLib::FileExists(second);
+  // A save the program folder refused although it looked writable went to the config folder;
+  // the older file beside the program must not win over it at the next start.
+  if (haveFirst && haveSecond &&
+      QFileInfo(second).lastModified() > QFileInfo(first).lastModified())
+    return second;
+  if (haveFirst) return first;
+  if (haveSecond) return second;
   return QString();
 }
 
 FileWriter::Result FileWriter::writeWhole(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return {errorOf(file, IniErrorNo::PathFileAccess), false};
+  // Unbuffered: a full disk must fail the piece that hits it. Through QFileDevice's buffer the
+  // failure surfaced only in commit()'s flush, which commit() did not heed: it renamed an empty
+  // file over the old settings and reported success.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    return {errorOf(file, IniErrorNo::PathFileAccess), false};
   constexpr qint64 kPiece = 256;
   for (qint64 at = 0; at < bytes.size(); at += kPiece) {
     const qint64 n = std::min<qint64>(kPiece, bytes.size() - at);
@@ -253,7 +265,16 @@ FileWriter::Result FileWriter::writeWhole(const QString& path, const QByteArray&
       return {e, true};
     }
   }
-  // commit() flushes, syncs the new file to disk and renames it over the old one.
+  // The new file must be on disk before it replaces the old one; a late ENOSPC or EIO shows
+  // here, where the old file can still be kept.
+  if (!file.flush() || ::fsync(file.handle()) != 0) {
+    const IniError e = errno == ENOSPC || file.error() == QFileDevice::ResourceError
+                           ? IniError::of(IniErrorNo::DiskFull)
+                           : errorOf(file, IniErrorNo::DeviceIo);
+    file.cancelWriting();
+    return {e, true};
+  }
+  // commit() renames the new file over the old one.
   if (!file.commit()) return {errorOf(file, IniErrorNo::DeviceIo), true};
   syncFolder(QFileInfo(path).absolutePath());
   return {IniError::none(), true};
