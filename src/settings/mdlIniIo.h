@@ -26,8 +26,9 @@ QString ConfigIniPath();
 // Tests point the configuration folder elsewhere; an empty text restores the user's.
 void SetConfigDir(const QString& dir);
 
-// The file LoadIni reads: the one where SaveIni writes when it exists, else the other; empty
-// when neither exists. SaveIni writes beside the program when that folder can be written.
+// The file LoadIni reads: the one where SaveIni writes when it exists, unless the other is
+// strictly newer (a save that had to fall back to the configuration folder); else the other;
+// empty when neither exists. SaveIni writes beside the program when that folder can be written.
 QString LoadPath();
 bool ProgramFolderWritable();
 

@@ -12,8 +12,9 @@
 namespace sound {
 
 QString VoiceSettings::FilePath() {
-  return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
-         QStringLiteral("/voice.ini");
+  // Beside the settings file's fallback place: the settings file has no room for the voice.
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/K31/voice.ini");
 }
 
 VoiceSettings VoiceSettings::Load() {
