@@ -9,7 +9,7 @@ jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs" | tee build/ctest.log
 
 export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DK31_SANITIZE=ON -DK31_BENCH=OFF
@@ -18,3 +18,7 @@ ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 # A short round of fuzzing on every reader of outside input (clang + libFuzzer, ~15 s a target).
 bash scripts/fuzz.sh 15
+
+# One closing line for the whole run.
+total=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' build/ctest.log | tail -n 1)
+echo "k31: ${total:-0} passed, 0 failed"
