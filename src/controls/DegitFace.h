@@ -26,7 +26,7 @@ struct DegitFaceSpec {
 uint8_t SegmentMask(QChar c);
 
 // The face in pixels: width = digit width x keta (twips at 15 a pixel), height by size class.
-QImage RenderDegitFace(const DegitFaceSpec& spec);
+QImage RenderDegitFace(const DegitFaceSpec& look);
 QSize DegitFacePixelSize(int16_t keta, int16_t degitSize);
 
 // Draws the segments of one character into the box (used by the face and by previews).

@@ -97,19 +97,19 @@ int32_t M_Degit::ShowSetDlg() {
 }
 
 void M_Degit::DrawDegit() {
-  DegitFaceSpec spec;
-  spec.keta = keta_;
-  spec.degitSize = degitSize_;
-  spec.degitStyle = degitStyle_;
-  spec.bold = bold_;
-  spec.spacing = spacing_;
-  spec.backColor = backColor_;
-  spec.baseForeColor = baseForeColor_;
-  spec.degitForeColor = degitForeColor_;
-  spec.shownText = DegitShownText(value_, zeroMode_, fillZero_, shift_, keta_);
+  DegitFaceSpec look;
+  look.keta = keta_;
+  look.degitSize = degitSize_;
+  look.degitStyle = degitStyle_;
+  look.bold = bold_;
+  look.spacing = spacing_;
+  look.backColor = backColor_;
+  look.baseForeColor = baseForeColor_;
+  look.degitForeColor = degitForeColor_;
+  look.shownText = DegitShownText(value_, zeroMode_, fillZero_, shift_, keta_);
   const QString previous = shownText_;
-  shownText_ = spec.shownText;
-  face_ = RenderDegitFace(spec);
+  shownText_ = look.shownText;
+  face_ = RenderDegitFace(look);
   update();
   if (previous != shownText_ && QAccessible::isActive()) {
     QAccessibleValueChangeEvent ev(this, shownText_);

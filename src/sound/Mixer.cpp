@@ -26,7 +26,7 @@ constexpr int kDefaultVolume = MIX_MAX_VOLUME / 4;
 struct Device {
   bool open = false;
   bool triedOpen = false;
-  DeviceSpec spec;
+  DeviceFormat format;
   std::array<ClipPtr, kMixerChannels> held;
 };
 
@@ -54,7 +54,7 @@ bool openWith(const char* driver) {
   int rate = 0, channels = 0;
   Uint16 format = 0;
   Mix_QuerySpec(&rate, &format, &channels);
-  d.spec = DeviceSpec{rate, channels};
+  d.format = DeviceFormat{rate, channels};
   Mix_AllocateChannels(kMixerChannels);
   for (int c = 0; c < kMixerChannels; ++c) Mix_Volume(c, kDefaultVolume);
   d.open = true;
@@ -81,32 +81,32 @@ Clip::~Clip() {
 }
 
 int64_t Clip::frames() const {
-  if (!chunk_ || spec_.channels <= 0) return 0;
-  return int64_t(chunk_->alen) / (2 * spec_.channels);
+  if (!chunk_ || format_.channels <= 0) return 0;
+  return int64_t(chunk_->alen) / (2 * format_.channels);
 }
 
 int Clip::lengthMs() const {
-  if (spec_.rate <= 0) return 0;
-  return int(frames() * 1000 / spec_.rate);
+  if (format_.rate <= 0) return 0;
+  return int(frames() * 1000 / format_.rate);
 }
 
 ClipPtr Clip::adopt(Mix_Chunk* chunk) {
   if (!chunk) return nullptr;
   ClipPtr c(new Clip);
   c->chunk_ = chunk;
-  c->spec_ = device().spec;
+  c->format_ = device().format;
   return c;
 }
 
 ClipPtr Clip::fromPcm(const int16_t* samples, int64_t frames, int rate, int channels) {
   if (!EnsureAudio() || !samples || frames <= 0 || rate <= 0 || channels <= 0) return nullptr;
-  const DeviceSpec s = device().spec;
+  const DeviceFormat s = device().format;
   SDL_AudioStream* stream =
       SDL_NewAudioStream(AUDIO_S16SYS, Uint8(channels), rate, AUDIO_S16SYS, Uint8(s.channels),
                          s.rate);
   if (!stream) return nullptr;
   ClipPtr c(new Clip);
-  c->spec_ = s;
+  c->format_ = s;
   const int64_t inBytes = frames * channels * 2;
   // SDL_AudioStreamPut takes an int: feed long sounds in pieces.
   constexpr int64_t kPiece = 1 << 20;
@@ -166,9 +166,9 @@ QString AudioDriverName() {
   return n ? QString::fromUtf8(n) : QString();
 }
 
-DeviceSpec Spec() {
+DeviceFormat Format() {
   EnsureAudio();
-  return device().spec;
+  return device().format;
 }
 
 // ---- decoders --------------------------------------------------------------------------
@@ -287,7 +287,7 @@ ClipPtr DecodeMidi(const QString& path) {
   if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxMidiBytes) return nullptr;
   const QByteArray data = f.readAll();
   if (data.size() < 14 || !data.startsWith("MThd")) return nullptr;
-  const int rate = device().spec.rate;
+  const int rate = device().format.rate;
   std::vector<int16_t> pcm;
   {
     MidiSynth& m = midiSynth(rate);

@@ -19,7 +19,7 @@ constexpr int kMixerChannels = 5;
 // Speech at its full volume takes half the range, so a chime or two beside it cannot clip.
 constexpr int kSpeechFullVolume = 64;
 
-struct DeviceSpec {
+struct DeviceFormat {
   int rate = 0;
   int channels = 0;
 };
@@ -44,7 +44,7 @@ public:
 private:
   Clip() = default;
   Mix_Chunk* chunk_ = nullptr;
-  DeviceSpec spec_;  // the device it was made for
+  DeviceFormat format_;  // the device it was made for
   std::vector<uint8_t> owned_;  // the samples when we made them, not SDL_mixer
 };
 using ClipPtr = std::shared_ptr<Clip>;
@@ -60,7 +60,7 @@ bool ReopenAudio(const QString& driver, const QString& diskFile = QString());
 // Stops every channel and closes the device (flushing a disk driver's file).
 void CloseAudio();
 QString AudioDriverName();
-DeviceSpec Spec();
+DeviceFormat Format();
 
 // Decoders. WAV and MP3 go through SDL_mixer; MIDI is rendered with the General MIDI
 // SoundFont. Any failure gives nullptr.

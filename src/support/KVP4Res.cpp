@@ -77,10 +77,10 @@ public:
 
 private:
   void refresh() {
-    DegitFaceSpec spec;
-    spec.keta = DegitClamp::Keta(keta_);
-    spec.shownText = DegitShownText(DegitValue(sample_->value()), zero(), fill(), shift(), spec.keta);
-    const QImage face = RenderDegitFace(spec);
+    DegitFaceSpec look;
+    look.keta = DegitClamp::Keta(keta_);
+    look.shownText = DegitShownText(DegitValue(sample_->value()), zero(), fill(), shift(), look.keta);
+    const QImage face = RenderDegitFace(look);
     preview_->setPixmap(QPixmap::fromImage(face.scaled(face.size() * 3)));
   }
   int16_t keta_;

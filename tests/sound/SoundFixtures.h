@@ -81,8 +81,8 @@ public:
     file_ = dir_.filePath(QStringLiteral("mixed.raw"));
     ok_ = sound::ReopenAudio(QStringLiteral("disk"), file_) &&
           sound::AudioDriverName() == QLatin1String("disk");
-    rate_ = sound::Spec().rate;
-    channels_ = sound::Spec().channels;
+    rate_ = sound::Format().rate;
+    channels_ = sound::Format().channels;
   }
   ~DiskCapture() { sound::CloseAudio(); }
   bool ok() const { return ok_; }
