@@ -17,7 +17,7 @@ namespace ApiLib {
 // ---- files and units -------------------------------------------------------------------
 bool FileExists(const QString& path);  // false for an empty path and for folders
 
-// Geometry of the text is in twips; the screen is 96 dpi logical, 15 twips a pixel.
+// The board was designed in twips; the screen is 96 dpi logical, 15 twips a pixel.
 constexpr int TwipsPerPixel = 15;
 int TwipsToPx(int twips);
 int PxToTwips(int px);
