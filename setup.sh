@@ -10,7 +10,7 @@ packages=(
   libespeak-ng-dev espeak-ng-data
   mecab libmecab-dev mecab-ipadic-utf8
   open-jtalk open-jtalk-mecab-naist-jdic
-  fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
+  fonts-ipafont-gothic fonts-ipafont-mincho fontconfig qt6-translations-l10n
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
   clang libclang-rt-14-dev
