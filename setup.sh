@@ -48,7 +48,8 @@ fi
 
 if [ -n "$want" ]; then
   update
-  if ! apt-cache show hts-voice-nitech-jp-atr503-m001 >/dev/null 2>&1; then
+  # A name other packages only suggest is "shown" even with nothing to install: ask for versions.
+  if [ -z "$(apt-cache madison hts-voice-nitech-jp-atr503-m001 2>/dev/null)" ]; then
     # Enable contrib on the machine's existing Debian sources.
     if [ -f /etc/apt/sources.list.d/debian.sources ] &&
        ! grep -q 'contrib' /etc/apt/sources.list.d/debian.sources; then

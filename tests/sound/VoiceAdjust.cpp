@@ -94,7 +94,9 @@ TEST_F(VoiceAdjust, TheTapeSpeaksWithTheRealVoiceAndStopsAtOnce) {
   mdlM_Tape::LoadTape(dir.path() + "/", "12");
   mdlM_Tape::TapeNext();
   EXPECT_EQ(mdlM_Tape::Voice()->Status(), sound::kSpeechSpeaking);
-  soundtest::RunFor(200);
+  // Open JTalk synthesises in its own process first (about 0.2 s here), espeak-ng at once;
+  // the sentence itself lasts longer than either wait.
+  soundtest::RunFor(800);
   mdlM_Tape::TapeStop();
   EXPECT_EQ(mdlM_Tape::Voice()->Status(), sound::kSpeechIdle);
   mdlM_Tape::ReleaseVoice();
