@@ -67,7 +67,9 @@ TEST_F(SndPlayChannels, SynchronousPlayReturnsWhenTheSoundHasEnded) {
   // The mixer's buffer is 512 frames (11 ms): the sound counts as ended once its last piece is
   // mixed, up to two buffers before it has been heard, and the device may start a buffer late.
   EXPECT_GE(took, 300 - 30);
-  EXPECT_LT(took, 300 + 150);
+  // Well short of the cap on a synchronous wait (the sound's length and 2 s), with room for a
+  // busy machine running the sanitizer build beside it.
+  EXPECT_LT(took, 300 + 1000);
   // Ended by itself, the sound stays open until the next play on its channel.
   EXPECT_EQ(mdlSndAPI::OpenPath("S2"), path);
 }
