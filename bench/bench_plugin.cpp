@@ -7,27 +7,14 @@
 
 #include <QFile>
 #include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
 // Drawing text needs a GUI application; the benchmark binary may not have made one.
-void EnsureApp() {
-  static std::unique_ptr<QGuiApplication> app;
-  if (QCoreApplication::instance()) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "k31_bench";
-  static char* argv[] = {name, nullptr};
-  app = std::make_unique<QGuiApplication>(argc, argv);
-  Fonts::InstallSubstitutions();
-}
-
 QString Sample(const char* name) {
   return QStringLiteral(K31_SOURCE_DIR "/data/plugins/") + QLatin1String(name);
 }
@@ -65,7 +52,6 @@ void BM_GetPlgInfoCached(benchmark::State& state) {
 BENCHMARK(BM_GetPlgInfoCached);
 
 void BM_DrawTicket(benchmark::State& state, const char* name, int height) {
-  EnsureApp();
   const auto r = Seiriken::Load(Sample(name));
   QImage img(220, height, QImage::Format_RGB32);
   const auto fields = Fields();
@@ -79,7 +65,6 @@ BENCHMARK_CAPTURE(BM_DrawTicket, barcode, "Barcode.4SP", 160);
 
 // The nearest standard piece: five lines of text and a frame straight onto QPainter.
 void BM_BareQPainterTicket(benchmark::State& state) {
-  EnsureApp();
   QImage img(220, 93, QImage::Format_RGB32);
   QFont big(Fonts::Gothic), small(Fonts::Gothic);
   big.setPixelSize(35);
@@ -99,12 +84,3 @@ void BM_BareQPainterTicket(benchmark::State& state) {
 BENCHMARK(BM_BareQPainterTicket);
 
 }  // namespace
-
-// Weak, so that a benchmark file with a main of its own takes precedence.
-__attribute__((weak)) int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
