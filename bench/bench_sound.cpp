@@ -1,5 +1,7 @@
-// Sound latency: from SndPlay to the first mixed sample of the sound, and from TapeSpeak to
-// the first sample of speech, for each speech engine this machine has.
+// Sound latency and memory: from SndPlay to its return and to the first audible sample (above
+// -40 dBFS) of short and long files, beside a short WAV; from TapeSpeak to the first audible
+// sample of speech, beside the time the engine takes to synthesise the whole text; and one
+// piece of Open JTalk with its program started for it, beside one that was waiting.
 #include "settings/SettingsRecord.h"
 #include "sound/Mixer.h"
 #include "sound/Speech.h"
@@ -9,20 +11,25 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
-#include <SDL_mixer.h>
 #include <benchmark/benchmark.h>
+#include <sndfile.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <string>
+#include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kAudible = 328;  // -40 dBFS
 
-// The mixer's output as it leaves for the device: the first non-silent sample after arm().
+// The mixer's output as it leaves for the device: the first audible sample after arming.
 struct FirstSample {
   std::atomic<bool> armed{false};
   std::atomic<bool> seen{false};
@@ -30,11 +37,10 @@ struct FirstSample {
 };
 FirstSample probe;
 
-void postMix(void*, Uint8* stream, int len) {
+void tap(const int16_t* s, int frames, void*) {
   if (!probe.armed.load() || probe.seen.load()) return;
-  const auto* s = reinterpret_cast<const int16_t*>(stream);
-  for (int i = 0; i < len / 2; ++i) {
-    if (s[i] != 0) {
+  for (int i = 0; i < frames * sound::kDeviceChannels; ++i) {
+    if (std::abs(int(s[i])) > kAudible) {
       probe.at = Clock::now().time_since_epoch().count();
       probe.seen = true;
       return;
@@ -45,87 +51,216 @@ void postMix(void*, Uint8* stream, int len) {
 bool openDevice() {
   // The dummy driver paces buffers like a card does; nothing is heard.
   if (!sound::ReopenAudio(QStringLiteral("dummy"))) return false;
-  Mix_SetPostMix(postMix, nullptr);
+  sound::SetMixTap(tap, nullptr);
   return true;
 }
 
-// Waits (events turning, for speech engines that finish in a child process) until the probe
-// sees sound; returns the seconds from `start`, or a negative value on timeout.
+void arm() {
+  probe.seen = false;
+  probe.armed = true;
+}
+
+// Waits (events turning) until the probe sees sound; the seconds from `start`, or negative.
 double waitFirstSample(Clock::time_point start, int timeoutMs = 5000) {
   const auto limit = start + std::chrono::milliseconds(timeoutMs);
   while (!probe.seen.load()) {
     if (Clock::now() > limit) return -1;
     QCoreApplication::processEvents();
   }
+  probe.armed = false;
   const auto at = Clock::time_point(Clock::duration(probe.at.load()));
   return std::chrono::duration<double>(at - start).count();
 }
 
-QByteArray sineWav(int ms) {
-  const int rate = 44100, frames = rate * ms / 1000;
-  QByteArray pcm(frames * 2, '\0');
-  for (int i = 0; i < frames; ++i)
-    qToLittleEndian<int16_t>(int16_t(9000 * std::sin(2 * M_PI * 660 * i / rate)), pcm.data() + 2 * i);
+// Resident memory now and at its peak since the last reset, in kB.
+long statusKb(const char* key) {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
+  return -1;
+}
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// ---- the files -----------------------------------------------------------------------------
+
+QByteArray wavHeader(uint32_t rate, uint32_t dataBytes) {
   QByteArray h("RIFF");
   auto u32 = [&](uint32_t v) { char b[4]; qToLittleEndian(v, b); h.append(b, 4); };
   auto u16 = [&](uint16_t v) { char b[2]; qToLittleEndian(v, b); h.append(b, 2); };
-  u32(uint32_t(36 + pcm.size()));
+  u32(36 + dataBytes);
   h += "WAVEfmt ";
   u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
   h += "data";
-  u32(uint32_t(pcm.size()));
-  return h + pcm;
+  u32(dataBytes);
+  return h;
 }
 
-QString sampleFile(const char* name) {
-  return QStringLiteral(K31_SOURCE_DIR "/data/sample/") + QString::fromLatin1(name);
-}
-
-void BM_SndPlayToFirstSample(benchmark::State& state, const char* kind) {
-  QTemporaryDir dir;
-  QString path;
-  if (QByteArray(kind) == "wav") {
-    path = dir.filePath(QStringLiteral("tone.wav"));
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(sineWav(300));
-  } else if (QByteArray(kind) == "mp3") {
-    path = QStringLiteral(K31_SOURCE_DIR "/tests/data/tone440.mp3");
-  } else {
-    path = sampleFile("pre_tape.mid");
+bool writeSine(const QString& path, int seconds100, int format) {
+  // `seconds100`: length in hundredths of a second; 44.1 kHz mono, the common case.
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 1;
+  info.format = format;
+  SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+  if (!f) return false;
+  std::vector<short> block(4410);
+  const int64_t frames = int64_t(44100) * seconds100 / 100;
+  for (int64_t done = 0; done < frames; done += int64_t(block.size())) {
+    for (size_t i = 0; i < block.size(); ++i)
+      block[i] = short(9000 * std::sin(2 * M_PI * 660 * double(done + int64_t(i)) / 44100));
+    sf_write_short(f, block.data(), sf_count_t(std::min<int64_t>(int64_t(block.size()), frames - done)));
   }
+  sf_close(f);
+  return true;
+}
+
+// A MIDI file of one note each half second for `seconds`.
+QByteArray longMidi(int seconds) {
+  QByteArray track;
+  track += QByteArray("\x00\xC0\x00", 3);  // piano
+  for (int i = 0; i < seconds * 2; ++i) {
+    const char note = char(0x3C + i % 12);
+    track += QByteArray("\x00\x90", 2) + note + char(0x60);
+    track += QByteArray("\x83\x60\x80", 3) + note + char(0);  // 480 ticks later: off
+  }
+  track += QByteArray("\x00\xFF\x2F\x00", 4);
+  QByteArray m("MThd\0\0\0\x06\0\0\0\x01\x01\xE0", 14);
+  m += "MTrk";
+  char len[4];
+  qToBigEndian<uint32_t>(uint32_t(track.size()), len);
+  m.append(len, 4);
+  return m + track;
+}
+
+struct Files {
+  QTemporaryDir dir;
+  QString shortWav, longWav, longMp3, sampleMidi, longMidiFile, lyingWav;
+  bool ok = false;
+  Files() {
+    shortWav = dir.filePath(QStringLiteral("short.wav"));
+    longWav = dir.filePath(QStringLiteral("ten_minutes.wav"));
+    longMp3 = dir.filePath(QStringLiteral("ten_minutes.mp3"));
+    longMidiFile = dir.filePath(QStringLiteral("five_minutes.mid"));
+    lyingWav = dir.filePath(QStringLiteral("one_hertz.wav"));
+    sampleMidi = QStringLiteral(K31_SOURCE_DIR "/data/sample/pre_tape.mid");
+    ok = writeSine(shortWav, 30, SF_FORMAT_WAV | SF_FORMAT_PCM_16) &&
+         writeSine(longWav, 60000, SF_FORMAT_WAV | SF_FORMAT_PCM_16) &&
+         writeSine(longMp3, 60000, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+    QFile m(longMidiFile);
+    ok = ok && m.open(QIODevice::WriteOnly) && m.write(longMidi(300)) > 0;
+    m.close();
+    // 24 KB of sound under a header that says 1 Hz: 12 000 frames would be 3 hours.
+    QFile l(lyingWav);
+    ok = ok && l.open(QIODevice::WriteOnly) &&
+         l.write(wavHeader(1, 24000) + QByteArray(24000, '\x40')) > 0;
+  }
+};
+Files& files() {
+  static Files f;
+  return f;
+}
+
+// ---- SndPlay -------------------------------------------------------------------------------
+
+void BM_SndPlay(benchmark::State& state, QString Files::*which, bool audible) {
+  Files& f = files();
+  if (!f.ok) {
+    state.SkipWithError("could not write the test files");
+    return;
+  }
+  const QString path = f.*which;
   if (!openDevice()) {
     state.SkipWithError("no audio device, not even SDL's dummy");
     return;
   }
-  // The call itself (decoding or synthesis); the rest is the wait for the device's next
-  // buffer, so the total comes in steps of the buffer period.
-  double callSeconds = 0;
+  // Once before measuring: the device's first buffers, the threads' stacks and the SoundFont
+  // that loads when the device opens are no part of a sound's cost.
+  mdlSndAPI::SndPlay(f.shortWav, QStringLiteral("S1"), false, 0);
+  mdlSndAPI::SndPlay(path, QStringLiteral("S2"), false, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  mdlSndAPI::SndCloseAll();
+  double callSeconds = 0, buffers = 0;
+  long growth = 0;
   for (auto _ : state) {
-    probe.seen = false;
-    probe.armed = true;
+    mdlSndAPI::SndCloseAll();
+    resetPeak();
+    const long before = statusKb("VmRSS:");
+    arm();
     const auto start = Clock::now();
     mdlSndAPI::SndPlay(path, QStringLiteral("S1"), false, 0);
     callSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-    const double s = waitFirstSample(start);
-    probe.armed = false;
-    mdlSndAPI::SndCloseAll();
-    if (s < 0) {
-      state.SkipWithError("no sound reached the mix");
-      break;
+    double s = 0;
+    if (audible) {
+      s = waitFirstSample(start);
+      if (s < 0) {
+        state.SkipWithError("no sound reached the mix");
+        break;
+      }
+      // Let it play on a little, as decoding goes on meanwhile.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } else {
+      s = std::chrono::duration<double>(Clock::now() - start).count();
     }
+    growth = std::max(growth, statusKb("VmHWM:") - before);
+    probe.armed = false;
     state.SetIterationTime(s);
+    buffers += s * sound::kDeviceRate / sound::kBufferFrames;
   }
-  state.counters["call_ms"] =
-      benchmark::Counter(callSeconds * 1000, benchmark::Counter::kAvgIterations);
+  mdlSndAPI::SndCloseAll();
+  state.counters["call_ms"] = benchmark::Counter(callSeconds * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["buffers"] = benchmark::Counter(buffers, benchmark::Counter::kAvgIterations);
+  state.counters["peak_rss_growth_kB"] = double(growth);
+  sound::SetMixTap(nullptr, nullptr);
   sound::CloseAudio();
 }
-BENCHMARK_CAPTURE(BM_SndPlayToFirstSample, wav, "wav")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SndPlayToFirstSample, mp3, "mp3")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SndPlayToFirstSample, midi, "midi")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SndPlay, short_wav_reference, &Files::shortWav, true)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_SndPlay, sample_midi, &Files::sampleMidi, true)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_SndPlay, midi_5_minutes, &Files::longMidiFile, true)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_SndPlay, wav_10_minutes, &Files::longWav, true)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_SndPlay, mp3_10_minutes, &Files::longMp3, true)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+// Refused (no card plays 1 Hz): the call only, and what it costs.
+BENCHMARK_CAPTURE(BM_SndPlay, wav_header_claims_1_hz, &Files::lyingWav, false)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_TapeSpeakToFirstSample(benchmark::State& state, bool openJTalk) {
-  auto engine = openJTalk ? sound::MakeOpenJTalkEngine() : sound::MakeEspeakEngine();
+// ---- speech --------------------------------------------------------------------------------
+
+const QString kOneClause = QStringLiteral("お降りの方はお知らせください。");
+const QString kTwoSentences =
+    QStringLiteral("次は、図書館・美術館前です。お降りの方はお知らせください。");
+
+std::unique_ptr<sound::SpeechEngine> engineFor(bool openJTalk) {
+  return openJTalk ? sound::MakeOpenJTalkEngine() : sound::MakeEspeakEngine();
+}
+
+// The whole text synthesised at once, as before the speech was cut into pieces: for Open
+// JTalk a program started for it, for the fallback one call.
+double wholeSynthesisSeconds(sound::SpeechEngine& engine, bool openJTalk, const QString& text) {
+  const auto start = Clock::now();
+  if (openJTalk) {
+    const sound::OpenJTalkSetup s = sound::OpenJTalkSetup::Detect();
+    QProcess p;
+    p.start(s.program, {QStringLiteral("-x"), s.dictionary, QStringLiteral("-m"), s.voices.first(),
+                        QStringLiteral("-ow"), QStringLiteral("/dev/stdout")});
+    p.write(text.toUtf8() + '\n');
+    p.closeWriteChannel();
+    p.waitForFinished(10000);
+    (void)p.readAllStandardOutput();
+  } else {
+    std::atomic<bool> cancel{false};
+    sound::Pcm pcm;
+    engine.Synthesise(text, {}, cancel, pcm);
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_TapeSpeak(benchmark::State& state, bool openJTalk, const QString* text) {
+  auto engine = engineFor(openJTalk);
   if (!engine->available()) {
     state.SkipWithError("engine not installed on this machine");
     return;
@@ -137,10 +272,10 @@ void BM_TapeSpeakToFirstSample(benchmark::State& state, bool openJTalk) {
   QTemporaryDir dir;
   QFile f(dir.filePath(QStringLiteral("12tp.csv")));
   f.open(QIODevice::WriteOnly);
-  f.write(ApiLib::ToSjis(
-      QStringLiteral("次は、図書館・美術館前です。お降りの方はお知らせください。,0,0\r\n")));
+  f.write(ApiLib::ToSjis(QStringLiteral("\"%1\",0,0\r\n").arg(*text)));
   f.close();
-  auto shared = std::make_shared<std::unique_ptr<sound::SpeechEngine>>(std::move(engine));
+  sound::SpeechEngine* raw = engine.get();
+  auto shared = std::make_shared<std::unique_ptr<sound::SpeechEngine>>(engineFor(openJTalk));
   mdlM_Tape::setVoiceFactory([shared]() -> std::unique_ptr<sound::Voice> {
     std::vector<std::unique_ptr<sound::SpeechEngine>> list;
     list.push_back(std::move(*shared));
@@ -148,17 +283,18 @@ void BM_TapeSpeakToFirstSample(benchmark::State& state, bool openJTalk) {
   });
   mdlM_Tape::InitVoice();
   mdlM_Tape::LoadTape(dir.path() + QLatin1Char('/'), QStringLiteral("12"));
-  // The call itself (decoding or synthesis); the rest is the wait for the device's next
-  // buffer, so the total comes in steps of the buffer period.
-  double callSeconds = 0;
+  const QString firstPiece = sound::SplitSpeech(*text).value(0);
+  double whole = 0, first = 0, callSeconds = 0;
   for (auto _ : state) {
-    probe.seen = false;
-    probe.armed = true;
+    whole += wholeSynthesisSeconds(*raw, openJTalk, *text);
+    first += wholeSynthesisSeconds(*raw, openJTalk, firstPiece);
+    // The next announcement's program has had its time to start, as between two stops.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    arm();
     const auto start = Clock::now();
     mdlM_Tape::TapeSpeak(1);
     callSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     const double s = waitFirstSample(start);
-    probe.armed = false;
     mdlM_Tape::TapeStop();
     if (s < 0) {
       state.SkipWithError("no speech reached the mix");
@@ -166,13 +302,47 @@ void BM_TapeSpeakToFirstSample(benchmark::State& state, bool openJTalk) {
     }
     state.SetIterationTime(s);
   }
-  state.counters["call_ms"] =
-      benchmark::Counter(callSeconds * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["call_ms"] = benchmark::Counter(callSeconds * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["whole_synthesis_ms"] = benchmark::Counter(whole * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["first_piece_synthesis_ms"] =
+      benchmark::Counter(first * 1000, benchmark::Counter::kAvgIterations);
   mdlM_Tape::Reset();
   mdlM_Tape::setVoiceFactory({});
+  sound::SetMixTap(nullptr, nullptr);
   sound::CloseAudio();
 }
-BENCHMARK_CAPTURE(BM_TapeSpeakToFirstSample, espeak_ng, false)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TapeSpeakToFirstSample, open_jtalk, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TapeSpeak, espeak_ng_one_clause, false, &kOneClause)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_TapeSpeak, espeak_ng_two_sentences, false, &kTwoSentences)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_TapeSpeak, open_jtalk_one_clause, true, &kOneClause)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_TapeSpeak, open_jtalk_two_sentences, true, &kTwoSentences)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One short piece through the engine: with a program that was waiting (the engine keeps one
+// ready) and with one started for it (settings that differ each time, so none is ready).
+void BM_OpenJTalkPiece(benchmark::State& state, bool waiting) {
+  auto engine = sound::MakeOpenJTalkEngine();
+  if (!engine->available()) {
+    state.SkipWithError("Open JTalk's voice is not installed on this machine");
+    return;
+  }
+  sound::VoiceSettings s, ready;
+  if (!waiting) ready.speed = 150;
+  std::atomic<bool> cancel{false};
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine->Prepare(ready);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    state.ResumeTiming();
+    sound::Pcm pcm;
+    benchmark::DoNotOptimize(engine->Synthesise(QStringLiteral("次は、"), s, cancel, pcm));
+  }
+}
+BENCHMARK_CAPTURE(BM_OpenJTalkPiece, program_started_for_it, false)
+    ->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_OpenJTalkPiece, program_waiting, true)
+    ->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

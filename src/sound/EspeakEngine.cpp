@@ -1,7 +1,6 @@
-// EspeakEngine: MeCab's readings spoken by espeak-ng. The whole text is synthesised to PCM at
-// once (far faster than real time) and played on the speech channel.
+// EspeakEngine: MeCab's readings spoken by espeak-ng. A piece is synthesised to PCM at once
+// (far faster than real time) on the speaker's thread.
 #include "sound/JapaneseReading.h"
-#include "sound/Mixer.h"
 #include "sound/Speech.h"
 
 #include <espeak-ng/speak_lib.h>
@@ -18,6 +17,7 @@ namespace {
 struct Espeak {
   int rate = 0;  // 0: not usable
   std::vector<int16_t>* sink = nullptr;
+  const std::atomic<bool>* cancel = nullptr;
   std::mutex lock;
 };
 
@@ -39,6 +39,8 @@ Espeak& espeak() {
 
 int collect(short* wav, int count, espeak_EVENT*) {
   Espeak& e = espeak();
+  // espeak_Cancel does nothing while synthesising to a callback; returning 1 ends it.
+  if (e.cancel && e.cancel->load()) return 1;
   if (wav && count > 0 && e.sink) e.sink->insert(e.sink->end(), wav, wav + count);
   return 0;  // go on
 }
@@ -49,48 +51,29 @@ const QStringList& voiceNames() {
   return names;
 }
 
+// espeak-ng's own pauses in a Japanese text, by speed (its rate is 175 words a minute at 100).
+const std::vector<PauseRow>& pauses() {
+  static const std::vector<PauseRow> rows = {
+      {50, 480, 830}, {75, 280, 470}, {100, 185, 300}, {150, 90, 125}, {200, 40, 55}};
+  return rows;
+}
+
 class EspeakEngine : public SpeechEngine {
 public:
   QString id() const override { return QStringLiteral("espeak-ng"); }
   QString displayName() const override { return QStringLiteral("MeCab + eSpeak NG"); }
   bool available() const override { return ReadingAvailable() && espeak().rate > 0; }
   QStringList voices() const override { return voiceNames(); }
-
-  void Speak(const QString& text, const VoiceSettings& s) override {
-    Stop();
-    failed_ = false;
-    const QString reading = JapaneseReading(text);
-    if (reading.trimmed().isEmpty()) {
-      failed_ = !text.trimmed().isEmpty();
-      return;
-    }
-    std::vector<int16_t> pcm = synthesise(reading, s);
-    if (pcm.empty()) {
-      failed_ = true;
-      return;
-    }
-    clip_ = Clip::fromPcm(pcm.data(), int64_t(pcm.size()), espeak().rate, 1);
-    SetChannelVolume(kSpeechChannel, std::clamp(s.volume, 0, 100) * kSpeechFullVolume / 100);
-    if (!clip_ || !PlayClip(kSpeechChannel, clip_)) failed_ = true;
+  int PauseMs(bool sentenceEnd, int speed) const override {
+    return PauseFromTable(pauses(), speed, sentenceEnd);
   }
 
-  void Stop() override {
-    Halt(kSpeechChannel);
-    clip_.reset();
-  }
-
-  int32_t Status() const override {
-    if (failed_) return kSpeechFailed;
-    return clip_ && Playing(kSpeechChannel) ? kSpeechSpeaking : kSpeechIdle;
-  }
-
-  int utteranceMs() const override { return clip_ ? clip_->lengthMs() : 0; }
-
-private:
-  static std::vector<int16_t> synthesise(const QString& reading, const VoiceSettings& s) {
+  bool Synthesise(const QString& piece, const VoiceSettings& s, const std::atomic<bool>& cancel,
+                  Pcm& out) override {
+    const QString reading = JapaneseReading(piece);
+    if (reading.trimmed().isEmpty()) return false;
     Espeak& e = espeak();
-    std::vector<int16_t> pcm;
-    if (e.rate <= 0) return pcm;
+    if (e.rate <= 0) return false;
     std::lock_guard<std::mutex> guard(e.lock);
     const QString voice = voiceNames().contains(s.voice) ? s.voice : voiceNames().first();
     espeak_SetVoiceByName(voice.toUtf8().constData());
@@ -98,16 +81,18 @@ private:
     espeak_SetParameter(espeakPITCH, std::clamp(s.pitch, 0, 100), 0);
     espeak_SetParameter(espeakVOLUME, 100, 0);  // loudness is the mixer channel's
     const QByteArray utf8 = reading.toUtf8();
-    e.sink = &pcm;
+    out.samples.clear();
+    e.sink = &out.samples;
+    e.cancel = &cancel;
     espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
                  espeakCHARS_UTF8, nullptr, nullptr);
     espeak_Synchronize();
     e.sink = nullptr;
-    return pcm;
+    e.cancel = nullptr;
+    out.rate = e.rate;
+    out.channels = 1;
+    return !cancel && !out.samples.empty();
   }
-
-  ClipPtr clip_;
-  bool failed_ = false;
 };
 
 }  // namespace

@@ -1,113 +1,214 @@
-// Mixer: SDL2 + SDL2_mixer device handling, clip conversion and MIDI rendering.
+// Mixer: the SDL audio device, our mixing callback, and the speech queue's source.
 #include "sound/Mixer.h"
 
-#include <QDir>
+#include "sound/SoundStream.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <SDL.h>
-#include <SDL_mixer.h>
-#include <fluidsynth.h>
+
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <mutex>
+#include <cstring>
 
 namespace sound {
 
 namespace {
 
-constexpr int kWantedRate = 48000;
-constexpr int kWantedChannels = 2;
-// 512 frames at 48 kHz is about 11 ms: short enough that a sound starts when asked.
-constexpr int kBufferFrames = 512;
-constexpr int kDefaultVolume = MIX_MAX_VOLUME / 4;
+// Mixing works in blocks of this many frames, whatever buffer size SDL asks for.
+constexpr int kMixBlock = 1024;
 
 struct Device {
+  SDL_AudioDeviceID id = 0;
   bool open = false;
   bool triedOpen = false;
   DeviceFormat format;
-  std::array<ClipPtr, kMixerChannels> held;
+  // Written only on the interface thread with the audio device locked; the callback reads them
+  // under the same lock (SDL holds it while it runs the callback).
+  std::array<SourcePtr, kMixerChannels> sources;
+  std::array<int, kMixerChannels> volume{};
+  MixTap tap = nullptr;
+  void* tapUser = nullptr;
+  // The callback's own buffers, allocated once.
+  std::array<int32_t, kMixBlock * kDeviceChannels> sum{};
+  std::array<int16_t, kMixBlock * kDeviceChannels> one{};
 };
 
-// Never destroyed: voices and channels held by other singletons stop on it at exit.
+// Never destroyed: sources held by other singletons are let go on it at exit.
 Device& device() {
   static Device* d = new Device;
   return *d;
+}
+
+void mixBlock(Device& d, int16_t* out, int frames) {
+  const int samples = frames * kDeviceChannels;
+  std::fill_n(d.sum.begin(), samples, 0);
+  for (int c = 0; c < kMixerChannels; ++c) {
+    Source* s = d.sources[size_t(c)].get();
+    if (!s) continue;
+    // A channel at volume 0 still reads: its sound goes on, unheard, and ends in its time.
+    const int got = s->Read(d.one.data(), frames);
+    const int32_t v = d.volume[size_t(c)];
+    for (int i = 0; i < got * kDeviceChannels; ++i) d.sum[size_t(i)] += d.one[size_t(i)] * v;
+  }
+  // Channels together may pass the range: clip, never wrap round.
+  for (int i = 0; i < samples; ++i)
+    out[i] = int16_t(std::clamp<int32_t>(d.sum[size_t(i)] / kMaxVolume, -32768, 32767));
+}
+
+void SDLCALL mixCallback(void*, Uint8* stream, int len) {
+  Device& d = device();
+  auto* out = reinterpret_cast<int16_t*>(stream);
+  int frames = len / int(sizeof(int16_t) * kDeviceChannels);
+  while (frames > 0) {
+    const int n = std::min(frames, kMixBlock);
+    mixBlock(d, out, n);
+    if (d.tap) d.tap(out, n, d.tapUser);
+    out += n * kDeviceChannels;
+    frames -= n;
+  }
 }
 
 // `driver` null: whatever SDL (or SDL_AUDIODRIVER) picks. A named driver overrides the
 // environment, which would otherwise win over a hint.
 bool openWith(const char* driver) {
   Device& d = device();
+  // Starting SDL's audio starts its event subsystem, which takes SIGINT and SIGTERM for itself
+  // unless told not to: the program's own handling of those must keep working.
+  SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
   if (driver && *driver)
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
   else
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  // The device format is fixed: the clips we build ourselves (MIDI, speech) are made for it.
-  if (Mix_OpenAudioDevice(kWantedRate, AUDIO_S16SYS, kWantedChannels, kBufferFrames, nullptr,
-                          0) != 0) {
+  SDL_AudioSpec want{};
+  want.freq = kDeviceRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = kDeviceChannels;
+  want.samples = kBufferFrames;
+  want.callback = mixCallback;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts to what the card takes, so our sources and the clips we
+  // make are always in one format.
+  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (id == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  int rate = 0, channels = 0;
-  Uint16 format = 0;
-  Mix_QuerySpec(&rate, &format, &channels);
-  d.format = DeviceFormat{rate, channels};
-  Mix_AllocateChannels(kMixerChannels);
-  for (int c = 0; c < kMixerChannels; ++c) Mix_Volume(c, kDefaultVolume);
+  d.id = id;
+  d.format = DeviceFormat{kDeviceRate, kDeviceChannels};
+  // Sounds play at the file's own level; speech at its own setting.
+  d.volume.fill(kMaxVolume);
+  d.volume[kSpeechChannel] = kSpeechFullVolume;
   d.open = true;
+  SDL_PauseAudioDevice(id, 0);
+  PrepareMidi();
   return true;
 }
 
 void closeDevice() {
   Device& d = device();
   if (!d.open) return;
-  Mix_HaltChannel(-1);
-  for (auto& s : d.held) s.reset();
-  Mix_CloseAudio();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // Closing waits for a running callback; after it no source is read again.
+  SDL_CloseAudioDevice(d.id);
+  d.id = 0;
   d.open = false;
+  std::array<SourcePtr, kMixerChannels> gone;
+  gone.swap(d.sources);
+  gone = {};  // stream decoders stop here, on this thread
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
+
+class AudioLock {
+public:
+  AudioLock() : id_(device().id) {
+    if (id_) SDL_LockAudioDevice(id_);
+  }
+  ~AudioLock() {
+    if (id_) SDL_UnlockAudioDevice(id_);
+  }
+
+private:
+  SDL_AudioDeviceID id_;
+};
+
+bool validChannel(int channel) { return channel >= 0 && channel < kMixerChannels; }
 
 }  // namespace
 
-// ---- Clip ------------------------------------------------------------------------------
+// ---- PcmQueue ------------------------------------------------------------------------------
 
-Clip::~Clip() {
-  // Over our own buffer the chunk does not own its samples: SDL_mixer frees the header only.
-  if (chunk_) Mix_FreeChunk(chunk_);
+void PcmQueue::Push(std::vector<int16_t> interleaved) {
+  if (interleaved.size() < size_t(kDeviceChannels)) return;
+  interleaved.resize(interleaved.size() / kDeviceChannels * kDeviceChannels);
+  const int64_t frames = int64_t(interleaved.size()) / kDeviceChannels;
+  std::lock_guard<std::mutex> guard(lock_);
+  // Pieces already played are freed here, never on the audio thread.
+  while (consumed_ > 0) {
+    pieces_.pop_front();
+    --consumed_;
+  }
+  pieces_.push_back(std::move(interleaved));
+  queued_ += frames;
 }
 
-int64_t Clip::frames() const {
-  if (!chunk_ || format_.channels <= 0) return 0;
-  return int64_t(chunk_->alen) / (2 * format_.channels);
+void PcmQueue::Close() { closed_ = true; }
+
+int64_t PcmQueue::queuedFrames() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return queued_;
 }
 
-int Clip::lengthMs() const {
-  if (format_.rate <= 0) return 0;
-  return int(frames() * 1000 / format_.rate);
+int PcmQueue::Read(int16_t* out, int frames) {
+  std::lock_guard<std::mutex> guard(lock_);
+  int written = 0;
+  while (written < frames && consumed_ < pieces_.size()) {
+    const std::vector<int16_t>& p = pieces_[consumed_];
+    const size_t left = (p.size() - offset_) / kDeviceChannels;
+    const size_t n = std::min(left, size_t(frames - written));
+    std::memcpy(out + written * kDeviceChannels, p.data() + offset_,
+                n * kDeviceChannels * sizeof(int16_t));
+    written += int(n);
+    offset_ += n * kDeviceChannels;
+    if (offset_ >= p.size()) {
+      ++consumed_;  // the next piece follows in the same buffer: no gap between pieces
+      offset_ = 0;
+    }
+  }
+  queued_ -= written;
+  advance(written);
+  return written;
 }
 
-ClipPtr Clip::adopt(Mix_Chunk* chunk) {
-  if (!chunk) return nullptr;
-  ClipPtr c(new Clip);
-  c->chunk_ = chunk;
-  c->format_ = device().format;
-  return c;
+bool PcmQueue::Ended() const {
+  if (!closed_) return false;
+  std::lock_guard<std::mutex> guard(lock_);
+  return consumed_ >= pieces_.size();
 }
 
-ClipPtr Clip::fromPcm(const int16_t* samples, int64_t frames, int rate, int channels) {
-  if (!EnsureAudio() || !samples || frames <= 0 || rate <= 0 || channels <= 0) return nullptr;
-  const DeviceFormat s = device().format;
-  SDL_AudioStream* stream =
-      SDL_NewAudioStream(AUDIO_S16SYS, Uint8(channels), rate, AUDIO_S16SYS, Uint8(s.channels),
-                         s.rate);
-  if (!stream) return nullptr;
-  ClipPtr c(new Clip);
-  c->format_ = s;
-  const int64_t inBytes = frames * channels * 2;
+// ---- conversion ----------------------------------------------------------------------------
+
+int ResamplerPadFrames(int rate) { return std::max(64, rate / 20); }
+
+int64_t ConvertedFrames(int64_t frames, int rate) {
+  return rate > 0 ? (frames * kDeviceRate + rate / 2) / rate : 0;
+}
+
+std::vector<int16_t> ToDeviceFormat(const int16_t* samples, int64_t frames, int rate,
+                                    int channels) {
+  std::vector<int16_t> out;
+  if (!samples || frames <= 0 || rate <= 0 || channels <= 0) return out;
+  if (rate == kDeviceRate && channels == kDeviceChannels) {
+    out.assign(samples, samples + frames * channels);
+    return out;
+  }
+  SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, Uint8(channels), rate,
+                                               AUDIO_S16SYS, kDeviceChannels, kDeviceRate);
+  if (!stream) return out;
+  const int64_t inBytes = frames * channels * int64_t(sizeof(int16_t));
   // SDL_AudioStreamPut takes an int: feed long sounds in pieces.
   constexpr int64_t kPiece = 1 << 20;
   bool ok = true;
@@ -115,21 +216,25 @@ ClipPtr Clip::fromPcm(const int16_t* samples, int64_t frames, int rate, int chan
     const int n = int(std::min(kPiece, inBytes - off));
     ok = SDL_AudioStreamPut(stream, reinterpret_cast<const uint8_t*>(samples) + off, n) == 0;
   }
+  // SDL's resampler keeps back the last few milliseconds even when flushed: give it silence to
+  // keep back instead, and take exactly the sound's own length.
+  const std::vector<int16_t> pad(size_t(ResamplerPadFrames(rate)) * size_t(channels), 0);
+  ok = ok && SDL_AudioStreamPut(stream, pad.data(), int(pad.size() * sizeof(int16_t))) == 0;
   ok = ok && SDL_AudioStreamFlush(stream) == 0;
   if (ok) {
     const int avail = SDL_AudioStreamAvailable(stream);
-    c->owned_.resize(size_t(std::max(avail, 0)));
-    const int got = avail > 0 ? SDL_AudioStreamGet(stream, c->owned_.data(), avail) : 0;
-    c->owned_.resize(size_t(std::max(got, 0)));
+    out.resize(size_t(std::max(avail, 0)) / sizeof(int16_t));
+    const int got = avail > 0 ? SDL_AudioStreamGet(stream, out.data(), avail) : 0;
+    const size_t wanted = size_t(ConvertedFrames(frames, rate)) * kDeviceChannels;
+    out.resize(std::min(size_t(std::max(got, 0)) / sizeof(int16_t), wanted));
+  } else {
+    out.clear();
   }
   SDL_FreeAudioStream(stream);
-  if (!ok || c->owned_.empty()) return nullptr;
-  c->chunk_ = Mix_QuickLoad_RAW(c->owned_.data(), Uint32(c->owned_.size()));
-  if (!c->chunk_) return nullptr;
-  return c;
+  return out;
 }
 
-// ---- the device ------------------------------------------------------------------------
+// ---- the device ----------------------------------------------------------------------------
 
 bool EnsureAudio() {
   Device& d = device();
@@ -150,6 +255,7 @@ bool ReopenAudio(const QString& driver, const QString& diskFile) {
     // SDL reads the disk driver's file name from the environment only.
     setenv("SDL_DISKAUDIOFILE", QFile::encodeName(diskFile).constData(), 1);
   }
+  SDL_SetMainReady();
   const QByteArray name = driver.toUtf8();
   if (openWith(name.isEmpty() ? nullptr : name.constData())) return true;
   return openWith("dummy");
@@ -171,165 +277,67 @@ DeviceFormat Format() {
   return device().format;
 }
 
-// ---- decoders --------------------------------------------------------------------------
+// ---- channels ------------------------------------------------------------------------------
 
-ClipPtr DecodeSampled(const QString& path) {
-  if (!EnsureAudio()) return nullptr;
-  // SDL opens the path as given (UTF-8 on this system): no shell and no quoting involved.
-  SDL_RWops* rw = SDL_RWFromFile(QFile::encodeName(path).constData(), "rb");
-  if (!rw) return nullptr;
-  return Clip::adopt(Mix_LoadWAV_RW(rw, 1));
-}
-
-namespace {
-
-QString soundFontPath() {
-  if (const char* env = std::getenv("K31_SOUNDFONT"); env && QFileInfo(env).isFile())
-    return QString::fromLocal8Bit(env);
-  const QString dir = QStringLiteral("/usr/share/sounds/sf2");
-  for (const QString& name : {QStringLiteral("default-GM.sf2"), QStringLiteral("TimGM6mb.sf2"),
-                              QStringLiteral("FluidR3_GM.sf2")}) {
-    const QFileInfo f(dir + QLatin1Char('/') + name);
-    if (f.isFile()) return f.absoluteFilePath();
-  }
-  const QStringList any = QDir(dir).entryList({QStringLiteral("*.sf2")}, QDir::Files, QDir::Name);
-  return any.isEmpty() ? QString() : dir + QLatin1Char('/') + any.first();
-}
-
-// One synthesiser for the process: loading the SoundFont is the slow part.
-struct MidiSynth {
-  fluid_settings_t* settings = nullptr;
-  fluid_synth_t* synth = nullptr;
-  int rate = 0;
-  bool failed = false;
-  std::mutex lock;
-};
-
-MidiSynth& midiSynth(int rate) {
-  static MidiSynth m;
-  if (m.synth && m.rate == rate) return m;
-  if (m.failed) return m;
-  if (m.synth) {
-    delete_fluid_synth(m.synth);
-    m.synth = nullptr;
-  }
-  if (!m.settings) {
-    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-      fluid_set_log_function(level, nullptr, nullptr);
-    m.settings = new_fluid_settings();
-    // The player must follow the samples we render, not the wall clock.
-    fluid_settings_setstr(m.settings, "player.timing-source", "sample");
-    fluid_settings_setint(m.settings, "synth.lock-memory", 0);
-    // The default gain (0.2) is meant for many voices at once; a jingle would be barely audible
-    // beside a WAV at the same channel volume.
-    fluid_settings_setnum(m.settings, "synth.gain", 0.6);
-  }
-  fluid_settings_setnum(m.settings, "synth.sample-rate", double(rate));
-  m.synth = new_fluid_synth(m.settings);
-  const QString sf = soundFontPath();
-  if (!m.synth || sf.isEmpty() ||
-      fluid_synth_sfload(m.synth, QFile::encodeName(sf).constData(), 1) == FLUID_FAILED) {
-    if (m.synth) delete_fluid_synth(m.synth);
-    m.synth = nullptr;
-    m.failed = true;
-    return m;
-  }
-  m.rate = rate;
-  return m;
-}
-
-// Renders until the song ends, plus the release of its last notes, then cuts the near-silence
-// the reverb leaves (about 3 s), or a synchronous MIDI would wait for nothing.
-std::vector<int16_t> renderMidi(fluid_synth_t* synth, const QByteArray& file, int rate) {
-  std::vector<int16_t> pcm;
-  fluid_player_t* player = new_fluid_player(synth);
-  if (!player) return pcm;
-  if (fluid_player_add_mem(player, file.constData(), size_t(file.size())) != FLUID_OK ||
-      fluid_player_play(player) != FLUID_OK) {
-    delete_fluid_player(player);
-    return pcm;
-  }
-  constexpr int kBlock = 1024;
-  const int64_t maxFrames = int64_t(rate) * 60 * 5;  // five minutes: a jingle, not an album
-  const int64_t tailFrames = int64_t(rate) * 2;
-  int64_t frames = 0, tail = -1;
-  std::vector<int16_t> block(kBlock * 2);
-  while (frames < maxFrames) {
-    if (tail < 0 && fluid_player_get_status(player) != FLUID_PLAYER_PLAYING) tail = 0;
-    if (tail >= tailFrames) break;
-    if (fluid_synth_write_s16(synth, kBlock, block.data(), 0, 2, block.data(), 1, 2) !=
-        FLUID_OK)
-      break;
-    pcm.insert(pcm.end(), block.begin(), block.end());
-    frames += kBlock;
-    if (tail >= 0) tail += kBlock;
-  }
-  fluid_player_stop(player);
-  delete_fluid_player(player);
-  // Silence every voice so the next render starts clean.
-  fluid_synth_system_reset(synth);
-
-  constexpr int kNearSilence = 64;  // about -54 dBFS
-  size_t end = pcm.size();
-  while (end > 0 && std::abs(int(pcm[end - 1])) < kNearSilence) --end;
-  // Keep whole frames and a few milliseconds of the fade.
-  end = std::min(pcm.size(), (end + 1) / 2 * 2 + size_t(rate / 100) * 2);
-  pcm.resize(end);
-  return pcm;
-}
-
-}  // namespace
-
-ClipPtr DecodeMidi(const QString& path) {
-  if (!EnsureAudio()) return nullptr;
-  QFile f(path);
-  constexpr qint64 kMaxMidiBytes = 16 << 20;
-  if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxMidiBytes) return nullptr;
-  const QByteArray data = f.readAll();
-  if (data.size() < 14 || !data.startsWith("MThd")) return nullptr;
-  const int rate = device().format.rate;
-  std::vector<int16_t> pcm;
+bool PlaySource(int channel, const SourcePtr& source) {
+  if (!validChannel(channel) || !source || !EnsureAudio()) return false;
+  SourcePtr previous;
   {
-    MidiSynth& m = midiSynth(rate);
-    if (!m.synth) return nullptr;
-    std::lock_guard<std::mutex> guard(m.lock);
-    pcm = renderMidi(m.synth, data, rate);
+    AudioLock lock;
+    previous = std::move(device().sources[size_t(channel)]);
+    device().sources[size_t(channel)] = source;
   }
-  if (pcm.size() < 2) return nullptr;
-  return Clip::fromPcm(pcm.data(), int64_t(pcm.size() / 2), rate, 2);
-}
-
-// ---- channels --------------------------------------------------------------------------
-
-bool PlayClip(int channel, const ClipPtr& clip) {
-  if (channel < 0 || channel >= kMixerChannels || !clip || !EnsureAudio()) return false;
-  Device& d = device();
-  Mix_HaltChannel(channel);
-  d.held[size_t(channel)] = clip;
-  if (Mix_PlayChannel(channel, clip->chunk(), 0) < 0) {
-    d.held[size_t(channel)].reset();
-    return false;
-  }
-  return true;
+  return true;  // `previous` goes here, outside the audio lock
 }
 
 void Halt(int channel) {
-  if (channel < 0 || channel >= kMixerChannels) return;
+  if (!validChannel(channel)) return;
   Device& d = device();
   if (!d.open) return;
-  // Halting holds the audio lock, so the clip is no longer mixed once it returns.
-  Mix_HaltChannel(channel);
-  d.held[size_t(channel)].reset();
+  SourcePtr previous;
+  {
+    // Once the lock is ours the callback is not running: the source is no longer mixed.
+    AudioLock lock;
+    previous = std::move(d.sources[size_t(channel)]);
+  }
 }
 
 bool Playing(int channel) {
-  if (channel < 0 || channel >= kMixerChannels || !device().open) return false;
-  return Mix_Playing(channel) != 0;
+  if (!validChannel(channel) || !device().open) return false;
+  AudioLock lock;
+  const SourcePtr& s = device().sources[size_t(channel)];
+  return s && !s->Ended();
+}
+
+SourcePtr ChannelSource(int channel) {
+  if (!validChannel(channel) || !device().open) return nullptr;
+  AudioLock lock;
+  return device().sources[size_t(channel)];
 }
 
 void SetChannelVolume(int channel, int volume) {
-  if (channel < 0 || channel >= kMixerChannels || !EnsureAudio()) return;
-  Mix_Volume(channel, std::clamp(volume, 0, MIX_MAX_VOLUME));
+  if (!validChannel(channel) || !EnsureAudio()) return;
+  AudioLock lock;
+  device().volume[size_t(channel)] = std::clamp(volume, 0, kMaxVolume);
+}
+
+void BlockProcessSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD}) sigaddset(&set, s);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void SetMixTap(MixTap tap, void* user) {
+  Device& d = device();
+  if (!d.open) {
+    d.tap = tap;
+    d.tapUser = user;
+    return;
+  }
+  AudioLock lock;
+  d.tap = tap;
+  d.tapUser = user;
 }
 
 }  // namespace sound

@@ -1,13 +1,15 @@
-// Mixer: the audio output every sound of the board goes through: one SDL_mixer device, one
-// mixer channel per sound channel and one for speech, and decoded clips in the device format.
+// Mixer: the audio output every sound of the board goes through: one SDL audio device, five
+// channels (one per sound channel and one for speech) mixed by our own callback, and the
+// sources the channels play: streams decoded as they play, and queues of synthesised speech.
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
-
-struct Mix_Chunk;
 
 namespace sound {
 
@@ -16,38 +18,75 @@ namespace sound {
 constexpr int kSoundChannels = 4;
 constexpr int kSpeechChannel = 4;
 constexpr int kMixerChannels = 5;
-// Speech at its full volume takes half the range, so a chime or two beside it cannot clip.
+constexpr int kMaxVolume = 128;
+// Speech at its full volume takes half the range, so a chime beside it rarely clips.
 constexpr int kSpeechFullVolume = 64;
+
+// The device's format is fixed: 16-bit signed, interleaved; SDL converts for the card.
+constexpr int kDeviceRate = 48000;
+constexpr int kDeviceChannels = 2;
+// 512 frames at 48 kHz is about 11 ms: short enough that a sound starts when asked.
+constexpr int kBufferFrames = 512;
 
 struct DeviceFormat {
   int rate = 0;
   int channels = 0;
 };
 
-// A decoded sound in the device format (16-bit signed, interleaved), ready for a channel.
-class Clip {
+// What a channel plays. Read runs on the audio thread: it must never block for long, never
+// allocate and never throw.
+class Source {
 public:
-  ~Clip();
-  Clip(const Clip&) = delete;
-  Clip& operator=(const Clip&) = delete;
+  virtual ~Source() = default;
+  // Writes up to `frames` device frames to `out`; returns how many it wrote. Fewer than asked
+  // while not Ended() is an underrun: the rest of the buffer stays silent.
+  virtual int Read(int16_t* out, int frames) = 0;
+  // Nothing will ever come again: the sound has ended (all of it handed to the device).
+  virtual bool Ended() const = 0;
+  // Frames handed to the device so far.
+  int64_t played() const { return played_.load(std::memory_order_relaxed); }
 
-  Mix_Chunk* chunk() const { return chunk_; }
-  int64_t frames() const;
-  int lengthMs() const;
-
-  // Takes over a chunk SDL_mixer decoded.
-  static std::shared_ptr<Clip> adopt(Mix_Chunk* chunk);
-  // Converts raw 16-bit PCM of any rate and channel count to the device format.
-  static std::shared_ptr<Clip> fromPcm(const int16_t* samples, int64_t frames, int rate,
-                                       int channels);
+protected:
+  void advance(int frames) { played_.fetch_add(frames, std::memory_order_relaxed); }
 
 private:
-  Clip() = default;
-  Mix_Chunk* chunk_ = nullptr;
-  DeviceFormat format_;  // the device it was made for
-  std::vector<uint8_t> owned_;  // the samples when we made them, not SDL_mixer
+  std::atomic<int64_t> played_{0};
 };
-using ClipPtr = std::shared_ptr<Clip>;
+using SourcePtr = std::shared_ptr<Source>;
+
+// Pieces of audio in the device format played one after another without a gap: the speech
+// channel's utterance. Pieces are added from any thread while the queue plays.
+class PcmQueue : public Source {
+public:
+  void Push(std::vector<int16_t> interleaved);
+  // No more pieces: the source ends once the queued ones have played.
+  void Close();
+  bool closed() const { return closed_.load(); }
+  // Device frames queued and not yet played.
+  int64_t queuedFrames() const;
+
+  int Read(int16_t* out, int frames) override;
+  bool Ended() const override;
+
+private:
+  mutable std::mutex lock_;
+  std::deque<std::vector<int16_t>> pieces_;
+  size_t consumed_ = 0;  // pieces played whole, freed at the next Push
+  size_t offset_ = 0;    // samples of the piece playing that have been played
+  int64_t queued_ = 0;   // frames
+  std::atomic<bool> closed_{false};
+};
+
+// SDL's resampler holds back the last few milliseconds of a sound even when flushed: it is given
+// this many frames of silence after the sound, and the output is cut to the sound's length.
+int ResamplerPadFrames(int rate);
+// Device frames that `frames` at `rate` become.
+int64_t ConvertedFrames(int64_t frames, int rate);
+
+// Converts 16-bit PCM of any rate and channel count to the device format in one go (short
+// clips: a piece of speech). Empty on failure.
+std::vector<int16_t> ToDeviceFormat(const int16_t* samples, int64_t frames, int rate,
+                                    int channels);
 
 // Opens the device on first use. Without a usable sound device (no server, no card) the
 // device is SDL's dummy driver: nothing is heard, but every sound lasts its length, so a
@@ -62,18 +101,25 @@ void CloseAudio();
 QString AudioDriverName();
 DeviceFormat Format();
 
-// Decoders. WAV and MP3 go through SDL_mixer; MIDI is rendered with the General MIDI
-// SoundFont. Any failure gives nullptr.
-ClipPtr DecodeSampled(const QString& path);
-ClipPtr DecodeMidi(const QString& path);
-
-// Plays a clip on a mixer channel from its start, replacing whatever the channel held.
-bool PlayClip(int channel, const ClipPtr& clip);
-// Stops a channel and lets its clip go.
+// Plays a source on a mixer channel from its start, replacing whatever the channel held.
+bool PlaySource(int channel, const SourcePtr& source);
+// Stops a channel and lets its source go (a stream's decoder stops before this returns).
 void Halt(int channel);
+// The channel holds a source that has not ended.
 bool Playing(int channel);
-// Channel volume 0..128; four sound channels together must not clip, so they start at a
-// quarter each.
+// The source a channel holds, ended or not; nullptr when halted.
+SourcePtr ChannelSource(int channel);
+// Channel volume 0..kMaxVolume; kMaxVolume plays a sound at its own level.
 void SetChannelVolume(int channel, int volume);
+
+// Sees every mixed buffer as it leaves for the device (on the audio thread): benchmarks use
+// it to find the first audible sample. nullptr removes it.
+using MixTap = void (*)(const int16_t* interleaved, int frames, void* user);
+void SetMixTap(MixTap tap, void* user);
+
+// Threads of the sound code take no process signals: the program's own handling of SIGINT and
+// SIGTERM runs where it chose, and a write to a program that ended gives EPIPE, not SIGPIPE.
+// Called first thing in each thread we start.
+void BlockProcessSignals();
 
 }  // namespace sound

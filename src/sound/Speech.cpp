@@ -1,15 +1,29 @@
 // Speech: the voice settings file, the voice over the chosen engine, and its adjustment.
 #include "sound/Speech.h"
 
-#include "sound/VoiceDialog.h"
-
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <algorithm>
 
 namespace sound {
+
+namespace {
+
+// A handful of keys; anything far larger is not our file.
+constexpr qint64 kMaxVoiceFileBytes = 64 * 1024;
+
+// QSettings reads whatever is at the path: a FIFO there would block the start for good, and a
+// device would be read without end. Only a regular file of a sensible size is read or written.
+bool usableFile(const QString& path, bool forWriting) {
+  const QFileInfo f(path);
+  if (!f.exists()) return forWriting && !f.isSymLink();
+  return f.isFile() && f.size() <= kMaxVoiceFileBytes;
+}
+
+}  // namespace
 
 QString VoiceSettings::FilePath() {
   // Beside the settings file's fallback place: the settings file has no room for the voice.
@@ -19,6 +33,7 @@ QString VoiceSettings::FilePath() {
 
 VoiceSettings VoiceSettings::Load() {
   VoiceSettings v;
+  if (!usableFile(FilePath(), false)) return v;
   QSettings f(FilePath(), QSettings::IniFormat);
   v.engine = f.value(QStringLiteral("voice/engine")).toString();
   v.voice = f.value(QStringLiteral("voice/voice")).toString();
@@ -30,6 +45,8 @@ VoiceSettings VoiceSettings::Load() {
 
 void VoiceSettings::Save() const {
   QDir().mkpath(QFileInfo(FilePath()).absolutePath());
+  // Something that is not our file stays as it is; the choices then last until quitting.
+  if (!usableFile(FilePath(), true)) return;
   QSettings f(FilePath(), QSettings::IniFormat);
   f.setValue(QStringLiteral("voice/engine"), engine);
   f.setValue(QStringLiteral("voice/voice"), voice);
@@ -42,7 +59,13 @@ void VoiceSettings::Save() const {
 // ---- EngineVoice -----------------------------------------------------------------------
 
 EngineVoice::EngineVoice(std::vector<std::unique_ptr<SpeechEngine>> engines)
-    : engines_(std::move(engines)), settings_(VoiceSettings::Load()) {}
+    : engines_(std::move(engines)),
+      settings_(VoiceSettings::Load()),
+      speaker_(std::make_unique<Speaker>()) {
+  if (SpeechEngine* e = current()) speaker_->Prepare(e, settings_);
+}
+
+EngineVoice::~EngineVoice() { speaker_.reset(); }
 
 SpeechEngine* EngineVoice::current() const {
   for (const auto& e : engines_)
@@ -53,43 +76,40 @@ SpeechEngine* EngineVoice::current() const {
 }
 
 void EngineVoice::setSettings(const VoiceSettings& s) {
-  if (SpeechEngine* before = current()) before->Stop();
+  speaker_->Stop();
   settings_ = s;
+  if (SpeechEngine* e = current()) speaker_->Prepare(e, settings_);
 }
 
 void EngineVoice::Speak(const QString& text) {
-  // An announcement is a sentence or two; a file holding a book in one field would only tie
-  // up the synthesiser and memory.
-  constexpr int kMaxChars = 2000;
-  if (SpeechEngine* e = current()) e->Speak(text.left(kMaxChars), settings_);
+  if (SpeechEngine* e = current()) speaker_->Speak(e, text.left(kMaxChars), settings_);
 }
 
-void EngineVoice::Stop() {
-  for (const auto& e : engines_) e->Stop();
-}
+void EngineVoice::Stop() { speaker_->Stop(); }
 
-int32_t EngineVoice::Status() {
-  SpeechEngine* e = current();
-  return e ? e->Status() : kSpeechFailed;
-}
+int32_t EngineVoice::Status() { return current() ? speaker_->Status() : kSpeechFailed; }
 
 namespace {
 AdjustRunner& adjustRunner() {
   static AdjustRunner r;
   return r;
 }
+AdjustRunner& defaultAdjustRunner() {
+  static AdjustRunner r;
+  return r;
+}
 }  // namespace
 
 void setAdjustRunner(AdjustRunner runner) { adjustRunner() = std::move(runner); }
+void setDefaultAdjustRunner(AdjustRunner runner) { defaultAdjustRunner() = std::move(runner); }
 
 void EngineVoice::ShowAdjust(QWidget* owner, const QString& title) {
   std::vector<const SpeechEngine*> list;
   for (const auto& e : engines_) list.push_back(e.get());
   VoiceSettings edited = settings_;
   if (SpeechEngine* e = current()) edited.engine = e->id();
-  const bool accepted = adjustRunner() ? adjustRunner()(owner, title, list, edited)
-                                       : VoiceDialog::Run(owner, title, list, edited);
-  if (!accepted) return;
+  const AdjustRunner& run = adjustRunner() ? adjustRunner() : defaultAdjustRunner();
+  if (!run || !run(owner, title, list, edited)) return;
   setSettings(edited);
   settings_.Save();
 }

@@ -1,18 +1,25 @@
-// Speech: the voice the announcement tape speaks with. Engines turn a Japanese text into PCM
-// and play it on the mixer's speech channel, so speaking never blocks and stopping is
-// halting one channel.
+// Speech: the voice the announcement tape speaks with. An announcement is cut into pieces at
+// its sentence and clause ends; engines turn one piece at a time into PCM on the speaker's own
+// thread, and the pieces play one after another on the mixer's speech channel while the next
+// ones are made. Speaking never blocks, and stopping is halting one channel and the synthesis.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class QWidget;
 
 namespace sound {
+
+class PcmQueue;
 
 // The adjustment dialog's choices, kept in the user's configuration folder: the settings file
 // of the board has no place for them.
@@ -23,16 +30,26 @@ struct VoiceSettings {
   int pitch = 50;       // 0..100, 50 = the voice's own
   int volume = 100;     // 0..100
 
+  // Defaults when the file is missing, unreadable or not a regular file (a FIFO there must not
+  // hold up the start).
   static VoiceSettings Load();
   void Save() const;
   static QString FilePath();
 };
 
-// Status values an engine reports.
+// Status values a voice reports.
 constexpr int32_t kSpeechIdle = 0;
 constexpr int32_t kSpeechSpeaking = 1;
 constexpr int32_t kSpeechFailed = -1;
 
+// Mono or interleaved 16-bit PCM as an engine made it.
+struct Pcm {
+  std::vector<int16_t> samples;
+  int rate = 0;
+  int channels = 1;
+};
+
+// A synthesiser. Synthesise runs on the speaker's thread, one piece at a time.
 class SpeechEngine {
 public:
   virtual ~SpeechEngine() = default;
@@ -40,13 +57,26 @@ public:
   virtual QString displayName() const = 0;
   virtual bool available() const = 0;
   virtual QStringList voices() const = 0;
-  // Starts speaking and returns; the speech goes on after the call.
-  virtual void Speak(const QString& text, const VoiceSettings& settings) = 0;
-  virtual void Stop() = 0;
-  virtual int32_t Status() const = 0;
-  // Length of the audio of the utterance last started; 0 before it is ready.
-  virtual int utteranceMs() const = 0;
+  // Turns one piece of text into PCM, blocking; false on a failure, or as soon as it can
+  // once `cancel` turns true.
+  virtual bool Synthesise(const QString& piece, const VoiceSettings& settings,
+                          const std::atomic<bool>& cancel, Pcm& out) = 0;
+  // Ends a synthesis in progress at once; called from the interface thread after `cancel`
+  // was set. Engines that watch `cancel` often enough need nothing here.
+  virtual void Interrupt() {}
+  // Gets ready for the next piece (a program started and waiting); on the speaker's thread.
+  virtual void Prepare(const VoiceSettings&) {}
+  // The silence the engine leaves inside one text after a clause (、) or a sentence (。), at
+  // the given speed: pieces are joined with the same pause.
+  virtual int PauseMs(bool sentenceEnd, int speed) const = 0;
 };
+
+// The silence an engine leaves inside a text, from the end of a word to the start of the next
+// (at -40 dBFS), by speed; linear between rows.
+struct PauseRow {
+  int speed, clause, sentence;
+};
+int PauseFromTable(const std::vector<PauseRow>& rows, int speed, bool sentence);
 
 // The engines this machine has, best first. Open JTalk needs its program, dictionary and a
 // voice; the fallback needs MeCab's dictionary and espeak-ng.
@@ -58,6 +88,64 @@ struct OpenJTalkSetup {
 };
 std::unique_ptr<SpeechEngine> MakeOpenJTalkEngine(const OpenJTalkSetup& setup = OpenJTalkSetup::Detect());
 std::unique_ptr<SpeechEngine> MakeEspeakEngine();
+
+// The pieces an announcement is spoken in: cut after 。！？ (with the closing brackets that
+// follow), and, in a long sentence, after 、. The first sentence is cut after its first 、 as
+// well, so the speech starts once its first phrase is made. Pieces keep their punctuation, so
+// each is read as in the whole text; line ends are spaces. No piece is longer than an engine
+// reads in one line.
+QStringList SplitSpeech(const QString& text);
+
+// One piece made ready for the queue: leading silence cut to a few milliseconds (so what plays
+// first is speech), and the silence after it set to `pauseMs` (cut or padded), faded at both
+// cuts. Mono or interleaved as given; empty when the piece holds nothing audible.
+std::vector<int16_t> ShapePiece(const Pcm& pcm, int pauseMs);
+
+// The speaking machinery: the queue on the speech channel and the thread that fills it.
+class Speaker {
+public:
+  Speaker();
+  ~Speaker();
+  Speaker(const Speaker&) = delete;
+  Speaker& operator=(const Speaker&) = delete;
+
+  // Stops what was spoken and starts `text` with `engine` (which must outlive the speaker's
+  // use of it); returns at once.
+  void Speak(SpeechEngine* engine, const QString& text, const VoiceSettings& settings);
+  // Stops the sound and all synthesis at once.
+  void Stop();
+  // Lets an idle engine get ready for the next announcement.
+  void Prepare(SpeechEngine* engine, const VoiceSettings& settings);
+  int32_t Status() const;
+  // Milliseconds of the current announcement made so far, and its pieces.
+  int utteranceMs() const;
+  QStringList pieces() const;
+
+private:
+  struct Job {
+    uint64_t generation = 0;
+    SpeechEngine* engine = nullptr;
+    QStringList pieces;
+    VoiceSettings settings;
+    std::shared_ptr<PcmQueue> queue;  // null: only Prepare
+    std::shared_ptr<std::atomic<bool>> cancel;
+  };
+  void run();
+  void speakJob(const Job& job);
+
+  mutable std::mutex lock_;
+  std::condition_variable wake_;
+  std::vector<Job> pending_;  // at most one
+  Job current_;               // what the thread works on (its cancel flag and engine)
+  uint64_t generation_ = 0;
+  bool working_ = false;      // the current announcement is still being made
+  bool failed_ = false;       // not one of its pieces could be made
+  bool quit_ = false;
+  QStringList pieces_;
+  std::shared_ptr<PcmQueue> queue_;
+  std::atomic<int64_t> madeFrames_{0};
+  std::thread thread_;
+};
 
 // The speech component the tape holds: one engine chosen by the settings, speaking
 // asynchronously, with a status and an adjustment dialog.
@@ -74,6 +162,7 @@ class EngineVoice : public Voice {
 public:
   // Takes the available engines, best first.
   explicit EngineVoice(std::vector<std::unique_ptr<SpeechEngine>> engines);
+  ~EngineVoice() override;
   void Speak(const QString& text) override;
   void Stop() override;
   int32_t Status() override;
@@ -83,20 +172,28 @@ public:
   const VoiceSettings& settings() const { return settings_; }
   void setSettings(const VoiceSettings& s);
   const std::vector<std::unique_ptr<SpeechEngine>>& engines() const { return engines_; }
+  const Speaker& speaker() const { return *speaker_; }
+
+  // An announcement is a sentence or two; a file holding a book in one field would only tie
+  // up the synthesiser.
+  static constexpr int kMaxChars = 2000;
 
 private:
   std::vector<std::unique_ptr<SpeechEngine>> engines_;
   VoiceSettings settings_;
+  std::unique_ptr<Speaker> speaker_;  // stopped before the engines go
 };
 
 // Creates the voice over the engines this machine has; nullptr when none is available.
 std::unique_ptr<Voice> CreateVoice();
 
-// How the adjustment dialog is run: tests stand in so no modal dialog opens. The runner edits
-// the settings and returns true when the user accepted.
+// How the adjustment dialog is run. The runner edits the settings and returns true when the
+// user accepted. The window side installs the real dialog as the default (the voice itself
+// knows no widget); tests stand in so no modal dialog opens.
 using AdjustRunner = std::function<bool(QWidget* owner, const QString& title,
                                         const std::vector<const SpeechEngine*>& engines,
                                         VoiceSettings& settings)>;
-void setAdjustRunner(AdjustRunner runner);  // empty restores the real dialog
+void setDefaultAdjustRunner(AdjustRunner runner);
+void setAdjustRunner(AdjustRunner runner);  // empty restores the default
 
 }  // namespace sound

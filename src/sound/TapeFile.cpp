@@ -6,7 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -95,12 +104,55 @@ bool parseFlag(const QString& raw, int16_t& out) {
   return true;
 }
 
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+bool decodesAsUtf8(const QByteArray& bytes, QString& text) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  text = decoder.decode(bytes);
+  return !decoder.hasError();
+}
+
+// Every byte sequence is a character of code page 932.
+bool validSjis(const QByteArray& bytes) {
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == iconv_t(-1)) return false;
+  char* src = const_cast<char*>(bytes.constData());
+  size_t left = size_t(bytes.size());
+  bool ok = true;
+  char buf[4096];
+  while (left > 0 && ok) {
+    char* dst = buf;
+    size_t room = sizeof buf;
+    if (iconv(cd, &src, &left, &dst, &room) == size_t(-1) && errno != E2BIG) ok = false;
+  }
+  iconv_close(cd);
+  return ok;
+}
+
+// Bytes of Shift-JIS text are now and then valid UTF-8 by chance (half-width katakana pairs
+// make Latin letters: "ﾃｽ" is "Ã½"); announcement text in UTF-8 holds no such letters.
+bool readsAsSjisRather(const QByteArray& bytes, const QString& utf8) {
+  const bool foreignLetters = std::any_of(utf8.begin(), utf8.end(), [](QChar c) {
+    return c.unicode() >= 0x80 && c.unicode() < 0x800;
+  });
+  return foreignLetters && validSjis(bytes);
+}
+
 }  // namespace
 
-TapeFileResult ParseTape(const QByteArray& sjis) {
+QString DecodeTapeText(const QByteArray& bytes) {
+  QString text;
+  if (bytes.startsWith(kUtf8Bom)) {
+    decodesAsUtf8(bytes.mid(kUtf8Bom.size()), text);
+    return text;
+  }
+  if (decodesAsUtf8(bytes, text) && !readsAsSjisRather(bytes, text)) return text;
+  return ApiLib::FromSjis(bytes);
+}
+
+TapeFileResult ParseTape(const QByteArray& bytes) {
   TapeFileResult result;
-  QString text = ApiLib::FromSjis(sjis);
-  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+  const QString text = DecodeTapeText(bytes);
   const QList<QStringList> rows = splitRows(text);
   if (rows.isEmpty()) {
     result.error = QStringLiteral("no entries");
@@ -128,29 +180,53 @@ QString FindTapeFile(const QString& folder, const QString& routeFileName) {
   if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
   const QString name = routeFileName + QStringLiteral("tp.csv");
   if (name.contains(QLatin1Char('/'))) return QString();  // a route number names no folder
+  // Only a regular file after its links counts: the listing names links to anything.
   const QString exact = dir + name;
   if (QFileInfo(exact).isFile()) return exact;
   const QDir d(dir.isEmpty() ? QStringLiteral(".") : dir);
-  const QStringList files = d.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  const QStringList files = d.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
   for (const QString& f : files)
-    if (f.compare(name, Qt::CaseInsensitive) == 0) return dir + f;
+    if (f.compare(name, Qt::CaseInsensitive) == 0 && QFileInfo(dir + f).isFile()) return dir + f;
   return QString();
 }
 
 TapeFileResult ReadTapeFile(const QString& path) {
   TapeFileResult result;
-  QFile f(path);
   // An announcement list is a few kilobytes; anything huge is not one.
   constexpr qint64 kMaxBytes = 8 << 20;
-  if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) {
-    result.error = QStringLiteral("missing");
+  if (path.isEmpty()) {
+    result.error = QStringLiteral("no announcement file");
     return result;
   }
-  if (f.size() > kMaxBytes) {
-    result.error = QStringLiteral("too large");
+  // Opened without waiting, so a FIFO in the file's place cannot hold the route setting; then
+  // only a regular file is read, and never past the bound (a link to a device has no end).
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    result.error = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
     return result;
   }
-  return ParseTape(f.readAll());
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    result.error = QStringLiteral("%1 is not a regular file").arg(path);
+    return result;
+  }
+  QByteArray bytes;
+  bool tooLarge = st.st_size > kMaxBytes;
+  char buf[65536];
+  while (!tooLarge) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    bytes.append(buf, qsizetype(n));
+    tooLarge = bytes.size() > kMaxBytes;
+  }
+  ::close(fd);
+  if (tooLarge) {
+    result.error = QStringLiteral("%1 is larger than an announcement file can be (8 MB)").arg(path);
+    return result;
+  }
+  return ParseTape(bytes);
 }
 
 }  // namespace sound

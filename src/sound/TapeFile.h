@@ -1,5 +1,5 @@
-// TapeFile: the announcement data file of a route (Shift-JIS, one entry a line: text, link
-// flag, sound flag) and where it is on disk.
+// TapeFile: the announcement data file of a route (Shift-JIS or UTF-8, one entry a line: text,
+// link flag, sound flag) and where it is on disk.
 #pragma once
 
 #include <QByteArray>
@@ -21,17 +21,23 @@ struct TapeFileResult {
   QString error;  // for developers and tests; the tape shows no message
 };
 
+// The file's text: UTF-8 when it starts with a UTF-8 byte order mark, or is valid UTF-8 that
+// does not read better as Shift-JIS (as a spreadsheet or editor of today saves it); otherwise
+// Shift-JIS, as the board's own files are.
+QString DecodeTapeText(const QByteArray& bytes);
+
 // Reads the file's bytes by the usual comma-separated conventions: a text in double quotes
 // may hold commas, line ends and doubled quotes; spaces before a field are skipped; blank
 // lines are not entries; a missing flag is 0, and a flag that is not a number fails the file.
-TapeFileResult ParseTape(const QByteArray& sjis);
+TapeFileResult ParseTape(const QByteArray& bytes);
 
 // folder + route + "tp.csv". The options dialog writes "Tp.csv" and files come from a system
 // that ignores case, so the name is matched whatever the case of its letters. Empty when no
 // such file exists.
 QString FindTapeFile(const QString& folder, const QString& routeFileName);
 
-// Reads and parses the route's file; a missing, unreadable or oversized file fails.
+// Reads and parses the route's file; a missing or unreadable file, anything but a regular file
+// (after links: a FIFO, a device, a folder) and a file above 8 MB fail at once, with a reason.
 TapeFileResult ReadTapeFile(const QString& path);
 
 }  // namespace sound

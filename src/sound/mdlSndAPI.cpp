@@ -3,9 +3,13 @@
 #include "sound/mdlSndAPI.h"
 
 #include "sound/Mixer.h"
+#include "sound/SoundStream.h"
 #include "support/ApiLib.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <algorithm>
+#include <limits>
 #include <map>
 
 namespace mdlSndAPI {
@@ -17,7 +21,7 @@ enum class DeviceType { None, WaveAudio, MpegVideo, Sequencer };
 struct Slot {
   int mixerChannel = -1;
   QString path;  // empty: closed
-  sound::ClipPtr clip;
+  std::shared_ptr<sound::SoundStream> stream;
 };
 
 std::map<QString, Slot>& slotMap() {
@@ -53,8 +57,34 @@ DeviceType typeOf(const QString& path) {
 
 void close(Slot& s) {
   sound::Halt(s.mixerChannel);
-  s.clip.reset();
+  s.stream.reset();
   s.path.clear();
+}
+
+// A synchronous sound ends when its stream has been played; the wait gives up only when the
+// device stops taking sound for two seconds (a device that stopped mixing), or after the
+// length the file claims and two seconds more.
+void waitForEnd(const QString& channel, int mixer, const std::shared_ptr<sound::SoundStream>& stream) {
+  const QString alias = Alias(channel);
+  int64_t lastPlayed = -1;
+  QElapsedTimer still;
+  still.start();
+  constexpr int kStallMs = 2000;
+  constexpr int64_t kLongestMidiMs = 5 * 60 * 1000;
+  const int64_t claimed = stream->claimedMs() >= 0 ? stream->claimedMs() : kLongestMidiMs;
+  const int limit = int(std::min<int64_t>(claimed + kStallMs, std::numeric_limits<int>::max()));
+  // A timer during the wait may play on this channel again; that too ends our sound.
+  ApiLib::waiter().waitUntil(
+      [&] {
+        if (!sound::Playing(mixer) || slotMap()[alias].stream != stream) return true;
+        const int64_t played = stream->played();
+        if (played != lastPlayed) {
+          lastPlayed = played;
+          still.restart();
+        }
+        return still.elapsed() > kStallMs;
+      },
+      limit);
 }
 
 }  // namespace
@@ -68,35 +98,28 @@ void SndPlay(const QString& path, const QString& channel, bool wait, int pauseMs
   if (!s) return;
   close(*s);
 
-  sound::ClipPtr clip;
+  // Opening is decoding the first buffer; the stream decodes the rest as it plays, so this
+  // returns at once for a sound of any length.
+  std::shared_ptr<sound::SoundStream> stream;
   switch (typeOf(path)) {
   case DeviceType::WaveAudio:
   case DeviceType::MpegVideo:
-    clip = sound::DecodeSampled(path);
+    stream = sound::OpenSound(path, sound::SoundKind::Sampled);
     break;
   case DeviceType::Sequencer:
-    clip = sound::DecodeMidi(path);
+    stream = sound::OpenSound(path, sound::SoundKind::Midi);
     break;
   case DeviceType::None:
     return;  // the channel stays closed
   }
-  if (!clip) return;  // the open failed: closed, silent
-  s->clip = clip;
+  if (!stream) return;  // the open failed: closed, silent
+  s->stream = stream;
   s->path = path;
-  if (!sound::PlayClip(s->mixerChannel, clip)) return;
+  if (!sound::PlaySource(s->mixerChannel, stream)) return;
 
   if (!wait) return;
-  // The windows keep painting and the operator's input is ignored until the sound ends. The
-  // limit only guards against a device that stopped mixing.
-  // A timer during the wait may play on this channel again; that too ends our sound.
-  const int mixer = s->mixerChannel;
-  const QString alias = Alias(channel);
-  const sound::ClipPtr playing = clip;
-  ApiLib::waiter().waitUntil(
-      [mixer, alias, playing] {
-        return !sound::Playing(mixer) || slotMap()[alias].clip != playing;
-      },
-      clip->lengthMs() + 2000);
+  // The windows keep painting and the operator's input is ignored until the sound ends.
+  waitForEnd(channel, s->mixerChannel, stream);
   if (pauseMs > 0) ApiLib::WaitPainting(pauseMs);
 }
 

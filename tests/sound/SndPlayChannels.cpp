@@ -11,9 +11,9 @@ using namespace soundtest;
 
 namespace {
 
-// Channel volume is a quarter: a level of 8000 mixes as 2000.
+// Sounds play at the file's own level: a level of 8000 mixes as 8000.
 constexpr int16_t kLevelA = 8000, kLevelB = 16000;
-constexpr int kMixedA = 2000, kMixedB = 4000;
+constexpr int kMixedA = 8000, kMixedB = 16000;
 
 class SndPlayChannels : public ::testing::Test {
 protected:
@@ -36,7 +36,7 @@ TEST_F(SndPlayChannels, RouteSoundOnS1AndStepSoundOnS2SoundTogether) {
   EXPECT_TRUE(mdlSndAPI::ChannelPlaying("S2"));
   RunFor(450);
   const auto s = capture.samples();
-  // Both at once add up; either alone would be 2000 or 4000.
+  // Both at once add up; either alone would be 8000 or 16000.
   EXPECT_GT(CountNear(s, kMixedA + kMixedB, 6), size_t(capture.rate() / 5));
 }
 

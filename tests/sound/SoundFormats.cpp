@@ -1,5 +1,6 @@
 // WAV, MP3 and MIDI each reach the mix; MIDI without its trailing silence.
 #include "SoundFixtures.h"
+#include "sound/SoundStream.h"
 #include "sound/mdlSndAPI.h"
 
 #include <QDir>
@@ -44,15 +45,20 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"tune.mid", [] { return MakeMidi(); }}),
     [](const auto& info) { return std::string(info.param.file).substr(5); });
 
-TEST(MidiRendering, CutsTheReverbTail) {
+TEST(MidiRendering, EndsWhenItsLastNotesHaveFadedNotWithTheReverbTail) {
   QTemporaryDir dir;
   DiskCapture capture;
   ASSERT_TRUE(capture.ok());
   // Two half-second notes: about a second of music, and some release.
-  const sound::ClipPtr clip = sound::DecodeMidi(WriteFile(dir, "tune.mid", MakeMidi()));
-  ASSERT_TRUE(clip);
-  EXPECT_GT(clip->lengthMs(), 900);
-  EXPECT_LT(clip->lengthMs(), 2500);
+  const auto stream = sound::OpenSound(WriteFile(dir, "tune.mid", MakeMidi()), sound::SoundKind::Midi);
+  ASSERT_TRUE(stream);
+  ASSERT_TRUE(sound::PlaySource(0, stream));
+  for (int i = 0; i < 400 && !stream->Ended(); ++i) RunFor(10);
+  ASSERT_TRUE(stream->Ended());
+  const int64_t ms = stream->played() * 1000 / capture.rate();
+  EXPECT_GT(ms, 900);
+  EXPECT_LT(ms, 2500);
+  sound::Halt(0);
 }
 
 }  // namespace

@@ -22,12 +22,12 @@ TEST(JapaneseReading, TurnsKanjiIntoKanaWithTheFixedReadings) {
   const QString r = sound::JapaneseReading(kSentence);
   EXPECT_FALSE(hasKanji(r)) << r.toStdString();
   EXPECT_TRUE(r.startsWith(QStringLiteral("ツギワ、シヤクショマエ"))) << r.toStdString();
-  EXPECT_TRUE(r.contains(QStringLiteral("オオリノカタ"))) << r.toStdString();
+  EXPECT_TRUE(r.contains(QStringLiteral("オーリノカタ"))) << r.toStdString();
   EXPECT_TRUE(r.endsWith(QStringLiteral("。")));
   EXPECT_EQ(sound::JapaneseReading(QStringLiteral("病院へお越しの方")),
             QStringLiteral("ビョーインエオコシノカタ"));
   EXPECT_EQ(sound::JapaneseReading(QStringLiteral("県立病院前経由")),
-            QStringLiteral("ケンリツビョーインマエケイユ"));
+            QStringLiteral("ケンリツビョーインマエケーユ"));
   // Names joined by a middle dot are read with a pause between them.
   EXPECT_EQ(sound::JapaneseReading(QStringLiteral("図書館・美術館前")),
             QStringLiteral("トショカン、ビジュツカンマエ"));
@@ -42,31 +42,38 @@ protected:
   DiskCapture capture;
   std::unique_ptr<sound::SpeechEngine> engine = sound::MakeEspeakEngine();
   sound::VoiceSettings settings;
+  sound::Speaker speaker;
 };
 
+// The length of the speech one engine makes of a text in one go.
+int wholeMs(sound::SpeechEngine& e, const QString& text, const sound::VoiceSettings& s) {
+  std::atomic<bool> cancel{false};
+  sound::Pcm pcm;
+  if (!e.Synthesise(text, s, cancel, pcm) || pcm.rate <= 0) return 0;
+  return int(int64_t(pcm.samples.size()) / pcm.channels * 1000 / pcm.rate);
+}
+
 TEST_F(EspeakVoice, SpeaksAKanjiSentenceAsLongAsItsReading) {
-  engine->Speak(kSentence, settings);
-  EXPECT_EQ(engine->Status(), sound::kSpeechSpeaking);
-  const int kanjiMs = engine->utteranceMs();
+  const int kanjiMs = wholeMs(*engine, kSentence, settings);
   // About 25 morae: two to five seconds at the normal speed. Spelled out as "Chinese letter"
   // it would be far longer.
   EXPECT_GT(kanjiMs, 1500);
   EXPECT_LT(kanjiMs, 6000);
-  engine->Speak(sound::JapaneseReading(kSentence), settings);
-  const int kanaMs = engine->utteranceMs();
+  const int kanaMs = wholeMs(*engine, sound::JapaneseReading(kSentence), settings);
   EXPECT_NEAR(kanjiMs, kanaMs, kanaMs / 10);
-  RunFor(150);
-  engine->Stop();
-  const auto s = capture.samples();
-  EXPECT_GT(Peak(s), 500) << "nothing was mixed";
+  speaker.Speak(engine.get(), kSentence, settings);
+  EXPECT_EQ(speaker.Status(), sound::kSpeechSpeaking);
+  RunFor(300);
+  speaker.Stop();
+  EXPECT_GT(Peak(capture.samples()), 500) << "nothing was mixed";
 }
 
 TEST_F(EspeakVoice, StopsAtOnce) {
-  engine->Speak(kSentence, settings);
-  RunFor(200);
-  engine->Stop();
-  EXPECT_EQ(engine->Status(), sound::kSpeechIdle);
-  const size_t stoppedAt = size_t(capture.rate() * capture.channels()) * 200 / 1000;
+  speaker.Speak(engine.get(), kSentence, settings);
+  RunFor(300);
+  speaker.Stop();
+  EXPECT_EQ(speaker.Status(), sound::kSpeechIdle);
+  const size_t stoppedAt = size_t(capture.rate() * capture.channels()) * 300 / 1000;
   RunFor(150);
   const auto s = capture.samples();
   ASSERT_GT(s.size(), stoppedAt);
@@ -77,12 +84,9 @@ TEST_F(EspeakVoice, StopsAtOnce) {
 }
 
 TEST_F(EspeakVoice, FasterSpeedGivesShorterSpeech) {
-  engine->Speak(kSentence, settings);
-  const int normal = engine->utteranceMs();
+  const int normal = wholeMs(*engine, kSentence, settings);
   settings.speed = 200;
-  engine->Speak(kSentence, settings);
-  EXPECT_LT(engine->utteranceMs(), normal * 3 / 4);
-  engine->Stop();
+  EXPECT_LT(wholeMs(*engine, kSentence, settings), normal * 3 / 4);
 }
 
 TEST(SpeechVoice, WithoutOpenJTalksVoiceTheFallbackSpeaks) {

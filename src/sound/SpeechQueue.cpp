@@ -1,0 +1,351 @@
+// SpeechQueue: how an announcement is cut into pieces, how each piece is trimmed and joined to
+// the next, and the speaker thread that makes them one after another while they play.
+#include "sound/Mixer.h"
+#include "sound/Speech.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace sound {
+
+namespace {
+
+bool isSentenceEnd(QChar c) {
+  static const QString ends = QStringLiteral("。｡．！？!?");
+  return ends.contains(c);
+}
+bool isClauseEnd(QChar c) {
+  static const QString ends = QStringLiteral("、､，,");
+  return ends.contains(c);
+}
+bool isCloser(QChar c) {
+  static const QString closers = QStringLiteral("」』）)］]｝}〉》】〕”’\"'");
+  return closers.contains(c);
+}
+bool speakable(const QString& s) {
+  return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+// A sentence this long is also cut at its clauses; shorter clauses join the next one.
+constexpr int kLongSentence = 24;
+constexpr int kMinClause = 6;
+// Open JTalk reads one line of at most 1023 bytes (341 kana); a piece stays well inside.
+constexpr int kMaxPiece = 120;
+
+// Cuts `s` after every clause end at which `cut` says yes; closing brackets stay with the
+// clause they close.
+QStringList cutClauses(const QString& s, const std::function<bool(const QString& head, int index)>& cut) {
+  QStringList out;
+  QString head;
+  int clauses = 0;
+  for (int i = 0; i < s.size(); ++i) {
+    head += s[i];
+    if (!isClauseEnd(s[i])) continue;
+    while (i + 1 < s.size() && (isCloser(s[i + 1]) || s[i + 1] == QLatin1Char(' '))) head += s[++i];
+    if (speakable(head) && speakable(s.mid(i + 1)) && cut(head, clauses)) {
+      out << head;
+      head.clear();
+    }
+    ++clauses;
+  }
+  if (!head.isEmpty()) out << head;
+  return out;
+}
+
+// A piece too long for one line of the engine is cut at a space or a middle dot, else hard.
+QStringList capLength(const QString& piece) {
+  QStringList out;
+  QString rest = piece;
+  while (rest.size() > kMaxPiece) {
+    int at = -1;
+    for (int i = kMaxPiece; i > kMaxPiece / 2 && at < 0; --i)
+      if (rest[i - 1] == QLatin1Char(' ') || rest[i - 1] == QChar(0x30FB)) at = i;
+    if (at < 0) at = kMaxPiece;
+    if (rest[at - 1].isHighSurrogate()) --at;
+    out << rest.left(at);
+    rest = rest.mid(at);
+  }
+  out << rest;
+  return out;
+}
+
+// Below -40 dBFS a piece counts as silent: Open JTalk opens with some 60 ms of breath between
+// -50 and -40 dBFS before its first consonant, which no one hears in a bus.
+constexpr int kQuietLevel = 328;
+constexpr int kLeadKeepMs = 8;     // of the silence before the first word
+constexpr int kFadeMs = 5;
+constexpr int kFinalTailMs = 80;   // after the last word of an announcement
+// The speaker keeps at most this much speech made ahead of the playback.
+constexpr int64_t kMaxAheadFrames = int64_t(kDeviceRate) * 20;
+
+}  // namespace
+
+QStringList SplitSpeech(const QString& text) {
+  QString t = text;
+  t.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  for (QChar& c : t)
+    if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
+      c = QLatin1Char(' ');
+  t = t.trimmed();
+
+  QStringList sentences;
+  QString cur;
+  for (int i = 0; i < t.size(); ++i) {
+    cur += t[i];
+    if (!isSentenceEnd(t[i])) continue;
+    while (i + 1 < t.size() &&
+           (isSentenceEnd(t[i + 1]) || isCloser(t[i + 1]) || t[i + 1] == QLatin1Char(' ')))
+      cur += t[++i];
+    sentences << cur;
+    cur.clear();
+  }
+  if (!cur.isEmpty()) sentences << cur;
+
+  QStringList pieces;
+  for (int n = 0; n < sentences.size(); ++n) {
+    const QString& s = sentences[n];
+    const bool first = n == 0;
+    const bool longSentence = s.size() > kLongSentence;
+    pieces << cutClauses(s, [&](const QString& head, int clause) {
+      // The first phrase alone: the speech starts once it is made.
+      if (first && clause == 0) return true;
+      return longSentence && head.size() >= kMinClause;
+    });
+  }
+
+  // A piece with nothing to read (a bracket, a lone mark) joins the one before it.
+  QStringList joined;
+  for (const QString& p : pieces) {
+    if (!speakable(p) && !joined.isEmpty())
+      joined.back() += p;
+    else
+      joined << p;
+  }
+  QStringList out;
+  for (const QString& p : joined) {
+    const QString trimmed = p.trimmed();
+    if (trimmed.isEmpty() || !speakable(trimmed)) continue;
+    out << capLength(trimmed);
+  }
+  return out;
+}
+
+std::vector<int16_t> ShapePiece(const Pcm& pcm, int pauseMs) {
+  std::vector<int16_t> out;
+  const int ch = std::max(1, pcm.channels);
+  const int64_t frames = int64_t(pcm.samples.size()) / ch;
+  if (frames <= 0 || pcm.rate <= 0) return out;
+  auto loud = [&](int64_t f) {
+    for (int c = 0; c < ch; ++c)
+      if (std::abs(int(pcm.samples[size_t(f * ch + c)])) > kQuietLevel) return true;
+    return false;
+  };
+  int64_t first = 0;
+  while (first < frames && !loud(first)) ++first;
+  if (first == frames) return out;
+  int64_t last = frames - 1;
+  while (last > first && !loud(last)) --last;
+
+  const int64_t lead = int64_t(pcm.rate) * kLeadKeepMs / 1000;
+  const int64_t start = std::max<int64_t>(0, first - lead);
+  // The pause to the next piece is this tail and the next piece's kept lead.
+  const int64_t tail = int64_t(pcm.rate) * std::max(0, pauseMs - kLeadKeepMs) / 1000;
+  const int64_t end = last + 1 + tail;
+  const int64_t copied = std::min(end, frames);
+  out.assign(pcm.samples.begin() + start * ch, pcm.samples.begin() + copied * ch);
+  out.resize(size_t((end - start) * ch), 0);
+
+  // Fades over the kept silence at both cuts: no step in the signal where it was cut.
+  const int64_t fade = int64_t(pcm.rate) * kFadeMs / 1000;
+  const int64_t in = std::min(fade, first - start);
+  for (int64_t f = 0; f < in; ++f)
+    for (int c = 0; c < ch; ++c) out[size_t(f * ch + c)] = int16_t(out[size_t(f * ch + c)] * f / in);
+  if (end < frames) {
+    const int64_t n = int64_t(out.size()) / ch;
+    const int64_t k = std::min(fade, n - (last + 1 - start));
+    for (int64_t f = 0; f < k; ++f) {
+      const int64_t at = n - 1 - f;
+      for (int c = 0; c < ch; ++c)
+        out[size_t(at * ch + c)] = int16_t(out[size_t(at * ch + c)] * f / k);
+    }
+  }
+  return out;
+}
+
+int PauseFromTable(const std::vector<PauseRow>& rows, int speed, bool sentence) {
+  if (rows.empty()) return 0;
+  const int s = std::clamp(speed, rows.front().speed, rows.back().speed);
+  for (size_t i = 1; i < rows.size(); ++i) {
+    if (s > rows[i].speed) continue;
+    const PauseRow& a = rows[i - 1];
+    const PauseRow& b = rows[i];
+    const int va = sentence ? a.sentence : a.clause;
+    const int vb = sentence ? b.sentence : b.clause;
+    return va + (vb - va) * (s - a.speed) / std::max(1, b.speed - a.speed);
+  }
+  return sentence ? rows.back().sentence : rows.back().clause;
+}
+
+// ---- Speaker -------------------------------------------------------------------------------
+
+Speaker::Speaker() : thread_([this] { run(); }) {}
+
+Speaker::~Speaker() {
+  Stop();
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    quit_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void Speaker::Stop() {
+  SpeechEngine* busy = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++generation_;
+    pending_.clear();
+    if (current_.cancel) {
+      *current_.cancel = true;
+      busy = current_.engine;
+    }
+    working_ = false;
+    failed_ = false;
+    if (queue_) queue_->Close();
+    queue_.reset();
+    pieces_.clear();
+    madeFrames_ = 0;
+  }
+  // A program synthesising is ended now, not when it would have finished.
+  if (busy) busy->Interrupt();
+  Halt(kSpeechChannel);
+  wake_.notify_all();
+}
+
+void Speaker::Speak(SpeechEngine* engine, const QString& text, const VoiceSettings& settings) {
+  Stop();
+  const QStringList pieces = SplitSpeech(text);
+  if (!engine || pieces.isEmpty()) return;  // nothing to say: idle
+  auto queue = std::make_shared<PcmQueue>();
+  SetChannelVolume(kSpeechChannel, std::clamp(settings.volume, 0, 100) * kSpeechFullVolume / 100);
+  const bool playing = PlaySource(kSpeechChannel, queue);
+  std::lock_guard<std::mutex> guard(lock_);
+  pieces_ = pieces;
+  queue_ = queue;
+  if (!playing) {
+    failed_ = true;
+    return;
+  }
+  working_ = true;
+  Job job;
+  job.generation = generation_;
+  job.engine = engine;
+  job.pieces = pieces;
+  job.settings = settings;
+  job.queue = queue;
+  job.cancel = std::make_shared<std::atomic<bool>>(false);
+  pending_.assign(1, job);
+  wake_.notify_all();
+}
+
+void Speaker::Prepare(SpeechEngine* engine, const VoiceSettings& settings) {
+  if (!engine) return;
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!pending_.empty() || working_) return;
+  Job job;
+  job.generation = generation_;
+  job.engine = engine;
+  job.settings = settings;
+  job.cancel = std::make_shared<std::atomic<bool>>(false);
+  pending_.assign(1, job);
+  wake_.notify_all();
+}
+
+int32_t Speaker::Status() const {
+  std::shared_ptr<PcmQueue> q;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (failed_) return kSpeechFailed;
+    if (working_) return kSpeechSpeaking;
+    q = queue_;
+  }
+  if (q && !q->Ended() && ChannelSource(kSpeechChannel) == q) return kSpeechSpeaking;
+  return kSpeechIdle;
+}
+
+int Speaker::utteranceMs() const { return int(madeFrames_.load() * 1000 / kDeviceRate); }
+
+QStringList Speaker::pieces() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return pieces_;
+}
+
+void Speaker::run() {
+  BlockProcessSignals();
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock<std::mutex> lk(lock_);
+      wake_.wait(lk, [this] { return quit_ || !pending_.empty(); });
+      if (quit_) return;
+      job = pending_.front();
+      pending_.clear();
+      current_ = job;
+    }
+    if (job.queue)
+      speakJob(job);
+    else if (!*job.cancel)
+      job.engine->Prepare(job.settings);
+    std::lock_guard<std::mutex> guard(lock_);
+    current_ = Job();
+  }
+}
+
+void Speaker::speakJob(const Job& job) {
+  const std::atomic<bool>& cancel = *job.cancel;
+  bool any = false;
+  for (int i = 0; i < job.pieces.size() && !cancel; ++i) {
+    {
+      // Far enough ahead: wait for the playback to catch up (or for a stop).
+      std::unique_lock<std::mutex> lk(lock_);
+      while (!cancel && job.queue->queuedFrames() > kMaxAheadFrames)
+        wake_.wait_for(lk, std::chrono::milliseconds(50));
+    }
+    if (cancel) break;
+    const QString& piece = job.pieces[i];
+    Pcm pcm;
+    const bool ok = job.engine->Synthesise(piece, job.settings, cancel, pcm);
+    if (cancel) break;
+    if (!ok || pcm.samples.empty()) continue;  // a piece that cannot be read is left out
+    int pause = kFinalTailMs;
+    if (i + 1 < job.pieces.size()) {
+      QChar end;
+      for (int k = int(piece.size()) - 1; k >= 0; --k)
+        if (!isCloser(piece[k]) && piece[k] != QLatin1Char(' ')) {
+          end = piece[k];
+          break;
+        }
+      pause = job.engine->PauseMs(isSentenceEnd(end), job.settings.speed);
+    }
+    const std::vector<int16_t> shaped = ShapePiece(pcm, pause);
+    if (shaped.empty()) continue;
+    const int ch = std::max(1, pcm.channels);
+    std::vector<int16_t> device =
+        ToDeviceFormat(shaped.data(), int64_t(shaped.size()) / ch, pcm.rate, ch);
+    if (device.empty() || cancel) continue;
+    const int64_t frames = int64_t(device.size()) / kDeviceChannels;
+    job.queue->Push(std::move(device));
+    any = true;
+    std::lock_guard<std::mutex> guard(lock_);
+    if (job.generation == generation_) madeFrames_ += frames;
+  }
+  job.queue->Close();
+  std::lock_guard<std::mutex> guard(lock_);
+  if (job.generation != generation_) return;
+  working_ = false;
+  failed_ = !any && !cancel;
+}
+
+}  // namespace sound

@@ -1,0 +1,118 @@
+// Both voices read the stock phrases of an announcement as an announcer does: the fallback's
+// MeCab pronunciations and Open JTalk's own analysis (its trace) against one table of phrases.
+#include "SoundFixtures.h"
+#include "sound/JapaneseReading.h"
+#include "sound/Speech.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Phrase {
+  const char* text;
+  const char* reading;  // as an announcer reads it
+};
+
+const Phrase kPhrases[] = {
+    {"次は、市役所前です。", "ツギワシヤクショマエデス"},
+    {"お降りの方はお知らせください。", "オオリノカタワオシラセクダサイ"},
+    {"県立病院へお越しの方は、こちらでお降りください。",
+     "ケンリツビョウインエオコシノカタワコチラデオオリクダサイ"},
+    {"このバスは、中央通り、県立病院前経由、北町車庫行きです。",
+     "コノバスワチュウオウドオリケンリツビョウインマエケイユキタマチシャコユキデス"},
+    {"駅前方面へお越しの方は、１２番のりばへどうぞ。",
+     "エキマエホウメンエオコシノカタワジュウニバンノリバエドウゾ"},
+    {"3番のりばから、北町車庫行きが発車します。", "サンバンノリバカラキタマチシャコユキガハッシャシマス"},
+    {"運賃は２３０円です。", "ウンチンワニヒャクサンジュウエンデス"},
+    {"お急ぎの方は、前の扉からお降りください。", "オイソギノカタワマエノトビラカラオオリクダサイ"},
+    {"次は、東高校前行きの乗り場です。", "ツギワヒガシコウコウマエユキノノリバデス"},
+};
+
+char16_t vowelOf(QChar c) {
+  static const QString rows[5] = {
+      QStringLiteral("アカサタナハマヤラワガザダバパャァ"), QStringLiteral("イキシチニヒミリギジヂビピィ"),
+      QStringLiteral("ウクスツヌフムユルグズヅブプュゥ"), QStringLiteral("エケセテネヘメレゲゼデベペェ"),
+      QStringLiteral("オコソトノホモヨロヲゴゾドボポョォ")};
+  static const char16_t vowels[5] = {u'ア', u'イ', u'ウ', u'エ', u'オ'};
+  for (int i = 0; i < 5; ++i)
+    if (rows[i].contains(c)) return vowels[i];
+  return 0;
+}
+
+// Katakana only, and a long vowel written one way (ケイユ and ケーユ are one reading).
+QString normalised(const QString& reading) {
+  QString out;
+  for (QChar c : reading) {
+    if (!((c.unicode() >= 0x30A1 && c.unicode() <= 0x30FA) || c.unicode() == 0x30FC)) continue;
+    const char16_t v = out.isEmpty() ? 0 : vowelOf(out.back());
+    const char16_t u = c.unicode();
+    if (v && (u == v || (v == u'エ' && u == u'イ') || (v == u'オ' && u == u'ウ'))) c = QChar(0x30FC);
+    out += c;
+  }
+  return out;
+}
+
+TEST(ReadingFixes, TheFallbackReadsTheAnnouncementPhrasesAsAnAnnouncerDoes) {
+  ASSERT_TRUE(sound::ReadingAvailable()) << "MeCab's ipadic (mecab-ipadic-utf8) is missing";
+  for (const Phrase& p : kPhrases) {
+    SCOPED_TRACE(p.text);
+    const QString reading = sound::JapaneseReading(QString::fromUtf8(p.text));
+    EXPECT_EQ(normalised(reading), normalised(QString::fromUtf8(p.reading))) << reading.toStdString();
+  }
+}
+
+// Open JTalk's pronunciations of a text, from its trace ("[Text analysis result]": the tenth
+// field of each word, accent marks removed).
+QString openJTalkReading(const sound::OpenJTalkSetup& s, const QString& text, const QString& trace) {
+  QProcess p;
+  p.start(s.program, {QStringLiteral("-x"), s.dictionary, QStringLiteral("-m"), s.voices.first(),
+                      QStringLiteral("-ow"), QStringLiteral("/dev/null"), QStringLiteral("-ot"), trace});
+  p.write(text.toUtf8() + '\n');
+  p.closeWriteChannel();
+  if (!p.waitForFinished(10000)) return QString();
+  QFile f(trace);
+  if (!f.open(QIODevice::ReadOnly)) return QString();
+  QString out;
+  bool inAnalysis = false;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    if (line.startsWith("[Text analysis result]")) {
+      inAnalysis = true;
+      continue;
+    }
+    if (!inAnalysis) continue;
+    if (line.trimmed().isEmpty()) break;
+    const QStringList fields = QString::fromUtf8(line).split(QLatin1Char(','));
+    if (fields.size() > 9) out += fields[9];
+  }
+  return out.remove(QChar(0x2019));
+}
+
+TEST(ReadingFixes, OpenJTalkReadsThemAlike) {
+  const sound::OpenJTalkSetup setup = sound::OpenJTalkSetup::Detect();
+  if (setup.program.isEmpty() || setup.dictionary.isEmpty() || setup.voices.isEmpty())
+    GTEST_SKIP() << "Open JTalk with its voice (hts-voice-nitech-jp-atr503-m001) is not "
+                    "installed: only the fallback's readings are checked";
+  QTemporaryDir dir;
+  for (const Phrase& p : kPhrases) {
+    SCOPED_TRACE(p.text);
+    // What the engine gives Open JTalk: the fixed words already in kana.
+    const QString input = sound::ReadingFixedText(QString::fromUtf8(p.text));
+    const QString reading = openJTalkReading(setup, input, dir.filePath(QStringLiteral("trace.txt")));
+    EXPECT_EQ(normalised(reading), normalised(QString::fromUtf8(p.reading)))
+        << reading.toStdString() << " from " << input.toStdString();
+  }
+}
+
+TEST(NumberReading, ReadsNumbersAsSpokenAndCodesDigitByDigit) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"12", "ジューニ"},      {"１２", "ジューニ"},     {"230", "ニヒャクサンジュー"},
+      {"300", "サンビャク"},   {"600", "ロッピャク"},    {"8000", "ハッセン"},
+      {"2000", "ニセン"},      {"10000", "イチマン"},    {"1", "イチ"},
+      {"0", "ゼロ"},           {"0120", "ゼロイチニゼロ"}, {"114", "ヒャクジューヨン"},
+  };
+  for (const auto& [digits, reading] : cases)
+    EXPECT_EQ(sound::NumberReading(QString::fromUtf8(digits)), QString::fromUtf8(reading)) << digits;
+}
+
+}  // namespace

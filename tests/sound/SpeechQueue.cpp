@@ -1,0 +1,378 @@
+// Speech in pieces: how an announcement is cut, how the pieces follow one another on the
+// speech channel, and ■ at every stage, heard through SDL's disk driver. A scripted engine
+// makes each piece a tone of known length, so every gap in the mix can be measured.
+#include "SoundFixtures.h"
+#include "sound/Mixer.h"
+#include "sound/Speech.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+using namespace soundtest;
+
+namespace {
+
+// ---- cutting -------------------------------------------------------------------------------
+
+struct SplitCase {
+  const char* name;
+  const char* text;
+  std::vector<const char*> pieces;
+};
+
+class SplitSpeech : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitSpeech, CutsAtSentenceAndClauseEndsKeepingThePunctuation) {
+  QStringList want;
+  for (const char* p : GetParam().pieces) want << QString::fromUtf8(p);
+  EXPECT_EQ(sound::SplitSpeech(QString::fromUtf8(GetParam().text)), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SplitSpeech,
+    ::testing::Values(
+        // The first phrase alone, so the speech starts once it is made; then by sentences.
+        SplitCase{"TwoSentences", "次は、市役所前です。お降りの方はお知らせください。",
+                  {"次は、", "市役所前です。", "お降りの方はお知らせください。"}},
+        SplitCase{"OnePiece", "終点です。", {"終点です。"}},
+        SplitCase{"NoPunctuation", "北町車庫行き", {"北町車庫行き"}},
+        SplitCase{"Empty", "", {}},
+        SplitCase{"OnlyMarks", " 。、「」 ", {}},
+        // A long sentence is cut at its clauses; a short clause joins the next.
+        SplitCase{"LongSentence",
+                  "ご乗車ありがとうございます。このバスは、中央通り、県立病院前経由、北町車庫行きです。",
+                  {"ご乗車ありがとうございます。", "このバスは、", "中央通り、県立病院前経由、",
+                   "北町車庫行きです。"}},
+        // A short later sentence keeps its clauses together.
+        SplitCase{"ShortLaterSentence", "発車します。どなた様も、ご注意ください。",
+                  {"発車します。", "どなた様も、ご注意ください。"}},
+        SplitCase{"ClosingBracketsStayWithTheirSentence", "「次は、本町です。」次は？ 終点！",
+                  {"「次は、", "本町です。」", "次は？", "終点！"}},
+        SplitCase{"LineEndsAreSpaces", "一行目\r\n二行目です。", {"一行目 二行目です。"}},
+        SplitCase{"HalfWidth", "ﾂｷﾞﾊ､ｴｷﾏｴ｡ｵﾘﾏｽ!", {"ﾂｷﾞﾊ､", "ｴｷﾏｴ｡", "ｵﾘﾏｽ!"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SplitSpeechLimits, AThousandCharactersWithoutAStopComeInPiecesAnEngineCanRead) {
+  QString text;
+  for (int i = 0; i < 2000; ++i) text += QChar(0x3042 + i % 40);
+  const QStringList pieces = sound::SplitSpeech(text);
+  EXPECT_GT(pieces.size(), 1);
+  for (const QString& p : pieces) EXPECT_LE(p.size(), 120);
+  EXPECT_EQ(pieces.join(QString()), text);
+}
+
+// ---- shaping a piece -----------------------------------------------------------------------
+
+// `leadMs` of silence, `toneMs` at `level`, `tailMs` of silence, mono.
+sound::Pcm tone(int rate, int leadMs, int toneMs, int tailMs, int16_t level = 8000) {
+  sound::Pcm p;
+  p.rate = rate;
+  p.samples.assign(size_t(rate) * size_t(leadMs + toneMs + tailMs) / 1000, 0);
+  std::fill_n(p.samples.begin() + rate * leadMs / 1000, rate * toneMs / 1000, level);
+  return p;
+}
+
+TEST(ShapePiece, CutsTheLeadingSilenceAndSetsThePauseAfter) {
+  // Long silences are cut down, short ones padded; the pause is end of word to next word.
+  struct Case {
+    int leadMs, tailMs, pauseMs;
+  } cases[] = {{300, 600, 450}, {40, 7, 300}, {0, 0, 80}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.leadMs);
+    const sound::Pcm in = tone(48000, c.leadMs, 200, c.tailMs);
+    const std::vector<int16_t> out = sound::ShapePiece(in, c.pauseMs);
+    size_t first = 0;
+    while (first < out.size() && out[first] < 4000) ++first;
+    const int leadKept = int(first * 1000 / 48000);
+    EXPECT_LE(leadKept, std::min(c.leadMs, 10));
+    if (c.leadMs > 0) EXPECT_EQ(out.front(), 0);  // faded in: no step at the cut
+    size_t last = out.size();
+    while (last > 0 && out[last - 1] < 4000) --last;
+    EXPECT_EQ(int((last - first) * 1000 / 48000), 200);
+    // With the next piece's kept lead, the silence between the words is the pause.
+    EXPECT_NEAR(int((out.size() - last) * 1000 / 48000) + 8, c.pauseMs, 1);
+    EXPECT_EQ(out.back(), 0);
+  }
+  EXPECT_TRUE(sound::ShapePiece(tone(48000, 500, 0, 0), 300).empty()) << "a silent piece";
+  // Quieter than -40 dBFS is silence to the listener.
+  EXPECT_TRUE(sound::ShapePiece(tone(48000, 10, 500, 10, 200), 300).empty());
+}
+
+// ---- the speaker ---------------------------------------------------------------------------
+
+// Makes each piece a tone `msPerChar` long per character after 100 ms of silence, at 24 kHz;
+// a piece can be held (the engine works on it until released) or fail.
+class ScriptedEngine : public sound::SpeechEngine {
+public:
+  QString id() const override { return QStringLiteral("scripted"); }
+  QString displayName() const override { return id(); }
+  bool available() const override { return true; }
+  QStringList voices() const override { return {}; }
+  int PauseMs(bool sentenceEnd, int) const override { return sentenceEnd ? 250 : 150; }
+
+  bool Synthesise(const QString& piece, const sound::VoiceSettings&,
+                  const std::atomic<bool>& cancel, sound::Pcm& out) override {
+    std::unique_lock<std::mutex> lk(lock);
+    const int index = int(asked.size());
+    asked << piece;
+    changed.notify_all();
+    while (held.count(index) && !cancel) changed.wait_for(lk, std::chrono::milliseconds(2));
+    if (cancel) {
+      ++cancelled;
+      return false;
+    }
+    if (failing.count(piece)) return false;
+    out = tone(24000, 100, int(piece.size()) * msPerChar, 300);
+    return true;
+  }
+
+  void hold(int index) {
+    std::lock_guard<std::mutex> g(lock);
+    held.insert(index);
+  }
+  void release(int index) {
+    std::lock_guard<std::mutex> g(lock);
+    held.erase(index);
+    changed.notify_all();
+  }
+  bool waitAsked(int n) {
+    std::unique_lock<std::mutex> lk(lock);
+    return changed.wait_for(lk, std::chrono::seconds(3), [&] { return asked.size() >= n; });
+  }
+  int askedCount() {
+    std::lock_guard<std::mutex> g(lock);
+    return int(asked.size());
+  }
+
+  std::mutex lock;
+  std::condition_variable changed;
+  QStringList asked;
+  std::set<int> held;
+  std::set<QString> failing;
+  int cancelled = 0;
+  int msPerChar = 20;
+};
+
+// Frames the device has been given since it opened: where "now" is in the recorded mix.
+std::atomic<int64_t> mixedFrames{0};
+void countFrames(const int16_t*, int frames, void*) { mixedFrames += frames; }
+
+// Runs of sound in one channel of the mix, in milliseconds: {start, length} each. The
+// resampler rings for a few samples at a step: dips and spikes under 2 ms are no gap and no
+// sound.
+std::vector<std::pair<int, int>> soundRuns(const std::vector<int16_t>& s, int rate, int level = 300) {
+  std::vector<std::pair<size_t, size_t>> raw;
+  const size_t frames = s.size() / 2, small = size_t(rate) * 2 / 1000;
+  size_t i = 0;
+  while (i < frames) {
+    while (i < frames && std::abs(int(s[i * 2])) <= level) ++i;
+    if (i == frames) break;
+    const size_t start = i;
+    while (i < frames && std::abs(int(s[i * 2])) > level) ++i;
+    if (!raw.empty() && start - raw.back().second < small)
+      raw.back().second = i;
+    else
+      raw.push_back({start, i});
+  }
+  std::vector<std::pair<int, int>> runs;
+  for (const auto& [a, b] : raw)
+    if (b - a >= small) runs.push_back({int(a * 1000 / size_t(rate)), int((b - a) * 1000 / size_t(rate))});
+  return runs;
+}
+
+class SpeakerStages : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(capture.ok());
+    mixedFrames = 0;
+    sound::SetMixTap(countFrames, nullptr);
+  }
+  void TearDown() override { sound::SetMixTap(nullptr, nullptr); }
+  bool waitIdle(int ms = 4000) {
+    for (int i = 0; i < ms / 10 && speaker.Status() == sound::kSpeechSpeaking; ++i) RunFor(10);
+    return speaker.Status() != sound::kSpeechSpeaking;
+  }
+  DiskCapture capture;
+  ScriptedEngine engine;
+  sound::Speaker speaker;
+};
+
+const QString kThreePieces = QStringLiteral("次は、市役所前です。お降りの方は。");
+
+TEST_F(SpeakerStages, PiecesFollowOneAnotherWithTheTextsOwnPauses) {
+  speaker.Speak(&engine, kThreePieces, {});
+  EXPECT_EQ(speaker.Status(), sound::kSpeechSpeaking);
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(speaker.Status(), sound::kSpeechIdle);
+  const auto runs = soundRuns(capture.samples(), capture.rate());
+  ASSERT_EQ(runs.size(), 3u);
+  // Each piece whole (20 ms a character), its 100 ms of leading silence gone...
+  EXPECT_NEAR(runs[0].second, 60, 2);
+  EXPECT_NEAR(runs[1].second, 140, 2);
+  EXPECT_NEAR(runs[2].second, 140, 2);
+  // ...and between them exactly the engine's pause after 、 and after 。, no more.
+  EXPECT_NEAR(runs[1].first - (runs[0].first + runs[0].second), 150, 2);
+  EXPECT_NEAR(runs[2].first - (runs[1].first + runs[1].second), 250, 2);
+}
+
+TEST_F(SpeakerStages, TheFirstPiecePlaysWhileTheNextIsStillBeingMade) {
+  engine.hold(1);
+  speaker.Speak(&engine, kThreePieces, {});
+  ASSERT_TRUE(engine.waitAsked(2));
+  RunFor(150);
+  const sound::SourcePtr speech = sound::ChannelSource(sound::kSpeechChannel);
+  ASSERT_TRUE(speech);
+  EXPECT_GT(speech->played(), capture.rate() * 50 / 1000) << "the first piece was not played";
+  EXPECT_EQ(speaker.Status(), sound::kSpeechSpeaking);
+  engine.release(1);
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(soundRuns(capture.samples(), capture.rate()).size(), 3u);
+}
+
+TEST_F(SpeakerStages, StopWhileTheFirstPieceIsMadeSaysNothing) {
+  engine.hold(0);
+  speaker.Speak(&engine, kThreePieces, {});
+  ASSERT_TRUE(engine.waitAsked(1));
+  speaker.Stop();
+  EXPECT_EQ(speaker.Status(), sound::kSpeechIdle);
+  RunFor(300);
+  EXPECT_EQ(engine.cancelled, 1);
+  EXPECT_EQ(engine.askedCount(), 1) << "no later piece is made after ■";
+  EXPECT_EQ(Peak(capture.samples()), 0);
+}
+
+TEST_F(SpeakerStages, StopWhileALaterPiecePlaysSilencesAtOnce) {
+  engine.msPerChar = 60;
+  speaker.Speak(&engine, kThreePieces, {});
+  // Into the second piece: 180 ms of the first, its pause, then some of the second.
+  RunFor(180 + 150 + 150);
+  const int64_t stoppedAt = mixedFrames.load();
+  speaker.Stop();
+  EXPECT_EQ(speaker.Status(), sound::kSpeechIdle);
+  RunFor(700);
+  const auto s = capture.samples();
+  const size_t at = size_t(stoppedAt) * 2;
+  ASSERT_GT(s.size(), at);
+  EXPECT_GT(Peak(s, at - size_t(capture.rate()) * 2 * 100 / 1000, at), 3000) << "it was speaking";
+  // Only what the device already had: one buffer, and one the device may be late by.
+  EXPECT_EQ(Peak(s, at + size_t(2 * 2 * sound::kBufferFrames)), 0);
+}
+
+TEST_F(SpeakerStages, AnEmptyTextSaysNothingAndAOnePieceTextSpeaksOnce) {
+  speaker.Speak(&engine, QString(), {});
+  EXPECT_EQ(speaker.Status(), sound::kSpeechIdle);
+  speaker.Speak(&engine, QStringLiteral(" 。「」 "), {});
+  EXPECT_EQ(speaker.Status(), sound::kSpeechIdle);
+  EXPECT_EQ(engine.askedCount(), 0);
+  speaker.Speak(&engine, QStringLiteral("終点です。"), {});
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(engine.asked, QStringList{"終点です。"});
+  const auto runs = soundRuns(capture.samples(), capture.rate());
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_NEAR(runs[0].second, 100, 2);
+}
+
+TEST_F(SpeakerStages, APieceThatCannotBeMadeIsLeftOutAndNoneAtAllIsAFailure) {
+  engine.failing = {QStringLiteral("次は、")};
+  speaker.Speak(&engine, QStringLiteral("次は、本町です。"), {});
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(speaker.Status(), sound::kSpeechIdle);
+  engine.failing = {QStringLiteral("次は、"), QStringLiteral("本町です。")};
+  speaker.Speak(&engine, QStringLiteral("次は、本町です。"), {});
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(speaker.Status(), sound::kSpeechFailed);
+  EXPECT_EQ(soundRuns(capture.samples(), capture.rate()).size(), 1u);
+}
+
+TEST_F(SpeakerStages, TheVoiceSpeaksAtMostTwoThousandCharacters) {
+  std::vector<std::unique_ptr<sound::SpeechEngine>> engines;
+  engines.push_back(std::make_unique<ScriptedEngine>());
+  auto* scripted = static_cast<ScriptedEngine*>(engines.back().get());
+  scripted->msPerChar = 0;  // each piece a silence: only what is asked counts here
+  sound::EngineVoice voice(std::move(engines));
+  QString text;
+  for (int i = 0; i < 2500; ++i) text += QChar(i % 50 == 49 ? 0x3002 : 0x3042 + i % 40);
+  voice.Speak(text);
+  int total = 0;
+  for (int i = 0; i < 300; ++i) {
+    {
+      std::lock_guard<std::mutex> g(scripted->lock);
+      total = 0;
+      for (const QString& p : scripted->asked) total += int(p.size());
+    }
+    if (total >= 2000) break;
+    RunFor(10);
+  }
+  EXPECT_EQ(total, 2000);
+  voice.Stop();
+}
+
+// ---- the real engines ----------------------------------------------------------------------
+
+// The longest silence inside the sound (between its first and last audible sample), in ms.
+int longestGap(const std::vector<int16_t>& s, int channels, int rate) {
+  const size_t frames = s.size() / size_t(channels);
+  size_t first = 0, last = frames;
+  auto loud = [&](size_t f) { return std::abs(int(s[f * size_t(channels)])) > 328; };
+  while (first < frames && !loud(first)) ++first;
+  while (last > first && !loud(last - 1)) --last;
+  size_t longest = 0, run = 0;
+  for (size_t f = first; f < last; ++f) {
+    run = loud(f) ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  return int(longest * 1000 / size_t(rate));
+}
+
+struct RealEngine {
+  const char* name;
+  std::unique_ptr<sound::SpeechEngine> (*make)();
+};
+
+class RealSpeech : public ::testing::TestWithParam<RealEngine> {};
+
+TEST_P(RealSpeech, RecordedMixHasNoGapLongerThanTheTextsOwnPauses) {
+  auto engine = GetParam().make();
+  if (!engine->available())
+    GTEST_SKIP() << GetParam().name << " is not installed here (Open JTalk needs its voice, "
+                 << "hts-voice-nitech-jp-atr503-m001): its part is skipped";
+  const QString text = QStringLiteral(
+      "次は、県立病院前です。県立病院へお越しの方は、こちらでお降りください。");
+  // The engine's own pauses: the whole text made in one go.
+  std::atomic<bool> cancel{false};
+  sound::Pcm whole;
+  ASSERT_TRUE(engine->Synthesise(text, {}, cancel, whole));
+  const int ownGap = longestGap(whole.samples, whole.channels, whole.rate);
+
+  DiskCapture capture;
+  ASSERT_TRUE(capture.ok());
+  sound::Speaker speaker;
+  speaker.Speak(engine.get(), text, {});
+  ASSERT_GT(speaker.pieces().size(), 2);
+  for (int i = 0; i < 1500 && speaker.Status() == sound::kSpeechSpeaking; ++i) RunFor(10);
+  EXPECT_EQ(speaker.Status(), sound::kSpeechIdle);
+  const std::vector<int16_t> mixed = capture.samples();
+  const int mixedGap = longestGap(mixed, 2, capture.rate());
+  EXPECT_GT(Peak(mixed), 1000);
+  // The device's buffers give the gaps a granularity; a piece late to the queue would show
+  // as a gap of its making time.
+  EXPECT_LE(mixedGap, ownGap + 40) << "own " << ownGap << " ms";
+  // And nothing of the speech is lost: about as long as the whole made at once.
+  const int wholeMs = int(whole.samples.size() / size_t(whole.channels) * 1000 / size_t(whole.rate));
+  const auto runs = soundRuns(mixed, capture.rate(), 328);
+  ASSERT_FALSE(runs.empty());
+  const int spokenMs = runs.back().first + runs.back().second - runs.front().first;
+  EXPECT_GT(spokenMs, wholeMs * 6 / 10);
+  EXPECT_LT(spokenMs, wholeMs * 12 / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, RealSpeech,
+    ::testing::Values(RealEngine{"espeak_ng", [] { return sound::MakeEspeakEngine(); }},
+                      RealEngine{"open_jtalk", [] { return sound::MakeOpenJTalkEngine(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
