@@ -205,6 +205,12 @@ std::vector<int16_t> ToDeviceFormat(const int16_t* samples, int64_t frames, int 
     out.assign(samples, samples + frames * channels);
     return out;
   }
+  if (rate == kDeviceRate && channels == 1) {
+    // SDL would go through floating point; a copy to both sides is exact.
+    out.resize(size_t(frames) * kDeviceChannels);
+    for (int64_t i = 0; i < frames; ++i) out[size_t(2 * i)] = out[size_t(2 * i + 1)] = samples[i];
+    return out;
+  }
   SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, Uint8(channels), rate,
                                                AUDIO_S16SYS, kDeviceChannels, kDeviceRate);
   if (!stream) return out;

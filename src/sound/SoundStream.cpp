@@ -356,7 +356,14 @@ SoundStream::Step SoundStream::fill() {
     }
     return Step::Progress;
   }
-  if (!convert_) {
+  if (!convert_ && decoder_->channels() == 1) {
+    // Mono at the device's rate: each sample to both sides, exactly.
+    for (int i = n - 1; i >= 0; --i) {
+      moved_[size_t(2 * i)] = piece_[size_t(i)];
+      moved_[size_t(2 * i + 1)] = piece_[size_t(i)];
+    }
+    put(moved_.data(), n);
+  } else if (!convert_) {
     put(piece_.data(), n);
   } else if (SDL_AudioStreamPut(convert_, piece_.data(),
                                 n * decoder_->channels() * int(sizeof(int16_t))) != 0) {
@@ -410,7 +417,7 @@ std::shared_ptr<SoundStream> SoundStream::Start(std::unique_ptr<Decoder> decoder
   if (!decoder || decoder->rate() <= 0 || decoder->channels() <= 0) return nullptr;
   std::shared_ptr<SoundStream> s(new SoundStream);
   s->claimedMs_ = decoder->claimedMs();
-  if (decoder->rate() != kDeviceRate || decoder->channels() != kDeviceChannels) {
+  if (decoder->rate() != kDeviceRate || decoder->channels() > kDeviceChannels) {
     s->convert_ = SDL_NewAudioStream(AUDIO_S16SYS, Uint8(decoder->channels()), decoder->rate(),
                                      AUDIO_S16SYS, kDeviceChannels, kDeviceRate);
     if (!s->convert_) return nullptr;

@@ -135,7 +135,13 @@ bool readsAsSjisRather(const QByteArray& bytes, const QString& utf8) {
   const bool foreignLetters = std::any_of(utf8.begin(), utf8.end(), [](QChar c) {
     return c.unicode() >= 0x80 && c.unicode() < 0x800;
   });
-  return foreignLetters && validSjis(bytes);
+  // Kana or kanji in the UTF-8 reading settle it: Shift-JIS bytes never make those by chance.
+  const bool japanese = std::any_of(utf8.begin(), utf8.end(), [](QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x3040 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF) ||
+           (u >= 0xFF61 && u <= 0xFF9F);
+  });
+  return foreignLetters && !japanese && validSjis(bytes);
 }
 
 }  // namespace

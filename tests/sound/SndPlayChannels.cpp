@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 using namespace soundtest;
@@ -154,6 +155,71 @@ TEST_F(SndPlayChannels, CloseAllStopsEveryChannel) {
     EXPECT_FALSE(mdlSndAPI::ChannelPlaying(ch)) << ch;
     EXPECT_TRUE(mdlSndAPI::OpenPath(ch).isEmpty()) << ch;
   }
+}
+
+TEST_F(SndPlayChannels, ChimesPlayAtTheFilesOwnLevel) {
+  // A sine peaking at 9780, at the common 44.1 kHz.
+  mdlSndAPI::SndPlay(WriteFile(dir, "chime.wav", MakeWav(300, 9780, 440, 44100)), "S3", false, 0);
+  RunFor(400);
+  EXPECT_NEAR(Peak(capture.samples()), 9780, 150);
+}
+
+TEST_F(SndPlayChannels, ChannelsTogetherClipInsteadOfWrappingRound) {
+  mdlSndAPI::SndPlay(wav("a.wav", 300, 20000), "S1", false, 0);
+  mdlSndAPI::SndPlay(wav("b.wav", 300, 20000), "S2", false, 0);
+  RunFor(400);
+  const auto s = capture.samples();
+  EXPECT_GT(CountNear(s, 32767, 0), size_t(capture.rate() / 10));
+  EXPECT_EQ(*std::min_element(s.begin(), s.end()), 0) << "a sum past the range wrapped round";
+}
+
+TEST_F(SndPlayChannels, ALongSoundPlaysSampleForSampleAsItIsDecoded) {
+  // Three seconds of samples that all differ: the stream's ring goes round many times.
+  constexpr int kFrames = 48000 * 3;
+  QByteArray wavBytes = MakeWav(3000, 0);
+  auto value = [](int i) { return int16_t(1000 + (i * 7) % 20000); };
+  for (int i = 0; i < kFrames; ++i) qToLittleEndian<int16_t>(value(i), wavBytes.data() + 44 + 2 * i);
+  mdlSndAPI::SndPlay(WriteFile(dir, "long.wav", wavBytes), "S1", false, 0);
+  RunFor(3200);
+  const auto s = capture.samples();
+  size_t at = 0;
+  while (at < s.size() && s[at] == 0) ++at;
+  ASSERT_LT(at + size_t(kFrames) * 2, s.size() + 1) << "the sound did not play whole";
+  int wrong = 0;
+  for (int i = 0; i < kFrames; ++i)
+    wrong += s[at + size_t(i) * 2] != value(i) || s[at + size_t(i) * 2 + 1] != value(i);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(Peak(s, at + size_t(kFrames) * 2), 0) << "nothing after its end";
+}
+
+TEST_F(SndPlayChannels, AResampledSoundPlaysItsWholeLength) {
+  for (int rate : {44100, 22050, 8000}) {
+    SCOPED_TRACE(rate);
+    mdlSndAPI::SndPlay(WriteFile(dir, QStringLiteral("r%1.wav").arg(rate), MakeWav(500, 8000, 0, rate)),
+                       "S2", true, 0);
+  }
+  const auto s = capture.samples();
+  // Three times half a second of 8000; the resampler's last milliseconds are not lost.
+  EXPECT_NEAR(double(CountNear(s, 8000, 40)) / 2 / capture.rate(), 1.5, 0.01);
+}
+
+TEST_F(SndPlayChannels, AHeaderThatLiesCostsNothingAndPlaysWhatIsThere) {
+  // 24 KB under a header claiming 1 Hz (three hours of it): no card plays that, so no sound.
+  QByteArray oneHertz = MakeWav(250, 8000);
+  qToLittleEndian<uint32_t>(1, oneHertz.data() + 24);
+  qToLittleEndian<uint32_t>(2, oneHertz.data() + 28);
+  mdlSndAPI::SndPlay(WriteFile(dir, "one_hertz.wav", oneHertz), "S1", false, 0);
+  EXPECT_TRUE(mdlSndAPI::OpenPath("S1").isEmpty());
+  // A header claiming 4 GB of samples over 300 ms of them: the 300 ms play, and end.
+  QByteArray huge = MakeWav(300, 8000);
+  qToLittleEndian<uint32_t>(0xFFFFFFF0u, huge.data() + 40);
+  const QString path = WriteFile(dir, "huge.wav", huge);
+  mdlSndAPI::SndPlay(path, "S2", false, 0);
+  EXPECT_EQ(mdlSndAPI::OpenPath("S2"), path);
+  RunFor(500);
+  EXPECT_FALSE(mdlSndAPI::ChannelPlaying("S2"));
+  const auto s = capture.samples();
+  EXPECT_NEAR(double(CountNear(s, 8000, 6)) / 2 / capture.rate(), 0.3, 0.01);
 }
 
 TEST(SndPlayAlias, IsTheProgramNameFollowedByTheChannel) {

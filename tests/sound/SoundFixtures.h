@@ -13,9 +13,16 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace soundtest {
 
@@ -106,6 +113,31 @@ private:
   bool ok_ = false;
   int rate_ = 0, channels_ = 0;
 };
+
+// Runs `f` on a thread of its own and says whether it ended within `ms`. When it did not, a
+// FIFO it may be blocked on is opened for writing and closed, which ends a reader's wait, so
+// the suite goes on.
+inline bool FinishesWithin(int ms, const std::function<void()>& f, const QString& fifo = QString()) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread t([f, done] {
+    f();
+    *done = true;
+  });
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!*done && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool inTime = *done;
+  if (!inTime && !fifo.isEmpty()) {
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+    for (int i = 0; i < 200 && !*done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (*done)
+    t.join();
+  else
+    t.detach();
+  return inTime;
+}
 
 inline int Peak(const std::vector<int16_t>& s, size_t from = 0, size_t to = SIZE_MAX) {
   int peak = 0;

@@ -4,6 +4,7 @@
 #include "support/ApiLib.h"
 
 #include <QDir>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,6 +83,56 @@ TEST(TapeFileName, IsFoundWhateverTheCaseOfItsLetters) {
   EXPECT_EQ(sound::FindTapeFile(dir.path() + "\\", "12"), folder + "12Tp.csv");
   EXPECT_TRUE(sound::FindTapeFile(folder, "13").isEmpty());
   EXPECT_TRUE(sound::FindTapeFile(folder, "../12").isEmpty());
+}
+
+TEST(TapeFileText, IsUtf8WhenMarkedOrWhenItReadsAsUtf8AndShiftJisOtherwise) {
+  const QString japanese = QStringLiteral("次は、市役所前です。");
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QString text;
+  } cases[] = {
+      {"Utf8WithBom", QByteArray("\xEF\xBB\xBF") + japanese.toUtf8() + ",1,1\r\n", japanese},
+      {"Utf8", japanese.toUtf8() + ",1,1\r\n", japanese},
+      {"Utf8WithALatinLetter", QStringLiteral("カフェ・Café前です").toUtf8() + ",0,0\r\n",
+       QStringLiteral("カフェ・Café前です")},
+      {"ShiftJis", ApiLib::ToSjis(japanese) + ",1,1\r\n", japanese},
+      // "ﾃｽ" in Shift-JIS is C3 BD: valid UTF-8 by chance ("ý"), and still Shift-JIS.
+      {"ShiftJisThatIsValidUtf8", ApiLib::ToSjis(QStringLiteral("ﾃｽﾄ前")) + ",0,0\r\n",
+       QStringLiteral("ﾃｽﾄ前")},
+      {"ShiftJisHalfWidthOnly", ApiLib::ToSjis(QStringLiteral("ﾃｽ")) + ",0,0\r\n", QStringLiteral("ﾃｽ")},
+      {"Ascii", QByteArray("Bus stop,0,0\r\n"), QStringLiteral("Bus stop")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const sound::TapeFileResult r = sound::ParseTape(c.bytes);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.entries.value(0).Text, c.text);
+  }
+}
+
+TEST(TapeFileSpecial, ALinkToADeviceOrAFifoOrAFolderIsRefusedAtOnceWithAReason) {
+  QTemporaryDir dir;
+  const QString folder = dir.path() + QLatin1Char('/');
+  const QString fifo = dir.filePath("pipe");
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("12tp.csv")));
+  ASSERT_TRUE(QFile::link(fifo, dir.filePath("13Tp.csv")));
+  ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("14tp.csv")).constData(), 0600), 0);
+  ASSERT_TRUE(QDir(dir.path()).mkdir("15Tp.csv"));
+  for (const char* route : {"12", "13", "14", "15"}) {
+    SCOPED_TRACE(route);
+    EXPECT_TRUE(sound::FindTapeFile(folder, route).isEmpty()) << "only a regular file is one";
+    // Read directly, each gives its reason and no hang, no endless read.
+    const QString path = QDir(dir.path()).entryList({QString::fromLatin1(route) + "*"},
+                                                    QDir::AllEntries | QDir::System).value(0);
+    ASSERT_FALSE(path.isEmpty());
+    sound::TapeFileResult r;
+    EXPECT_TRUE(soundtest::FinishesWithin(
+        1000, [&] { r = sound::ReadTapeFile(dir.filePath(path)); }, fifo));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("not a regular file")) << r.error.toStdString();
+  }
 }
 
 TEST(TapeSampleData, Route12AnnouncesEveryStopAndStepsTheDisplayToEach) {

@@ -8,6 +8,7 @@
 #include "sound/mdlSndAPI.h"
 
 #include <QPushButton>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 using namespace soundtest;
@@ -227,6 +228,21 @@ INSTANTIATE_TEST_SUITE_P(Files, TapeBadFiles,
                          ::testing::Values(BadFile{"Missing", nullptr}, BadFile{"Empty", ""},
                                            BadFile{"TextInAFlag", "あ,1,0\r\nい,0,x\r\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TapeStepping, ALinkToADeviceOrAFifoInTheFilesPlaceDisablesTheFrameAtOnce) {
+  writeTape("12Tp.csv", kThree);
+  start("12");
+  ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("14tp.csv")));
+  const QString fifo = dir.filePath("15Tp.csv");
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const char* route : {"14", "15"}) {
+    mdlM_Tape::LoadTape(folder, "12");
+    ASSERT_TRUE(mdlM_Tape::Frame().enabled);
+    EXPECT_TRUE(FinishesWithin(1000, [&] { mdlM_Tape::LoadTape(folder, route); }, fifo)) << route;
+    EXPECT_FALSE(mdlM_Tape::Frame().enabled) << route;
+    EXPECT_EQ(mdlM_Tape::TapeCount(), 0) << route;
+  }
+}
 
 TEST_F(TapeStepping, WithoutSpeechTheFrameSaysSoAndTheDataStillLoads) {
   withVoice = false;

@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QSlider>
 #include <QStandardItemModel>
+#include <QDir>
 #include <QStandardPaths>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -78,6 +80,29 @@ TEST_F(VoiceAdjust, AcceptedChoicesAreKeptForTheNextStart) {
   });
   voice->ShowAdjust(nullptr, QStringLiteral("音声の調節"));
   EXPECT_EQ(sound::VoiceSettings::Load().speed, 80);
+}
+
+TEST_F(VoiceAdjust, AFifoOrADeviceAsTheSettingsFileGivesTheDefaultsAtOnce) {
+  const QString path = sound::VoiceSettings::FilePath();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+  for (const char* kind : {"fifo", "device"}) {
+    SCOPED_TRACE(kind);
+    QFile::remove(path);
+    if (QByteArray(kind) == "fifo")
+      ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+      ASSERT_TRUE(QFile::link("/dev/zero", path));
+    sound::VoiceSettings loaded;
+    loaded.speed = 0;
+    EXPECT_TRUE(soundtest::FinishesWithin(1000, [&] { loaded = sound::VoiceSettings::Load(); }, path));
+    EXPECT_EQ(loaded.speed, 100);
+    sound::VoiceSettings changed;
+    changed.speed = 80;
+    EXPECT_TRUE(soundtest::FinishesWithin(1000, [&] { changed.Save(); }, path));
+    // What is there is not ours to replace.
+    EXPECT_FALSE(QFileInfo(path).isFile());
+  }
+  QFile::remove(path);
 }
 
 TEST_F(VoiceAdjust, TheTapeSpeaksWithTheRealVoiceAndStopsAtOnce) {
