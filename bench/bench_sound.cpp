@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <benchmark/benchmark.h>
@@ -260,6 +261,8 @@ double wholeSynthesisSeconds(sound::SpeechEngine& engine, bool openJTalk, const 
 }
 
 void BM_TapeSpeak(benchmark::State& state, bool openJTalk, const QString* text) {
+  // The voice's own settings file of this user is no part of the measurement.
+  QStandardPaths::setTestModeEnabled(true);
   auto engine = engineFor(openJTalk);
   if (!engine->available()) {
     state.SkipWithError("engine not installed on this machine");

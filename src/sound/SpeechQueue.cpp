@@ -76,6 +76,7 @@ constexpr int kQuietLevel = 328;
 constexpr int kLeadKeepMs = 8;     // of the silence before the first word
 constexpr int kFadeMs = 5;
 constexpr int kFinalTailMs = 80;   // after the last word of an announcement
+constexpr int kBreathMs = 120;     // between pieces of a text that had no mark to cut at
 // The speaker keeps at most this much speech made ahead of the playback.
 constexpr int64_t kMaxAheadFrames = int64_t(kDeviceRate) * 20;
 
@@ -327,7 +328,10 @@ void Speaker::speakJob(const Job& job) {
           end = piece[k];
           break;
         }
-      pause = job.engine->PauseMs(isSentenceEnd(end), job.settings.speed);
+      // A piece cut for its length, not at a mark, runs on after a breath.
+      pause = isSentenceEnd(end) || isClauseEnd(end)
+                  ? job.engine->PauseMs(isSentenceEnd(end), job.settings.speed)
+                  : kBreathMs;
     }
     const std::vector<int16_t> shaped = ShapePiece(pcm, pause);
     if (shaped.empty()) continue;
