@@ -3,8 +3,8 @@
 // announcement texts are outside input. It writes its WAV to its standard output.
 //
 // Open JTalk reads one line and ends, so a program is started for every piece; the next one
-// is started while the current piece is made and waits, its dictionary and voice loaded, for
-// its line. Stopping kills the program making a piece at once.
+// is started as soon as a piece is made and waits, its dictionary and voice loaded, for its
+// line. Stopping kills the program making a piece at once.
 #include "sound/JapaneseReading.h"
 #include "sound/Speech.h"
 
@@ -239,9 +239,6 @@ public:
       busy_ = c.pid;
       if (cancel) ::kill(c.pid, SIGKILL);  // stopped between the check and the start
     }
-    // The next piece's program loads while this one works.
-    spare_ = spawn(program_, args);
-
     // Open JTalk reads one line: line ends inside the piece are spaces.
     QString line = ReadingFixedText(piece);
     line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -277,6 +274,9 @@ public:
     int status = 0;
     while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
     }
+    // The next program starts now, not beside this one: the first piece is the one waited
+    // for, and it has the processor to itself.
+    if (!cancel) spare_ = spawn(program_, args);
     if (!ok || cancel || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
     return parseWav(wav, out);
   }

@@ -295,10 +295,14 @@ void Speaker::run() {
       pending_.clear();
       current_ = job;
     }
-    if (job.queue)
-      speakJob(job);
-    else if (!*job.cancel)
-      job.engine->Prepare(job.settings);
+    if (job.queue) speakJob(job);
+    // Ready for the next announcement, however this one ended (■ included).
+    bool quitting = false;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      quitting = quit_;
+    }
+    if (!quitting) job.engine->Prepare(job.settings);
     std::lock_guard<std::mutex> guard(lock_);
     current_ = Job();
   }
