@@ -2,6 +2,7 @@
 // reads, so routes can be kept in a spreadsheet.
 #include "console/DataIo.h"
 #include "console/FareCsv.h"
+#include "gtfs/GtfsCommand.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -22,6 +23,7 @@ const char* const kUsage =
     "      CSV を運賃データにします (既定は文字コードを自動判別)。\n"
     "  hy3csv check ファイル(.hy3 または .csv) [--encoding=auto|utf8|sjis]\n"
     "      読めるかどうかだけを調べます。\n"
+    K31_GTFS_COMMAND_USAGE
     "\n"
     "CSV は 1 行が 1 停留所 (運行順): 停留所名, 整理券番号, データ列1 … データ列150。\n"
     "データ列1～50 はその停留所での整理券番号ごとの運賃です。先頭の行の最初の欄が\n"
@@ -112,6 +114,8 @@ bool readCsv(const QString& path, FareCsv::Encoding enc, std::vector<DataIo::Sto
 int main(int argc, char** argv) {
   QStringList args;
   for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  if (!args.isEmpty() && args.first() == QLatin1String("gtfs"))
+    return gtfs::RunCommand(args.mid(1), {out, err});
   QString encodingName;
   QStringList plain;
   for (const QString& a : args) {
