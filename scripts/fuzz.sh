@@ -21,7 +21,7 @@ export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
 
 seeds="$build/seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds"/{fare_hy3,fare_csv,tape_file,settings_file,ticket_plugin} "$build/artifacts"
+mkdir -p "$seeds"/{fare_hy3,fare_csv,tape_file,settings_file,ticket_plugin,gtfs} "$build/artifacts"
 tests=""
 for t in build/k31_tests build-asan/k31_tests; do
   if [ -x "$t" ]; then tests=$t; break; fi

@@ -95,9 +95,9 @@ void list(const Feed& feed, const CommandOutput& io) {
                                                        : QString()));
     }
     io.out(QStringLiteral("  パターン %1: %2 停留所 %3 → %4、%5 便  代表便 %6")
-               .arg(++number).arg(p.stops.size())
-               .arg(StopDisplayName(feed, p.stops.front()), StopDisplayName(feed, p.stops.back()))
-               .arg(p.tripCount).arg(feed.trips[size_t(p.trip)].id));
+               .arg(QString::number(++number), QString::number(p.stops.size()),
+                    StopDisplayName(feed, p.stops.front()), StopDisplayName(feed, p.stops.back()),
+                    QString::number(p.tripCount), feed.trips[size_t(p.trip)].id));
   }
   if (patterns.empty()) io.out(QStringLiteral("取り込める便がありません"));
   for (const Trip& t : feed.trips)
@@ -157,11 +157,11 @@ int RunCommand(const QStringList& args, const CommandOutput& io) {
   }
   for (const QString& line : Summary(feed, imported)) io.out(line);
   io.out(QStringLiteral("運賃データ %1 を%2 (%3 停留所)")
-             .arg(written.fareFile, written.fareReplaced ? QStringLiteral("上書きしました") : QStringLiteral("書きました"))
-             .arg(imported.records.size()));
+             .arg(written.fareFile, written.fareReplaced ? QStringLiteral("上書きしました") : QStringLiteral("書きました"),
+                  QString::number(imported.records.size())));
   io.out(QStringLiteral("放送用データ %1 を%2 (%3 件)")
-             .arg(written.tapeFile, written.tapeReplaced ? QStringLiteral("上書きしました") : QStringLiteral("書きました"))
-             .arg(imported.tape.size()));
+             .arg(written.tapeFile, written.tapeReplaced ? QStringLiteral("上書きしました") : QStringLiteral("書きました"),
+                  QString::number(imported.tape.size())));
   return 0;
 }
 

@@ -217,6 +217,11 @@ CsvTable::Parse CsvTable::parse() {
     ++recordLines_;
     break;
   }
+  if (p - begin_ > size_t(limits_.maxRecordBytes)) {
+    line_ = nextLine_;
+    failLine(QStringLiteral("1行が長すぎます (%1 バイトまで)").arg(limits_.maxRecordBytes));
+    return Parse::Error;
+  }
   begin_ = p;
   return Parse::Record;
 }

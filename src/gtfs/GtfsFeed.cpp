@@ -58,7 +58,7 @@ bool addId(CsvTable& t, int column, IdMap& map, std::string_view id, int index, 
   const auto [it, fresh] = map.emplace(std::string(id), index);
   if (!fresh) {
     t.fail(column, QStringLiteral("「%1」が重複しています (%2行目にもあります)")
-                       .arg(Utf8(id)).arg(lines[size_t(it->second)]));
+                       .arg(Utf8(id), QString::number(lines[size_t(it->second)])));
     return false;
   }
   lines.push_back(t.line());
@@ -404,7 +404,8 @@ private:
       for (size_t i = 1; i < tr.times.size() && tr.defect.isEmpty(); ++i)
         if (tr.times[i].sequence == tr.times[i - 1].sequence)
           tr.defect = QStringLiteral("stop_times.txt %1行目「stop_sequence」: 便「%2」の %3 が %4行目と重複しています")
-                          .arg(tr.times[i].line).arg(tr.id).arg(tr.times[i].sequence).arg(tr.times[i - 1].line);
+                          .arg(QString::number(tr.times[i].line), tr.id, QString::number(tr.times[i].sequence),
+                               QString::number(tr.times[i - 1].line));
     }
   }
 

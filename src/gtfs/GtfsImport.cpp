@@ -26,12 +26,13 @@ QString cleanName(const QString& s) {
   return out.simplified();
 }
 
-// The text with every character the code page cannot hold replaced by kReplacement;
-// `replaced` collects those characters once each.
+// The text as the board will read it back: every character the code page cannot hold
+// replaced by kReplacement (`replaced` collects those characters once each), and the rest in
+// the form the code page gives back (a wave dash 〜 reads back as ～, for one).
 QString boardText(const QString& text, QString* replaced) {
   const QByteArray whole = ApiLib::ToSjis(text);
   // The codec writes '?' for what it cannot hold: without one, everything was held.
-  if (!whole.contains('?') || whole.count('?') == text.count(QLatin1Char('?'))) return text;
+  if (whole.count('?') == text.count(QLatin1Char('?'))) return ApiLib::FromSjis(whole);
   QString out;
   const qsizetype n = text.size();
   for (qsizetype i = 0; i < n;) {
@@ -45,7 +46,7 @@ QString boardText(const QString& text, QString* replaced) {
     }
     i += len;
   }
-  return out;
+  return ApiLib::FromSjis(ApiLib::ToSjis(out));
 }
 
 QString stopLabel(const ImportResult& r, int record) {
@@ -181,7 +182,7 @@ ImportResult ImportTrip(const Feed& feed, const ImportRequest& request) {
   }
   const int n = int(trip.times.size());
   if (n < 2) {
-    r.error = QStringLiteral("便「%1」の停留所は %2 つです (2 つ以上必要です)").arg(trip.id).arg(n);
+    r.error = QStringLiteral("便「%1」の停留所は %2 つです (2 つ以上必要です)").arg(trip.id, QString::number(n));
     return r;
   }
   const int from = request.from > 0 ? request.from : 1;
@@ -198,8 +199,8 @@ ImportResult ImportTrip(const Feed& feed, const ImportRequest& request) {
     const int stop = trip.times[size_t(from - 1 + kMaxRecords)].stop;
     r.error = QStringLiteral("停留所が %1 あり、表示器の %2 停留所を超えます: 便の %3 番目「%4」で上限を超えます。"
                              "--stops %5-%6 のように範囲を選んでください")
-                  .arg(m).arg(kMaxRecords).arg(from + kMaxRecords).arg(StopDisplayName(feed, stop))
-                  .arg(from).arg(from + kMaxRecords - 1);
+                  .arg(QString::number(m), QString::number(kMaxRecords), QString::number(from + kMaxRecords),
+                       StopDisplayName(feed, stop), QString::number(from), QString::number(from + kMaxRecords - 1));
     return r;
   }
 
@@ -242,7 +243,7 @@ ImportResult ImportTrip(const Feed& feed, const ImportRequest& request) {
         }
         if (*f > INT16_MAX) {
           r.error = QStringLiteral("%1 から %2 までの運賃 %3 円は表示器の %4 を超えます")
-                        .arg(stopLabel(r, i + 1), stopLabel(r, j + 1)).arg(*f).arg(INT16_MAX);
+                        .arg(stopLabel(r, i + 1), stopLabel(r, j + 1), QString::number(*f), QString::number(INT16_MAX));
           return r;
         }
         at(i, j) = int16_t(*f);
@@ -250,7 +251,7 @@ ImportResult ImportTrip(const Feed& feed, const ImportRequest& request) {
     }
     if (request.strict && !r.missing.empty()) {
       const MissingPair& p = r.missing.front();
-      r.error = QStringLiteral("運賃のない停留所の組み合わせが %1 あります (最初は %2 から %3 まで)。"
+      r.error = QStringLiteral("運賃のない停留所の組み合わせが %1 あります (最初は %2から%3まで)。"
                                "fare_rules.txt を確かめてください")
                     .arg(r.missing.size()).arg(stopLabel(r, p.from), stopLabel(r, p.to));
       return r;
@@ -266,10 +267,10 @@ ImportResult ImportTrip(const Feed& feed, const ImportRequest& request) {
       for (int d = q + 1; d < m && same; ++d) same = at(q, d) == at(q - 1, d);
       if (!same) {
         if (++ticket > kMaxTickets) {
-          r.error = QStringLiteral("整理券番号が %1 を超えます: %2 (便の %3 番目) で %4 番目の整理券になります。"
+          r.error = QStringLiteral("整理券番号が %1 を超えます: %2(便の %3 番目)で %4 番目の整理券になります。"
                                    "--stops %5-%6 のように範囲を分けてください")
-                        .arg(kMaxTickets).arg(stopLabel(r, q + 1)).arg(from + q).arg(ticket)
-                        .arg(from).arg(from + q - 1);
+                        .arg(QString::number(kMaxTickets), stopLabel(r, q + 1), QString::number(from + q),
+                             QString::number(ticket), QString::number(from), QString::number(from + q));
           return r;
         }
         r.firstIssuer.push_back(q);
@@ -311,8 +312,8 @@ QStringList Summary(const Feed& feed, const ImportResult& r) {
                             : route.longName.isEmpty() ? route.shortName
                                                        : route.shortName + QLatin1Char(' ') + route.longName;
   lines << QStringLiteral("便 %1 (系統 %2 %3): 停留所 %4～%5 番目の %6 停留所 (%7 → %8)")
-               .arg(trip.id, route.id, routeName).arg(r.firstPosition).arg(r.lastPosition)
-               .arg(r.records.size()).arg(r.records.front().Chimei, r.records.back().Chimei);
+               .arg(trip.id, route.id, routeName, QString::number(r.firstPosition), QString::number(r.lastPosition),
+                    QString::number(r.records.size()), r.records.front().Chimei, r.records.back().Chimei);
   if (r.flat.flat) {
     lines << QStringLiteral("均一運賃 %1 円 (乗車時払い): 整理券なし (整理券番号 0)。乗車できる停留所では運賃欄 1 に %1 円を表示します")
                  .arg(r.flat.price);
@@ -326,8 +327,8 @@ QStringList Summary(const Feed& feed, const ImportResult& r) {
         ex << QStringLiteral("%1→%2").arg(r.records[size_t(r.missing[i].from - 1)].Chimei,
                                           r.records[size_t(r.missing[i].to - 1)].Chimei);
       lines << QStringLiteral("注意: 運賃のない停留所の組み合わせが %1 あります (表示は 0): %2%3")
-                   .arg(r.missing.size()).arg(ex.join(QStringLiteral("、")))
-                   .arg(r.missing.size() > size_t(kExamples) ? QStringLiteral(" ほか") : QString());
+                   .arg(QString::number(r.missing.size()), ex.join(QStringLiteral("、")),
+                        r.missing.size() > size_t(kExamples) ? QStringLiteral(" ほか") : QString());
     }
   }
   for (const ReplacedName& n : r.replaced)

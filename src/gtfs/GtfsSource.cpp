@@ -100,7 +100,7 @@ private:
 QMap<QString, QString> tablesIn(const QDir& dir) {
   QMap<QString, QString> files;
   const QStringList names = dir.entryList({QStringLiteral("*.txt"), QStringLiteral("*.TXT")},
-                                          QDir::Files | QDir::Readable, QDir::Name);
+                                          QDir::Files | QDir::System, QDir::Name);
   for (const QString& n : names) files.insert(n.toLower(), n);
   return files;
 }
