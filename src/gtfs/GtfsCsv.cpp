@@ -14,6 +14,18 @@ constexpr size_t kChunk = size_t(1) << 20;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+// The bytes that end an unquoted field.
+struct Delimiters {
+  bool ends[256] = {};
+  constexpr Delimiters() {
+    ends[uint8_t(',')] = true;
+    ends[uint8_t('\n')] = true;
+    ends[uint8_t('\r')] = true;
+  }
+};
+constexpr Delimiters kDelimiters;
+inline bool endsField(char c) { return kDelimiters.ends[uint8_t(c)]; }
+
 // Whether s is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool validUtf8(const char* s, size_t n) {
   const auto* p = reinterpret_cast<const unsigned char*>(s);
@@ -185,7 +197,7 @@ CsvTable::Parse CsvTable::parse() {
       }
       // Text between the closing quote and the separator is kept, as spreadsheets do.
       size_t q = p;
-      while (q < end_ && b[q] != ',' && b[q] != '\n' && b[q] != '\r') ++q;
+      while (q < end_ && !endsField(b[q])) ++q;
       if (q == end_ && !eof_) return Parse::NeedMore;
       size_t e = q;
       while (e > p && isBlank(b[e - 1])) --e;
@@ -194,7 +206,7 @@ CsvTable::Parse CsvTable::parse() {
       span.length = uint32_t(scratch_.size() - span.offset);
     } else {
       const size_t s = p;
-      while (p < end_ && b[p] != ',' && b[p] != '\n' && b[p] != '\r') ++p;
+      while (p < end_ && !endsField(b[p])) ++p;
       if (p == end_ && !eof_) return Parse::NeedMore;
       size_t e = p;
       while (e > s && isBlank(b[e - 1])) --e;
@@ -222,11 +234,14 @@ CsvTable::Parse CsvTable::parse() {
     failLine(QStringLiteral("1行が長すぎます (%1 バイトまで)").arg(limits_.maxRecordBytes));
     return Parse::Error;
   }
+  recordBytesValid_ = validUtf8(b + begin_, p - begin_);
   begin_ = p;
   return Parse::Record;
 }
 
 bool CsvTable::checkUtf8() {
+  // The whole record at once; only a record that fails is looked at field by field.
+  if (recordBytesValid_) return true;
   for (size_t i = 0; i < fields_.size(); ++i) {
     const std::string_view f = field(int(i));
     if (!validUtf8(f.data(), f.size())) {
@@ -234,6 +249,7 @@ bool CsvTable::checkUtf8() {
       return false;
     }
   }
+  // The quotes and separators are ASCII: a record whose raw bytes fail has a field that fails.
   return true;
 }
 
@@ -297,13 +313,6 @@ bool CsvTable::require(std::string_view name, int& col) {
     error_.message = QStringLiteral("列「%1」がありません").arg(Utf8(name));
   }
   return false;
-}
-
-std::string_view CsvTable::field(int column) const {
-  if (column < 0 || size_t(column) >= fields_.size()) return {};
-  const Span& s = fields_[size_t(column)];
-  const char* base = s.scratch ? scratch_.data() : buf_.data();
-  return std::string_view(base + s.offset, s.length);
 }
 
 QString CsvTable::text(int column) const { return Utf8(field(column)); }

@@ -54,7 +54,11 @@ public:
   bool next();
   // A field of the current record, spaces around an unquoted field removed; empty for a column
   // the record does not reach.
-  std::string_view field(int column) const;
+  std::string_view field(int column) const {
+    if (column < 0 || size_t(column) >= fields_.size()) return {};
+    const Span& s = fields_[size_t(column)];
+    return std::string_view((s.scratch ? scratch_.data() : buf_.data()) + s.offset, s.length);
+  }
   QString text(int column) const;
   // The record's first line in the file, 1-based (the heading is line 1).
   qint64 line() const { return line_; }
@@ -93,6 +97,7 @@ private:
   std::vector<std::string> header_;
   qint64 line_ = 0, nextLine_ = 1, rows_ = 0;
   int recordLines_ = 0;
+  bool recordBytesValid_ = true;
   TableError error_;
 };
 

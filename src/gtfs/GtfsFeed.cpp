@@ -43,22 +43,19 @@ bool idField(CsvTable& t, int column, const char* name, std::string_view& out) {
   return true;
 }
 
-int intern(IdMap& map, std::vector<QString>& names, std::string_view id) {
+int intern(IdIndex& map, std::vector<QString>& names, std::string_view id) {
   if (id.empty()) return -1;
-  const auto it = map.find(id);
-  if (it != map.end()) return it->second;
-  const int index = int(names.size());
-  names.push_back(Utf8(id));
-  map.emplace(std::string(id), index);
+  const int index = map.insert(id, int(names.size()));
+  if (size_t(index) == names.size()) names.push_back(Utf8(id));
   return index;
 }
 
 // Records an id; false (with the table failed) when it is there already.
-bool addId(CsvTable& t, int column, IdMap& map, std::string_view id, int index, std::vector<qint64>& lines) {
-  const auto [it, fresh] = map.emplace(std::string(id), index);
-  if (!fresh) {
+bool addId(CsvTable& t, int column, IdIndex& map, std::string_view id, int index, std::vector<qint64>& lines) {
+  const int stored = map.insert(id, index);
+  if (stored != index) {
     t.fail(column, QStringLiteral("「%1」が重複しています (%2行目にもあります)")
-                       .arg(Utf8(id), QString::number(lines[size_t(it->second)])));
+                       .arg(Utf8(id), QString::number(lines[size_t(stored)])));
     return false;
   }
   lines.push_back(t.line());
@@ -418,6 +415,33 @@ private:
 };
 
 }  // namespace
+
+int IdIndex::insert(std::string_view id, int value) {
+  if ((count_ + 1) * 2 > slots_.size()) grow();
+  const uint64_t h = hash(id);
+  for (size_t i = size_t(h) & mask_;; i = (i + 1) & mask_) {
+    Slot& s = slots_[i];
+    if (s.value < 0) {
+      s = {h, uint64_t(arena_.size()), uint32_t(id.size()), value};
+      if (!id.empty()) arena_.append(id.data(), id.size());
+      ++count_;
+      return value;
+    }
+    if (s.hash == h && same(s, id)) return s.value;
+  }
+}
+
+void IdIndex::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(std::max<size_t>(16, old.size() * 2), Slot{});
+  mask_ = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (s.value < 0) continue;
+    size_t i = size_t(s.hash) & mask_;
+    while (slots_[i].value >= 0) i = (i + 1) & mask_;
+    slots_[i] = s;
+  }
+}
 
 int Feed::findTrip(const QString& id) const {
   const QByteArray u = id.toUtf8();

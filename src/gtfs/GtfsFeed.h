@@ -10,11 +10,11 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace gtfs {
@@ -83,12 +83,56 @@ struct FareRule {
   qint64 line = 0;
 };
 
-// Ids looked up by their UTF-8 bytes, so the large tables need no conversion per row.
-struct IdHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+// Ids to indices, looked up by their UTF-8 bytes so the large tables need no conversion per
+// row: open addressing over one arena of key bytes, a few times quicker than a node map for
+// the half a million lookups of a large stop_times.txt.
+class IdIndex {
+public:
+  // The value stored for id, -1 when there is none.
+  int find(std::string_view id) const {
+    if (slots_.empty()) return -1;
+    const uint64_t h = hash(id);
+    for (size_t i = size_t(h) & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (s.value < 0) return -1;
+      if (s.hash == h && same(s, id)) return s.value;
+    }
+  }
+  // Stores value for id unless the id is there; returns the value stored for it either way.
+  int insert(std::string_view id, int value);
+  size_t size() const { return count_; }
+
+private:
+  struct Slot {
+    uint64_t hash = 0;
+    uint64_t offset = 0;
+    uint32_t length = 0;
+    int32_t value = -1;  // -1: empty
+  };
+  bool same(const Slot& s, std::string_view id) const {
+    return s.length == id.size() && (id.empty() || std::memcmp(arena_.data() + s.offset, id.data(), id.size()) == 0);
+  }
+  static uint64_t hash(std::string_view s) {
+    uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+      h ^= h >> 29;
+    }
+    uint64_t w = 0;
+    if (i < s.size()) std::memcpy(&w, s.data() + i, s.size() - i);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
+    return h ^ (h >> 32);
+  }
+  void grow();
+
+  std::vector<Slot> slots_;
+  std::string arena_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
 };
-using IdMap = std::unordered_map<std::string, int, IdHash, std::equal_to<>>;
 
 class Feed {
 public:
@@ -122,7 +166,7 @@ public:
   QString Reading(int stop, const QString& name) const;
 
   // ---- filled by the reader ----
-  IdMap routeIds, tripIds, stopIds, fareIds, zoneIds;
+  IdIndex routeIds, tripIds, stopIds, fareIds, zoneIds;
   QHash<QString, QString> readingByStopId;  // translations by stop_id
   QHash<QString, QString> readingByText;    // translations by the Japanese text
   int longestReadingText = 0;
@@ -130,10 +174,7 @@ public:
   void note(const QString& text);
 
 private:
-  static int find(const IdMap& map, std::string_view id) {
-    const auto it = map.find(id);
-    return it == map.end() ? -1 : it->second;
-  }
+  static int find(const IdIndex& map, std::string_view id) { return map.find(id); }
 };
 
 struct ReadResult {
