@@ -1,5 +1,6 @@
 // KVP4Res: the companion library of the board's family: common dialogs, the OS name, byte-wise
-// helpers for double-byte text and (with the ticket plug-in) the plug-in bridge.
+// helpers for double-byte text. The library's plug-in bridge lives with the plug-in code, in
+// plugin/KVP4Plugin.h, since it reads and draws the plug-in format.
 //
 // Texts cross this boundary as the platform's ANSI code page does: where a caller hands bytes,
 // they are Shift-JIS. Values passed by reference are in/out, as the callers expect.

@@ -12,7 +12,7 @@
 #include "settings/mdlIniIo.h"
 #include "app/Windows.h"
 #include "sound/TapeFile.h"
-#include "support/KVP4Plugin.h"
+#include "plugin/KVP4Plugin.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // KVP4Plugin: the four bridge calls over the plug-in reader and renderer.
-#include "support/KVP4Plugin.h"
+#include "plugin/KVP4Plugin.h"
 
 #include "plugin/SeirikenPlugin.h"
 #include "plugin/SeirikenRender.h"
