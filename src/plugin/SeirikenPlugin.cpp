@@ -225,7 +225,7 @@ std::variant<Command, QString> Tokenize(const QString& line) {
 class Args {
 public:
   Args(const Command& c, int line) : c_(c), line_(line) {}
-  // Throws nothing: every reader records its first failure and returns a neutral value.
+  // Throws nothing: every reader records its failure and returns a neutral value.
   bool has(const char* key) const { return find(key) != nullptr; }
   int coord(const char* key, bool required, int def = 0, int lo = 0, int hi = kMaxCoord) {
     const QString* v = find(key);
@@ -272,12 +272,8 @@ public:
       if (!known) fail(QStringLiteral("%1 に %2 というキーはありません").arg(c_.word, a.first));
     }
   }
-  void fail(const QString& m) {
-    if (!error) error = Fail{line_, m};
-    all.append(Fail{line_, m});
-  }
-  std::optional<Fail> error;  // the first
-  QList<Fail> all;
+  void fail(const QString& m) { all.append(Fail{line_, m}); }
+  QList<Fail> all;  // every problem of the line, in the order found
 
 private:
   const QString* find(const char* key) const {
