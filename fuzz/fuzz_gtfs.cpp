@@ -4,6 +4,7 @@
 #include "GtfsBundle.h"
 
 #include "console/DataIo.h"
+#include "console/GtfsRoute.h"
 #include "gtfs/GtfsFeed.h"
 #include "gtfs/GtfsImport.h"
 #include "gtfs/GtfsSource.h"
@@ -52,21 +53,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const gtfs::ImportResult r = gtfs::ImportTrip(feed, request);
       if (!r.ok()) continue;
       const int m = int(r.records.size());
-      FUZZ_CHECK(m >= 2 && m <= DataIo::kTableRecords);
+      FUZZ_CHECK(m >= 2 && m <= gtfs::kMaxStops);
       FUZZ_CHECK(r.tape.size() == m);
       FUZZ_CHECK(r.readings.size() == m);
       int16_t last = r.flat.flat ? 0 : 1;
-      for (const DataIo::StopRecord& rec : r.records) {
+      for (const gtfs::RouteStop& rec : r.records) {
         // Ticket numbers start at 1 and grow by at most one a stop, to 50 at most.
         if (r.flat.flat) FUZZ_CHECK(rec.SeiriNum == 0);
         else FUZZ_CHECK(rec.SeiriNum == last || rec.SeiriNum == last + 1);
-        FUZZ_CHECK(rec.SeiriNum <= DataIo::kFareColumns);
+        FUZZ_CHECK(rec.SeiriNum <= gtfs::kMaxTickets);
         last = rec.SeiriNum;
-        for (int k = rec.SeiriNum + 1; k <= DataIo::kDataColumns; ++k) FUZZ_CHECK(rec.Col[size_t(k)] == 0 || (r.flat.flat && k == 1));
+        for (int k = rec.SeiriNum + 1; k <= gtfs::kMaxTickets; ++k) FUZZ_CHECK(rec.Fare[size_t(k)] == 0 || (r.flat.flat && k == 1));
       }
-      const QByteArray hy3 = DataIo::EncodeFareData(r.records);
-      const DataIo::DecodedFareData back = DataIo::DecodeFareData(hy3);
-      FUZZ_CHECK(back.problem.ok() && back.records == r.records);
+      const std::vector<DataIo::StopRecord> records = GtfsRoute::FareRecords(r);
+      const DataIo::DecodedFareData back = DataIo::DecodeFareData(DataIo::EncodeFareData(records));
+      FUZZ_CHECK(back.problem.ok() && back.records == records);
       const sound::TapeFileResult tape = sound::ParseTape(sound::WriteTape(r.tape));
       FUZZ_CHECK(tape.ok && tape.entries.size() == r.tape.size());
       for (int i = 0; i < m; ++i) FUZZ_CHECK(tape.entries[i].Text == r.tape[i].Text);

@@ -3,10 +3,6 @@
 
 #include "support/ApiLib.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
-
 #include <algorithm>
 #include <map>
 
@@ -14,8 +10,7 @@ namespace gtfs {
 
 namespace {
 
-constexpr int kMaxTickets = DataIo::kFareColumns;
-constexpr int kMaxRecords = DataIo::kTableRecords;
+constexpr int kMaxRecords = kMaxStops;
 constexpr int kExamples = 5;  // missing pairs named in the summary
 
 // Tabs and line ends in a name would break the strip and the tape's lines.
@@ -160,11 +155,6 @@ QString AnnouncementText(const QString& name, bool last) {
   return last ? QStringLiteral("次は、終点、%1です。").arg(name) : QStringLiteral("次は、%1です。").arg(name);
 }
 
-bool ValidRouteNo(const QString& routeNo) {
-  if (routeNo.isEmpty() || routeNo.size() > 5) return false;
-  return std::all_of(routeNo.begin(), routeNo.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
 // ---- the import -----------------------------------------------------------------------------
 
 ImportResult ImportTrip(const Feed& feed, const ImportRequest& request) {
@@ -227,7 +217,7 @@ ImportResult ImportTrip(const Feed& feed, const ImportRequest& request) {
     for (int i = 0; i < m; ++i) {
       const bool boards = i < m - 1 && trip.times[size_t(from - 1 + i)].pickupType != 1;
       r.records[size_t(i)].SeiriNum = 0;
-      r.records[size_t(i)].Col[1] = boards ? int16_t(r.flat.price) : int16_t(0);
+      r.records[size_t(i)].Fare[1] = boards ? int16_t(r.flat.price) : int16_t(0);
     }
   } else {
     // The fares between every pair of records, as the board will hold them (0 where the
@@ -284,8 +274,8 @@ ImportResult ImportTrip(const Feed& feed, const ImportRequest& request) {
     for (int j = 0; j < m; ++j) {
       for (int k = 1; k <= ticket; ++k) {
         const int s = r.firstIssuer[size_t(k)];
-        if (s < j) r.records[size_t(j)].Col[size_t(k)] = at(s, j);
-        else if (s == j) r.records[size_t(j)].Col[size_t(k)] = at(j, j + 1);
+        if (s < j) r.records[size_t(j)].Fare[size_t(k)] = at(s, j);
+        else if (s == j) r.records[size_t(j)].Fare[size_t(k)] = at(j, j + 1);
       }
     }
   }
@@ -342,68 +332,6 @@ QStringList Summary(const Feed& feed, const ImportResult& r) {
   if (!feed.notes.isEmpty())
     lines << QStringLiteral("フィードの %1 行を読み飛ばしました (--list で確かめられます)").arg(feed.notes.size() + feed.moreNotes);
   return lines;
-}
-
-// ---- writing --------------------------------------------------------------------------------
-
-namespace {
-
-// A folder as the settings hold it; one set on Windows ends with a backslash.
-QString folderPath(const QString& folder) {
-  QString d = folder;
-  while (d.endsWith(QLatin1Char('\\'))) d.chop(1);
-  return d.isEmpty() ? QStringLiteral(".") : d;
-}
-
-bool writeWhole(const QString& path, const QByteArray& bytes, QString* error) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-    *error = QStringLiteral("%1 に書き込めません: %2").arg(path, f.errorString());
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-WrittenRoute WriteRoute(const ImportResult& result, const QString& routeNo, const QString& fareDir,
-                        const QString& tapeDir) {
-  WrittenRoute w;
-  if (!result.ok() || result.records.empty()) {
-    w.error = QStringLiteral("書き出す系統がありません");
-    return w;
-  }
-  if (!ValidRouteNo(routeNo)) {
-    w.error = QStringLiteral("系統番号「%1」は 1～5 桁の数字で入力してください").arg(routeNo);
-    return w;
-  }
-  DataIo::FareFileProblem problem;
-  const QByteArray fare = DataIo::EncodeFareData(result.records, &problem);
-  if (!problem.ok()) {
-    w.error = QStringLiteral("運賃データを作れません (%1件目の停留所名が長すぎます)").arg(problem.record);
-    return w;
-  }
-  const QString name = DataIo::RouteFileName(routeNo);
-  const QString fd = folderPath(fareDir), td = folderPath(tapeDir);
-  for (const QString& d : {fd, td}) {
-    if (!QDir().mkpath(d)) {
-      w.error = QStringLiteral("フォルダー %1 を作れません").arg(d);
-      return w;
-    }
-  }
-  w.fareFile = QDir(fd).filePath(name + QStringLiteral(".hy3"));
-  w.tapeFile = QDir(td).filePath(name + QStringLiteral("Tp.csv"));
-  // The board finds the tape whatever the case of "tp.csv": replace a file it would read.
-  const QString existingTape = sound::FindTapeFile(td + QLatin1Char('/'), name);
-  if (!existingTape.isEmpty()) w.tapeFile = existingTape;
-  w.fareReplaced = QFileInfo::exists(w.fareFile);
-  w.tapeReplaced = QFileInfo::exists(w.tapeFile);
-  if (!writeWhole(w.fareFile, fare, &w.error)) return w;
-  if (!writeWhole(w.tapeFile, sound::WriteTape(result.tape), &w.error)) {
-    w.error += QStringLiteral(" (運賃データ %1 は書き込み済みです)").arg(w.fareFile);
-    return w;
-  }
-  return w;
 }
 
 }  // namespace gtfs

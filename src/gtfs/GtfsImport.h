@@ -1,21 +1,35 @@
-// GtfsImport: a trip of a feed turned into the board's route: the fare data records (stop
-// names, ticket numbers, fares by ticket number) and the announcement tape, plus the route
-// listing (each route's distinct stop sequences) that helps to pick the trip.
+// GtfsImport: a trip of a feed turned into a route for the board: per stop its name, the
+// ticket number it issues and the fares by ticket number, and the announcement tape; plus the
+// route listing (each route's distinct stop sequences) that helps to pick the trip. Writing
+// the route's files is the console's (console/GtfsRoute), which owns the fare data file.
 #pragma once
 
-#include "console/DataIo.h"
 #include "gtfs/GtfsFeed.h"
 #include "sound/TapeFile.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 namespace gtfs {
+
+// What the board's route holds: 301 stops and 50 ticket numbers (its fifty fare cells).
+inline constexpr int kMaxStops = 301;
+inline constexpr int kMaxTickets = 50;
+
+// One stop of the route as the board will hold it.
+struct RouteStop {
+  QString Chimei;       // the name, in characters the board's code page holds
+  int16_t SeiriNum = 0; // the ticket number issued here (0 on a flat-fare route: none)
+  std::array<int16_t, kMaxTickets + 1> Fare{};  // Fare[k]: the fare here for ticket k (1..50)
+
+  bool operator==(const RouteStop&) const = default;
+};
 
 // One distinct stop sequence of a route and the trips that run it.
 struct Pattern {
@@ -89,7 +103,7 @@ struct ImportResult {
   int firstPosition = 0;  // positions of the trip taken, 1-based
   int lastPosition = 0;
   FlatFare flat;
-  std::vector<DataIo::StopRecord> records;
+  std::vector<RouteStop> records;
   QList<sound::TapeEntry> tape;
   std::vector<int> stops;        // per record: the trip's stop (index into Feed::stops)
   QStringList readings;          // per record: the reading spoken, empty where none
@@ -111,22 +125,5 @@ int NamingStop(const Feed& feed, int stop);
 
 // "次は、〇〇です。" and "次は、終点、〇〇です。"
 QString AnnouncementText(const QString& name, bool last);
-
-// A route number as the board takes it: one to five digits.
-bool ValidRouteNo(const QString& routeNo);
-
-struct WrittenRoute {
-  QString fareFile;   // paths written
-  QString tapeFile;
-  bool fareReplaced = false;  // an earlier file of that name was there
-  bool tapeReplaced = false;
-  QString error;      // empty on success
-  bool ok() const { return error.isEmpty(); }
-};
-
-// Writes <fareDir>/<N>.hy3 and <tapeDir>/<N>Tp.csv (N: the route number's file-name form).
-// Each file is written whole or not at all; the fare data file is written first.
-WrittenRoute WriteRoute(const ImportResult& result, const QString& routeNo, const QString& fareDir,
-                        const QString& tapeDir);
 
 }  // namespace gtfs

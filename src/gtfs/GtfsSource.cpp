@@ -1,6 +1,8 @@
 // GtfsSource: zip archives through libzip, folders through plain reads, both bounded.
 #include "gtfs/GtfsSource.h"
 
+#include "support/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +22,7 @@ namespace {
 // The one file in the feed the tables are found by: every feed has its stops.
 const QString kAnchor = QStringLiteral("stops.txt");
 
-QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+QString systemError(int err) { return ApiLib::SystemErrorText(err); }
 
 // Opens a path for reading only when it is a regular file after links. O_NONBLOCK keeps a
 // pipe under the name from holding open(); the descriptor is made blocking again after the

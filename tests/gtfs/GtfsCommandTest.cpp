@@ -2,7 +2,7 @@
 #include "GtfsFixtures.h"
 
 #include "console/DataIo.h"
-#include "gtfs/GtfsCommand.h"
+#include "console/Hy3Csv.h"
 #include "sound/TapeFile.h"
 
 #include <QDir>
@@ -21,7 +21,13 @@ struct CommandRun {
 
 CommandRun Command(const QStringList& args) {
   CommandRun r;
-  r.status = gtfs::RunCommand(args, {[&](const QString& l) { r.out << l; }, [&](const QString& l) { r.err << l; }});
+  QStringList all{QStringLiteral("gtfs")};
+  all << args;
+  r.status = Hy3Csv::Run(all, [&](Hy3Csv::Stream to, const QString& text) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.last().isEmpty()) lines.removeLast();
+    (to == Hy3Csv::Stream::Out ? r.out : r.err) << lines;
+  });
   return r;
 }
 

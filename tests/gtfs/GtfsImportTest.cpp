@@ -3,6 +3,7 @@
 #include "GtfsFixtures.h"
 
 #include "console/DataIo.h"
+#include "console/GtfsRoute.h"
 #include "gtfs/GtfsFeed.h"
 #include "gtfs/GtfsImport.h"
 #include "sound/TapeFile.h"
@@ -53,16 +54,15 @@ void ExpectFaresAndTickets(const gtfs::ImportResult& r, const std::function<int(
   }
   for (int j = 0; j < m; ++j) {
     SCOPED_TRACE(QStringLiteral("record %1").arg(j + 1).toStdString());
-    const DataIo::StopRecord& rec = r.records[size_t(j)];
+    const gtfs::RouteStop& rec = r.records[size_t(j)];
     EXPECT_EQ(rec.SeiriNum, ticket[size_t(j)]);
-    for (int k = 1; k <= DataIo::kFareColumns; ++k) {
+    for (int k = 1; k <= gtfs::kMaxTickets; ++k) {
       const int issuer = k < int(first.size()) ? first[size_t(k)] : m;
       int expected = 0;
       if (issuer < j) expected = fare(issuer, j);           // a ticket issued before this stop
       else if (issuer == j) expected = fare(j, j + 1);      // issued here: the fare to the next stop
-      EXPECT_EQ(rec.Col[size_t(k)], expected) << "ticket " << k;
+      EXPECT_EQ(rec.Fare[size_t(k)], expected) << "ticket " << k;
     }
-    for (int c = DataIo::kFareColumns + 1; c <= DataIo::kDataColumns; ++c) EXPECT_EQ(rec.Col[size_t(c)], 0);
   }
 }
 
@@ -183,7 +183,7 @@ TEST(GtfsImport, FareRulesByRouteAndZonePriority) {
   single.stop("S1", "一").stop("S2", "二").route("R1").trip("R1", "T1", {"S1", "S2"}).fare("F1", 180);
   const Imported im = Import(single);
   ASSERT_TRUE(im.result.ok()) << im.result.error.toStdString();
-  EXPECT_EQ(im.result.records[1].Col[1], 180);
+  EXPECT_EQ(im.result.records[1].Fare[1], 180);
 }
 
 TEST(GtfsImport, MissingPairsAreZeroReportedOrRefused) {
@@ -273,10 +273,11 @@ TEST(GtfsImport, NamesComeFromParentsAndFitTheCodePage) {
   EXPECT_EQ(im.result.tape[1].Text, QStringLiteral("次は、〓田町〓です。"));
 
   // What the file holds is what the board reads back.
-  const QByteArray bytes = DataIo::EncodeFareData(rec);
-  const DataIo::DecodedFareData back = DataIo::DecodeFareData(bytes);
+  const std::vector<DataIo::StopRecord> records = GtfsRoute::FareRecords(im.result);
+  const DataIo::DecodedFareData back = DataIo::DecodeFareData(DataIo::EncodeFareData(records));
   ASSERT_TRUE(back.problem.ok());
-  EXPECT_EQ(back.records, rec);
+  EXPECT_EQ(back.records, records);
+  EXPECT_EQ(back.records[1].Chimei, QStringLiteral("〓田町〓"));
 }
 
 TEST(GtfsImport, FlatFarePaidOnBoardingShowsInCellOneWhereOneBoards) {
@@ -294,8 +295,8 @@ TEST(GtfsImport, FlatFarePaidOnBoardingShowsInCellOneWhereOneBoards) {
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(im.result.records[size_t(i)].SeiriNum, 0);
-    EXPECT_EQ(im.result.records[size_t(i)].Col[1], cell1[i]);
-    for (int k = 2; k <= 150; ++k) EXPECT_EQ(im.result.records[size_t(i)].Col[size_t(k)], 0);
+    EXPECT_EQ(im.result.records[size_t(i)].Fare[1], cell1[i]);
+    for (int k = 2; k <= gtfs::kMaxTickets; ++k) EXPECT_EQ(im.result.records[size_t(i)].Fare[size_t(k)], 0);
   }
 
   // Paid on boarding but priced by zone is no flat route.
@@ -307,8 +308,8 @@ TEST(GtfsImport, FlatFarePaidOnBoardingShowsInCellOneWhereOneBoards) {
   const gtfs::ImportResult r = gtfs::ImportTrip(*sample.feed, {QStringLiteral("25000-1-平日（月～金）-002"), 0, 0, true});
   ASSERT_TRUE(r.ok()) << r.error.toStdString();
   EXPECT_TRUE(r.flat.flat);
-  EXPECT_EQ(r.records.front().Col[1], 210);
-  EXPECT_EQ(r.records.back().Col[1], 0);
+  EXPECT_EQ(r.records.front().Fare[1], 210);
+  EXPECT_EQ(r.records.back().Fare[1], 0);
 }
 
 TEST(GtfsImport, TapeAnnouncesEveryStopAndSpeaksTheFeedsReadings) {
@@ -350,7 +351,7 @@ TEST(GtfsImport, WrittenRouteLoadsOnTheBoard) {
     SCOPED_TRACE(routeNo.toStdString());
     const gtfs::ImportResult r = gtfs::ImportTrip(*sample.feed, {trip, 0, 0, false});
     ASSERT_TRUE(r.ok());
-    const gtfs::WrittenRoute w = gtfs::WriteRoute(r, routeNo, fares.path() + "\\", tapes.path());
+    const GtfsRoute::Written w = GtfsRoute::Write(r, routeNo, fares.path() + "\\", tapes.path());
     ASSERT_TRUE(w.ok()) << w.error.toStdString();
     EXPECT_FALSE(w.fareReplaced);
 
@@ -360,7 +361,12 @@ TEST(GtfsImport, WrittenRouteLoadsOnTheBoard) {
         route, {routeNo, 1, fares.path(), [&](const QString& name) { tapeRoute = name; }});
     ASSERT_TRUE(load.ok()) << load.message.toStdString();
     ASSERT_EQ(route.RecordCount, int(r.records.size()));
-    for (int i = 0; i < route.RecordCount; ++i) EXPECT_EQ(route.table(i + 1), r.records[size_t(i)]);
+    const std::vector<DataIo::StopRecord> records = GtfsRoute::FareRecords(r);
+    for (int i = 0; i < route.RecordCount; ++i) {
+      EXPECT_EQ(route.table(i + 1), records[size_t(i)]);
+      for (int k = 1; k <= gtfs::kMaxTickets; ++k) EXPECT_EQ(records[size_t(i)].Col[size_t(k)], r.records[size_t(i)].Fare[size_t(k)]);
+      for (int c = gtfs::kMaxTickets + 1; c <= DataIo::kDataColumns; ++c) EXPECT_EQ(records[size_t(i)].Col[size_t(c)], 0);
+    }
 
     const QString tapeFile = sound::FindTapeFile(tapes.path(), tapeRoute);
     EXPECT_EQ(tapeFile, w.tapeFile);
@@ -373,7 +379,7 @@ TEST(GtfsImport, WrittenRouteLoadsOnTheBoard) {
       EXPECT_EQ(tape.entries[i].SoundFlag, r.tape[i].SoundFlag);
     }
     // Writing again replaces both, and says so.
-    const gtfs::WrittenRoute again = gtfs::WriteRoute(r, routeNo, fares.path(), tapes.path());
+    const GtfsRoute::Written again = GtfsRoute::Write(r, routeNo, fares.path(), tapes.path());
     EXPECT_TRUE(again.fareReplaced && again.tapeReplaced);
   }
 }

@@ -2,9 +2,10 @@
 // route's fare data and announcement tape.
 #pragma once
 
+#include "console/Hy3Csv.h"
+
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 // The usage lines hy3csv prints for this command, as a literal so its usage text can take it in.
 #define K31_GTFS_COMMAND_USAGE                                                                              \
@@ -14,15 +15,10 @@
   "      便を系統の運賃データ (系統番号.hy3) と放送用データ (系統番号Tp.csv) にします。\n"                   \
   "      --stops は便の A 番目から B 番目の停留所だけ、--strict は運賃のない組み合わせを誤りにします。\n"
 
-namespace gtfs {
-
-struct CommandOutput {
-  std::function<void(const QString& line)> out;  // what it did
-  std::function<void(const QString& line)> err;  // what went wrong
-};
+namespace GtfsCommand {
 
 // args are what follows "gtfs". Exit status as hy3csv's other commands: 0 done, 1 the feed or
-// the import failed, 2 the command line is wrong.
-int RunCommand(const QStringList& args, const CommandOutput& io);
+// the import failed (or a file could not be written), 2 the command line is wrong.
+int Run(const QStringList& args, const Hy3Csv::Printer& print);
 
-}  // namespace gtfs
+}  // namespace GtfsCommand

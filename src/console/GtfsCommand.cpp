@@ -1,14 +1,22 @@
 // GtfsCommand: the command line around the feed reader and the importer.
-#include "gtfs/GtfsCommand.h"
+#include "console/GtfsCommand.h"
 
+#include "console/GtfsRoute.h"
 #include "gtfs/GtfsFeed.h"
 #include "gtfs/GtfsImport.h"
 
 #include <QRegularExpression>
 
-namespace gtfs {
+namespace GtfsCommand {
+
+using namespace gtfs;
 
 namespace {
+
+struct Output {
+  std::function<void(const QString& line)> out;
+  std::function<void(const QString& line)> err;
+};
 
 struct Options {
   QString feed;
@@ -64,7 +72,7 @@ bool parse(const QStringList& args, Options& o, QString& why) {
     why = QStringLiteral("--list か --trip のどちらか一方を指定してください");
     return false;
   }
-  if (!o.list && !ValidRouteNo(o.routeNo)) {
+  if (!o.list && !GtfsRoute::ValidRouteNo(o.routeNo)) {
     why = o.routeNo.isEmpty() ? QStringLiteral("--route-no で系統番号を指定してください")
                               : QStringLiteral("系統番号「%1」は 1～5 桁の数字で指定してください").arg(o.routeNo);
     return false;
@@ -79,7 +87,7 @@ QString routeTitle(const Route& r) {
   return parts.join(QLatin1Char(' '));
 }
 
-void list(const Feed& feed, const CommandOutput& io) {
+void list(const Feed& feed, const Output& io) {
   io.out(QStringLiteral("フィード: %1").arg(feed.description));
   for (const Agency& a : feed.agencies) io.out(QStringLiteral("事業者: %1").arg(a.name));
   const std::vector<Pattern> patterns = Patterns(feed);
@@ -108,7 +116,9 @@ void list(const Feed& feed, const CommandOutput& io) {
 
 }  // namespace
 
-int RunCommand(const QStringList& args, const CommandOutput& io) {
+int Run(const QStringList& args, const Hy3Csv::Printer& print) {
+  const Output io{[&](const QString& l) { print(Hy3Csv::Stream::Out, l + QLatin1Char('\n')); },
+                  [&](const QString& l) { print(Hy3Csv::Stream::Err, l + QLatin1Char('\n')); }};
   Options o;
   QString why;
   if (!parse(args, o, why)) {
@@ -150,7 +160,7 @@ int RunCommand(const QStringList& args, const CommandOutput& io) {
     io.err(imported.error);
     return 1;
   }
-  const WrittenRoute written = WriteRoute(imported, o.routeNo, o.out, o.out);
+  const GtfsRoute::Written written = GtfsRoute::Write(imported, o.routeNo, o.out, o.out);
   if (!written.ok()) {
     io.err(written.error);
     return 1;
@@ -165,4 +175,4 @@ int RunCommand(const QStringList& args, const CommandOutput& io) {
   return 0;
 }
 
-}  // namespace gtfs
+}  // namespace GtfsCommand
