@@ -2,6 +2,7 @@
 #include "app/Program.h"
 
 #include "console/DataIo.h"
+#include "console/GtfsImportDialog.h"
 #include "console/frmCtl.h"
 #include "controls/DegitFace.h"
 #include "panel/Form1.h"
@@ -69,6 +70,7 @@ void Program::wireConsoleToPanel() {
   connect(console, &frmCtl::panelCaptionRequested, panel, &QWidget::setWindowTitle);
   connect(console, &frmCtl::panelEnabledRequested, panel, &QWidget::setEnabled);
   connect(console, &frmCtl::optionsRequested, this, &Program::ShowOptions);
+  connect(console, &frmCtl::importRequested, this, &Program::ShowImport);
   connect(console, &frmCtl::quitConfirmed, this, &Program::Shutdown);
   // While a cell's own dialog is open the console waits.
   connect(panel, &Form1::cellDialogOpen, console, [console](bool open) { console->setEnabled(!open); });
@@ -212,4 +214,19 @@ void Program::ShowOptions() {
   // The strip redraws with whatever the dialog changed.
   panel_->showChimei(QString());
   panel_->showChimei(currentChimei());
+}
+
+void Program::ShowImport() {
+  GtfsImportDialog dialog(console_.get());
+  dialog.exec();
+  if (!dialog.routeToSet().isEmpty()) SetRouteFromKeypad(dialog.routeToSet());
+}
+
+void Program::SetRouteFromKeypad(const QString& routeNo) {
+  frmCtl& c = *console_;
+  c.CommandButton1_Click(10);  // 系統
+  for (QChar d : routeNo) c.CommandButton1_Click(d.digitValue());
+  c.CommandButton1_Click(11);  // 区間
+  c.CommandButton1_Click(1);
+  c.LoadRoute(1);              // リセット
 }

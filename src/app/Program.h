@@ -59,6 +59,10 @@ private:
   // "設定...": the options dialog, modal, with the panel and console waiting; the strip then
   // redraws with whatever the dialog changed.
   void ShowOptions();
+  // "GTFS-JPから取り込む": the import dialog, modal; a route it wrote and was asked to set is
+  // then set on the console as the operator would key it in.
+  void ShowImport();
+  void SetRouteFromKeypad(const QString& routeNo);
   QString currentChimei() const;
 
   std::unique_ptr<Form1> panel_;

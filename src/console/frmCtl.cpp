@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -333,6 +334,12 @@ void frmCtl::buildBottomRow() {
   mnuHideCopy_ = mnuHide_->addAction(QStringLiteral("コピー(&C)"));
   mnuHideCopy_->setObjectName(QStringLiteral("MnuHideCopy"));
   connect(mnuHideCopy_, &QAction::triggered, this, [this] { MnuHideCopy_Click(); });
+
+  mnuConsole_ = new QMenu(this);
+  mnuConsole_->setObjectName(QStringLiteral("MnuConsole"));
+  QAction* import = mnuConsole_->addAction(QStringLiteral("GTFS-JPから取り込む(&G)..."));
+  import->setObjectName(QStringLiteral("MnuGtfsImport"));
+  connect(import, &QAction::triggered, this, &frmCtl::importRequested);
 }
 
 void frmCtl::installTapeFrame(QGroupBox* frame) {
@@ -582,6 +589,11 @@ void frmCtl::HScroll1_Change(int index) {
 }
 
 void frmCtl::showPreviewMenu(const QPoint& globalPos) { mnuHide_->popup(globalPos); }
+
+void frmCtl::contextMenuEvent(QContextMenuEvent* event) {
+  mnuConsole_->popup(event->globalPos());
+  event->accept();
+}
 
 void frmCtl::MnuHideCopy_Click() {
   QClipboard* clipboard = QGuiApplication::clipboard();

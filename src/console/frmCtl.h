@@ -84,6 +84,9 @@ public:
   QGroupBox* grpM_Tape() const { return tape_; }
   QRadioButton* Option4(int i) const { return option4_[size_t(i)]; }
   QMenu* MnuHide() const { return mnuHide_; }
+  // The console's own right-click menu (outside the ticket preview): ways in that the board's
+  // face has no button for, such as importing a route.
+  QMenu* MnuConsole() const { return mnuConsole_; }
 
   const Journey::Keypad& keypad() const { return keypad_; }
   const QString& TicketDate() const { return TicketDate_; }
@@ -104,12 +107,15 @@ signals:
   // The panel takes no input while one of the console's boxes is open.
   void panelEnabledRequested(bool enabled);
   void optionsRequested();
+  // "GTFS-JPから取り込む...": the owner opens the import dialog.
+  void importRequested();
   // The operator said Yes to the quit question: the owner shuts the board down.
   void quitConfirmed();
 
 protected:
   void showEvent(QShowEvent*) override;
   void closeEvent(QCloseEvent*) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -143,6 +149,7 @@ private:
   SeirikenPrevBox* prev_ = nullptr;
   QMenu* mnuHide_ = nullptr;
   QAction* mnuHideCopy_ = nullptr;
+  QMenu* mnuConsole_ = nullptr;
   QComboBox* combo1_ = nullptr;
   QPushButton* command4_ = nullptr;
   QPushButton* command8_ = nullptr;

@@ -191,6 +191,8 @@ ImportResult ImportTrip(const Feed& feed, const ImportRequest& request) {
                              "--stops %5-%6 のように範囲を選んでください")
                   .arg(QString::number(m), QString::number(kMaxRecords), QString::number(from + kMaxRecords),
                        StopDisplayName(feed, stop), QString::number(from), QString::number(from + kMaxRecords - 1));
+    r.suggestFrom = from;
+    r.suggestTo = from + kMaxRecords - 1;
     return r;
   }
 
@@ -261,6 +263,8 @@ ImportResult ImportTrip(const Feed& feed, const ImportRequest& request) {
                                    "--stops %5-%6 のように範囲を分けてください")
                         .arg(QString::number(kMaxTickets), stopLabel(r, q + 1), QString::number(from + q),
                              QString::number(ticket), QString::number(from), QString::number(from + q));
+          r.suggestFrom = from;
+          r.suggestTo = from + q;
           return r;
         }
         r.firstIssuer.push_back(q);

@@ -97,6 +97,9 @@ inline constexpr char16_t kReplacement = u'〓';
 struct ImportResult {
   QString error;  // Japanese; empty on success
   bool ok() const { return error.isEmpty(); }
+  // Where a limit of the board refused the trip: a range of its stops that fits.
+  int suggestFrom = 0;
+  int suggestTo = 0;
 
   int trip = -1;
   int route = -1;

@@ -6,7 +6,6 @@
 #include "sound/TapeFile.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -29,19 +28,6 @@ CommandRun Command(const QStringList& args) {
     (to == Hy3Csv::Stream::Out ? r.out : r.err) << lines;
   });
   return r;
-}
-
-// The sample feed as its publisher ships it: a zip with the tables in a folder.
-QString SampleZip(const QTemporaryDir& tmp) {
-  std::vector<ZipEntry> entries{{QStringLiteral("mlit-sample/"), {}}};
-  QDirIterator it(QStringLiteral(K31_SOURCE_DIR "/data/gtfs/mlit-sample"), QDir::Files);
-  while (it.hasNext()) {
-    QFile f(it.next());
-    if (f.open(QIODevice::ReadOnly)) entries.push_back({QStringLiteral("mlit-sample/") + it.fileName(), f.readAll()});
-  }
-  const QString path = tmp.filePath(QStringLiteral("feed.zip"));
-  EXPECT_TRUE(WriteFile(path, MakeZip(entries)));
-  return path;
 }
 
 const QString kTrip = QStringLiteral("21000-0-平日（月～金）-001");

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QString>
@@ -218,5 +219,28 @@ struct ZoneRoute {
     return it == price.end() ? 0 : it->second;
   }
 };
+
+// A route of n stops in zones of `perZone` consecutive stops, priced by the zones travelled.
+inline ZoneRoute Banded(int stops, int perZone) {
+  ZoneRoute z;
+  for (int i = 0; i < stops; ++i) z.zoneOf.push_back(i / perZone);
+  const int zones = z.zoneOf.back() + 1;
+  for (int a = 0; a < zones; ++a)
+    for (int b = a; b < zones; ++b) z.price[{a, b}] = 170 + 20 * (b - a);
+  return z;
+}
+
+// The standard's sample feed as its publisher ships it: a zip with the tables in a folder.
+inline QString SampleZip(const QTemporaryDir& tmp) {
+  std::vector<ZipEntry> entries{{QStringLiteral("mlit-sample/"), {}}};
+  QDirIterator it(QStringLiteral(K31_SOURCE_DIR "/data/gtfs/mlit-sample"), QDir::Files);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    if (f.open(QIODevice::ReadOnly)) entries.push_back({QStringLiteral("mlit-sample/") + it.fileName(), f.readAll()});
+  }
+  const QString path = tmp.filePath(QStringLiteral("feed.zip"));
+  WriteFile(path, MakeZip(entries));
+  return path;
+}
 
 }  // namespace gtfstest

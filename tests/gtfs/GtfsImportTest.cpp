@@ -66,16 +66,6 @@ void ExpectFaresAndTickets(const gtfs::ImportResult& r, const std::function<int(
   }
 }
 
-// A route of n stops in zones of `perZone` consecutive stops, priced by the zones travelled.
-ZoneRoute Banded(int stops, int perZone) {
-  ZoneRoute z;
-  for (int i = 0; i < stops; ++i) z.zoneOf.push_back(i / perZone);
-  const int zones = z.zoneOf.back() + 1;
-  for (int a = 0; a < zones; ++a)
-    for (int b = a; b < zones; ++b) z.price[{a, b}] = 170 + 20 * (b - a);
-  return z;
-}
-
 }  // namespace
 
 TEST(GtfsImport, FaresAreTheFeedsForEveryTicketIssuedBefore) {
