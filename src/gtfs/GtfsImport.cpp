@@ -18,7 +18,8 @@ QString cleanName(const QString& s) {
   QString out = s;
   for (QChar& c : out)
     if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char(' ');
-  return out.simplified();
+  // Spaces inside the name (an ideographic space between two parts, say) are the name's own.
+  return out.trimmed();
 }
 
 // The text as the board will read it back: every character the code page cannot hold
@@ -334,7 +335,7 @@ QStringList Summary(const Feed& feed, const ImportResult& r) {
   if (feed.hasRiderCategories)
     lines << QStringLiteral("fare_rider_categories.txt の区分別運賃は取り込まず、fare_attributes.txt の運賃を使いました");
   if (!feed.notes.isEmpty())
-    lines << QStringLiteral("フィードの %1 行を読み飛ばしました (--list で確かめられます)").arg(feed.notes.size() + feed.moreNotes);
+    lines << QStringLiteral("注意: フィードに使えない行や参照が %1 件あり、読み飛ばしました").arg(feed.notes.size() + feed.moreNotes);
   return lines;
 }
 

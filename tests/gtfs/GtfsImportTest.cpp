@@ -242,9 +242,10 @@ TEST(GtfsImport, NamesComeFromParentsAndFitTheCodePage) {
       .stop("ST-1", "市役所1番のりば", "Z1", "ST")
       .stop("S2", "𠮷田町♡", "Z1")
       .stop("S3", "髙島屋前①", "Z1")
-      .stop("S4", "終点", "Z1", "NOWHERE")
+      .stop("S4", "\t中央　北口\n", "Z1")
+      .stop("S5", "終点", "Z1", "NOWHERE")
       .route("R1")
-      .trip("R1", "T1", {"ST-1", "S2", "S3", "S4"})
+      .trip("R1", "T1", {"ST-1", "S2", "S3", "S4", "S5"})
       .fare("F1", 200)
       .rule("F1", "R1", "Z1", "Z1");
   const Imported im = Import(f);
@@ -253,7 +254,8 @@ TEST(GtfsImport, NamesComeFromParentsAndFitTheCodePage) {
   EXPECT_EQ(rec[0].Chimei, QStringLiteral("市役所"));
   EXPECT_EQ(rec[1].Chimei, QStringLiteral("〓田町〓"));
   EXPECT_EQ(rec[2].Chimei, QStringLiteral("髙島屋前①"));  // both are in code page 932
-  EXPECT_EQ(rec[3].Chimei, QStringLiteral("終点"));       // a parent that is not there
+  EXPECT_EQ(rec[3].Chimei, QStringLiteral("中央　北口"));  // its own space kept, tab and line end not
+  EXPECT_EQ(rec[4].Chimei, QStringLiteral("終点"));       // a parent that is not there
   ASSERT_EQ(im.result.replaced.size(), 1u);
   EXPECT_EQ(im.result.replaced[0].record, 2);
   EXPECT_EQ(im.result.replaced[0].characters, QStringLiteral("𠮷♡"));
