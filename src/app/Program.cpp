@@ -2,6 +2,8 @@
 #include "app/Program.h"
 
 #include "console/DataIo.h"
+#include "console/KeyDialog.h"
+#include "console/KeyRouter.h"
 #include "console/frmCtl.h"
 #include "controls/DegitFace.h"
 #include "panel/Form1.h"
@@ -20,6 +22,7 @@
 #include "support/KVP4Res.h"
 #include "support/MessageBoxes.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -40,9 +43,12 @@ Program::Program() {
   wireOptions();
   wireTape();
   wireConsoleToPanel();
+  wireKeys();
 }
 
 Program::~Program() {
+  if (qApp) qApp->removeEventFilter(keys_.get());
+  keys_.reset();
   mdlM_Tape::setStepHandler({});
   console_.reset();
   options_.reset();
@@ -100,6 +106,41 @@ void Program::wireTape() {
   console->installTapeFrame(new TapePanel);
   // A linked announcement steps the data as the step buttons do.
   mdlM_Tape::setStepHandler([console](int direction) { console->StepStop(direction); });
+}
+
+void Program::wireKeys() {
+  frmCtl* console = console_.get();
+  keys_ = std::make_unique<KeyRouter>();
+  // A missing or broken key file is the defaults, silently; the key dialog says what was wrong.
+  const KeyFileLoad loaded = LoadKeyFile();
+  keyFileProblem_ = loaded.problem;
+  keys_->setMap(loaded.map);
+  keys_->addWindow(panel_.get());
+  keys_->addWindow(console);
+  // The lamp test holds the board against keys as against clicks.
+  keys_->setBusy([console] { return console->settingRoute(); });
+  keys_->setHandler([console](KeyAction action) { console->DoKeyAction(action); });
+  console->ShowKeys(loaded.map);
+  connect(console, &frmCtl::keysRequested, this, &Program::ShowKeys);
+  // On the application, so a key works whichever of the two windows is active.
+  qApp->installEventFilter(keys_.get());
+}
+
+void Program::ShowKeys() {
+  KeyMap map = keys_->map();
+  if (!KeyDialog::Run(console_.get(), map, keyFileProblem_)) return;
+  keys_->setMap(map);
+  console_->ShowKeys(map);
+  const QString why = SaveKeyFile(map);
+  if (why.isEmpty()) {
+    keyFileProblem_.clear();
+    return;
+  }
+  keyFileProblem_ = QStringLiteral("キー操作を保存できませんでした（%1）。").arg(why);
+  ApiLib::MsgBox(QStringLiteral("キー操作を保存できませんでした。\r\n") + why +
+                     QStringLiteral("\r\nこの設定は終了するまで使えます。"),
+                 ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Exclamation, QStringLiteral("キー操作"),
+                 console_.get());
 }
 
 // ---- start-up and shutdown ------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <memory>
 
 class Form1;
+class KeyRouter;
 class frmCtl;
 class frmOption;
 class SeirikenPage;
@@ -43,10 +44,14 @@ public:
   // colours (what a load does before the dialog takes the values).
   void ApplyIniToPanel(const SettingsRecord& record);
 
+  // "キー操作": the key dialog, modal; its keys are saved at once and work from then on.
+  void ShowKeys();
+
   Form1& panel() { return *panel_; }
   frmCtl& console() { return *console_; }
   frmOption& options() { return *options_; }
   SeirikenPage& seirikenPage() { return *seirikenPage_; }
+  KeyRouter& keys() { return *keys_; }
 
 private:
   // mdlIniIo::IniWindows: the order in which a record's values reach the windows and return.
@@ -56,6 +61,8 @@ private:
   void wireConsoleToPanel();
   void wireOptions();
   void wireTape();
+  // The operator's keys in the panel and the console: the key file's choice or the defaults.
+  void wireKeys();
   // "設定...": the options dialog, modal, with the panel and console waiting; the strip then
   // redraws with whatever the dialog changed.
   void ShowOptions();
@@ -65,5 +72,7 @@ private:
   std::unique_ptr<frmOption> options_;
   std::unique_ptr<frmCtl> console_;
   SeirikenPage* seirikenPage_ = nullptr;  // lives on the dialog's page 5
+  std::unique_ptr<KeyRouter> keys_;
+  QString keyFileProblem_;  // why the key file was not used; the key dialog tells
   bool shutDown_ = false;
 };
