@@ -577,8 +577,13 @@ void frmCtl::Frame1_DblClick(int index) {
   frame1_[size_t(index)]->lower();
   // Stacked behind is not enough: its controls would stay in the Tab order, take Space, and
   // tell a screen reader they show.
+  QWidget* focus = focusWidget();
+  const bool focusGoes = !focus || frame1_[size_t(index)]->isAncestorOf(focus);
   frame1_[size_t(1 - index)]->show();
   frame1_[size_t(index)]->hide();
+  // The focus rests on the shown panel's "リセット", so Enter sets the route: not on the
+  // first key of the keypad, where Enter would type a 7.
+  if (focusGoes) command1_[size_t(1 - index)]->setFocus(Qt::OtherFocusReason);
 }
 
 void frmCtl::contextMenuEvent(QContextMenuEvent* e) {
