@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -433,6 +434,24 @@ TEST_F(ConsoleKeys, ARecordedKeyIsSavedAtOnceSurvivesARestartAndWorks) {
   QAction* keys = ctl().findChild<QAction*>(QStringLiteral("MnuKeys"));
   ASSERT_NE(keys, nullptr);
   ASSERT_TRUE(ctl().MnuConsole()->actions().contains(keys));
+  // Right-clicking a control without a menu of its own, or the Menu key, opens it; the
+  // preview keeps its own.
+  struct Case {
+    const char* on;
+    QContextMenuEvent::Reason reason;
+    bool opens;
+  } menus[] = {{"Command4", QContextMenuEvent::Mouse, true},
+               {"Frame6", QContextMenuEvent::Keyboard, true},
+               {"picSeirikenPrev", QContextMenuEvent::Mouse, false}};
+  find<QPushButton>(QStringLiteral("Check4"))->click();  // the preview shows
+  for (const Case& m : menus) {
+    QWidget* w = find(QString::fromLatin1(m.on));
+    QContextMenuEvent e(m.reason, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(w, &e);
+    EXPECT_EQ(ctl().MnuConsole()->isVisible(), m.opens) << m.on;
+    ctl().MnuConsole()->hide();
+  }
+  activate(&ctl());
   keys->trigger();
   ASSERT_TRUE(QFileInfo(KeyFilePath()).isFile());
   EXPECT_EQ(program->keys().map().holder(QKeyCombination(Qt::Key_F13)), KeyAction::DataForward);
