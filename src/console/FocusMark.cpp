@@ -5,8 +5,8 @@
 #include <QEvent>
 #include <QPainter>
 
-FocusMark::FocusMark(QWidget* window) : QWidget(window), window_(window) {
-  setObjectName(QStringLiteral("qt_focus_mark"));  // "qt_": screen readers and tools skip it
+FocusMark::FocusMark(QWidget* window) : QFocusFrame(window), window_(window) {
+  setObjectName(QStringLiteral("qt_focus_mark"));  // "qt_": the console's naming skips it
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::NoFocus);
@@ -68,5 +68,5 @@ bool FocusMark::eventFilter(QObject* watched, QEvent* event) {
     default:
       break;
   }
-  return QWidget::eventFilter(watched, event);
+  return QFocusFrame::eventFilter(watched, event);
 }

@@ -4,10 +4,12 @@
 // mark off); the ring marks them all alike, outside the control, while the window is active.
 #pragma once
 
+#include <QFocusFrame>
 #include <QPointer>
-#include <QWidget>
 
-class FocusMark : public QWidget {
+// A QFocusFrame only for what Qt grants such frames: screen readers and the accessibility tree
+// leave it out. It places and paints itself; QFocusFrame's own following (setWidget) is unused.
+class FocusMark : public QFocusFrame {
   Q_OBJECT
 public:
   static constexpr int kWidth = 2;
