@@ -149,7 +149,14 @@ protected:
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
   }
   QWidget* active() { return QApplication::activeWindow(); }
-  void press(Key k) { QTest::keyClick(active()->windowHandle(), k.key, k.mods); }
+  void press(Key k) {
+    QWidget* to = active();
+    if (!to) {
+      ADD_FAILURE() << "no window is active to take the key";
+      return;
+    }
+    QTest::keyClick(to->windowHandle(), k.key, k.mods);
+  }
   void type(std::initializer_list<Key> keys) {
     for (Key k : keys) press(k);
   }
@@ -492,4 +499,36 @@ TEST_F(ConsoleKeys, AJunkKeyFileMeansTheDefaultsWithoutAMessageAndTheDialogSaysW
   });
   program->ShowKeys();
   EXPECT_TRUE(note.contains(QStringLiteral("既定のキー"))) << note.toStdString();
+}
+
+TEST_F(ConsoleKeys, AKeyFileThatCannotBeWrittenSaysSoAndTheKeysStillWork) {
+  // A file where the key file's folder should be: the save cannot happen.
+  const QString folder = QFileInfo(KeyFilePath()).absolutePath();
+  const QString aside = folder + QStringLiteral(".aside");
+  QDir().mkpath(folder);
+  ASSERT_TRUE(QDir().rename(folder, aside));
+  {
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<KeyDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectAction(KeyAction::DataBack);
+    QTest::mouseClick(dialog->recorder(), Qt::LeftButton);
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_F14);
+    dialog->accept();
+  });
+  program->ShowKeys();
+  QFile::remove(folder);
+  QDir().rename(aside, folder);
+  ASSERT_EQ(stubs.boxes.shown.size(), 1);
+  EXPECT_TRUE(stubs.boxes.shown[0].text.startsWith(QStringLiteral("キー操作を保存できませんでした。")))
+      << stubs.boxes.shown[0].text.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(KeyFilePath()));
+  activate(&ctl());
+  typeRoute();
+  press({Qt::Key_PageDown});
+  press({Qt::Key_F14});  // for this run
+  EXPECT_EQ(strip(), QStringLiteral("駅前"));
 }
