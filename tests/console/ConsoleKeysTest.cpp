@@ -481,7 +481,8 @@ TEST_F(ConsoleKeys, AJunkKeyFileMeansTheDefaultsWithoutAMessageAndTheDialogSaysW
   {
     QFile f(KeyFilePath());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray("DataForward = F13\n\x01\x02\xff\xfe garbage", 35));
+    static const char junk[] = "DataForward = F13\n\x01\x02\xff\xfe garbage";
+    f.write(junk, sizeof junk - 1);
   }
   start();
   EXPECT_TRUE(stubs.boxes.shown.isEmpty());
