@@ -1,0 +1,181 @@
+// `cmake --install` of this build into a fresh prefix: every file a desktop expects is in its
+// place, the desktop entry and the AppStream metadata pass their validators and agree with the
+// names the program gives itself, and the Debian package carries the same files.
+#include "app/AppIdentity.h"
+#include "install/ProcessSupport.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using processsupport::Ran;
+
+const QString kAppId = QStringLiteral(K31_APP_ID);
+
+class Installed : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    prefix_ = new QTemporaryDir;
+    ran_ = new Ran(processsupport::Run(QStringLiteral(K31_CMAKE_COMMAND),
+                                      {QStringLiteral("--install"), QStringLiteral(K31_BUILD_DIR),
+                                       QStringLiteral("--prefix"), prefix_->path()},
+                                      QProcessEnvironment::systemEnvironment(), 120000));
+  }
+  static void TearDownTestSuite() {
+    delete ran_;
+    delete prefix_;
+  }
+  void SetUp() override { ASSERT_TRUE(ran_->exitedWith(0)) << ran_->describe().toStdString(); }
+
+  static QString path(const QString& relative) { return prefix_->path() + QLatin1Char('/') + relative; }
+  static QString readText(const QString& relative) {
+    QFile f(path(relative));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+  static QStringList iconSizes() {
+    QStringList sizes;
+    QDirIterator it(path(QStringLiteral("share/icons/hicolor")), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+      const QString name = QFileInfo(it.next()).fileName();
+      if (name != QLatin1String("scalable")) sizes << name;
+    }
+    return sizes;
+  }
+
+  static QTemporaryDir* prefix_;
+  static Ran* ran_;
+};
+QTemporaryDir* Installed::prefix_ = nullptr;
+Ran* Installed::ran_ = nullptr;
+
+TEST_F(Installed, PutsEveryFileInItsPlace) {
+  const QStringList files = {
+      "bin/K31_000", "bin/hy3csv",
+      "share/k31/sample/12.hy3", "share/k31/sample/12.csv", "share/k31/sample/12Tp.csv",
+      "share/k31/sample/route_set.wav", "share/k31/sample/step.wav",
+      "share/k31/sample/pre_tape.wav", "share/k31/sample/pre_tape.mid",
+      "share/k31/plugins/Standard.4SP", "share/k31/plugins/Barcode.4SP",
+      "share/doc/k31/README.md", "share/doc/k31/plugin-format.md", "share/doc/k31/settings-file.md",
+      "share/applications/" + kAppId + ".desktop",
+      "share/metainfo/" + kAppId + ".metainfo.xml",
+      "share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
+  };
+  for (const QString& f : files) EXPECT_TRUE(QFileInfo(path(f)).isFile()) << f.toStdString();
+  for (const char* program : {"bin/K31_000", "bin/hy3csv"})
+    EXPECT_TRUE(QFileInfo(path(QString::fromLatin1(program))).isExecutable()) << program;
+  // The build's own helpers stay out.
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("bin/k31_sample_settings"))));
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("bin/k31_tests"))));
+  if (QFileInfo(QStringLiteral(K31_SOURCE_DIR "/data/gtfs")).isDir())
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("share/k31/gtfs"))).isDir());
+}
+
+TEST_F(Installed, IconIsDrawnAtEveryThemeSize) {
+  const QStringList sizes = iconSizes();
+  for (const char* needed : {"16x16", "22x22", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"})
+    EXPECT_TRUE(sizes.contains(QString::fromLatin1(needed))) << needed;
+  for (const QString& size : sizes) {
+    const QImage icon(path("share/icons/hicolor/" + size + "/apps/" + kAppId + ".png"));
+    ASSERT_FALSE(icon.isNull()) << size.toStdString();
+    const int n = size.section(QLatin1Char('x'), 0, 0).toInt();
+    EXPECT_EQ(icon.size(), QSize(n, n)) << size.toStdString();
+    // A board on a transparent ground: the corners clear, the middle covered.
+    EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << size.toStdString();
+    EXPECT_EQ(qAlpha(icon.pixel(n / 2, n / 2)), 255) << size.toStdString();
+  }
+}
+
+TEST_F(Installed, DesktopFilesPassTheirValidators) {
+  const QString desktopValidate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+  const QString appstream = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
+  if (desktopValidate.isEmpty() || appstream.isEmpty())
+    GTEST_SKIP() << "desktop-file-validate or appstreamcli is not installed (bash setup.sh installs both)";
+  const auto env = QProcessEnvironment::systemEnvironment();
+  const Ran desktop = processsupport::Run(desktopValidate, {path("share/applications/" + kAppId + ".desktop")}, env);
+  EXPECT_TRUE(desktop.exitedWith(0)) << desktop.describe().toStdString();
+  // Hints are advice; anything above them is a fault.
+  EXPECT_FALSE(desktop.out.contains("error:") || desktop.out.contains("warning:")) << desktop.out.toStdString();
+  const Ran meta = processsupport::Run(
+      appstream, {QStringLiteral("validate"), QStringLiteral("--no-net"), path("share/metainfo/" + kAppId + ".metainfo.xml")}, env);
+  EXPECT_TRUE(meta.exitedWith(0)) << meta.describe().toStdString();
+}
+
+TEST_F(Installed, DesktopEntryIconAndMetadataNameTheProgramAlike) {
+  const QString desktop = readText("share/applications/" + kAppId + ".desktop");
+  const QString meta = readText("share/metainfo/" + kAppId + ".metainfo.xml");
+  // The program calls itself by the same id (its desktop file name and icon) ...
+  EXPECT_EQ(QString::fromLatin1(AppIdentity::kAppId), kAppId);
+  EXPECT_TRUE(desktop.contains(QRegularExpression(QStringLiteral("^Icon=%1$").arg(QRegularExpression::escape(kAppId)),
+                                                  QRegularExpression::MultilineOption)));
+  // ... its windows' class is the capitalised application name, as Qt derives it ...
+  QString wmClass = QString::fromLatin1(AppIdentity::kAppName);
+  wmClass[0] = wmClass[0].toUpper();
+  EXPECT_TRUE(desktop.contains(QStringLiteral("\nStartupWMClass=") + wmClass + QLatin1Char('\n')));
+  // ... the entry starts the installed program, and the metadata points at the entry.
+  EXPECT_TRUE(desktop.contains(QStringLiteral("\nExec=K31_000")));
+  EXPECT_TRUE(meta.contains(QStringLiteral("<id>%1</id>").arg(kAppId)));
+  EXPECT_TRUE(meta.contains(QStringLiteral("<launchable type=\"desktop-id\">%1.desktop</launchable>").arg(kAppId)));
+  EXPECT_TRUE(meta.contains(QStringLiteral("<screenshot type=\"default\">")));
+  for (const char* key : {"\nName=", "\nName[ja]=", "\nComment=", "\nComment[ja]=", "\nCategories=", "\nKeywords="})
+    EXPECT_TRUE(desktop.contains(QString::fromLatin1(key))) << key;
+}
+
+TEST_F(Installed, ConverterReadsTheInstalledSampleRoute) {
+  QTemporaryDir home;
+  const Ran r = processsupport::Run(path(QStringLiteral("bin/hy3csv")),
+                                    {QStringLiteral("check"), path(QStringLiteral("share/k31/sample/12.hy3"))},
+                                    processsupport::BareEnvironment(home.path()));
+  EXPECT_TRUE(r.exitedWith(0)) << r.describe().toStdString();
+}
+
+// The Debian package: built from this build by cpack, with the same files under /usr and the
+// dependencies dpkg-shlibdeps finds plus the data the program reads.
+TEST(DebianPackage, CarriesTheInstalledFilesAndTheirDependencies) {
+  for (const char* tool : {"cpack", "dpkg-deb", "dpkg-shlibdeps"})
+    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+      GTEST_SKIP() << tool << " is not installed (bash setup.sh installs dpkg-dev)";
+  const QString cpack = QFileInfo(QStringLiteral(K31_CMAKE_COMMAND)).absolutePath() + QStringLiteral("/cpack");
+  QTemporaryDir out;
+  const auto env = QProcessEnvironment::systemEnvironment();
+  const Ran built = processsupport::Run(
+      QFileInfo(cpack).isExecutable() ? cpack : QStringLiteral("cpack"),
+      {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), out.path(), QStringLiteral("--config"),
+       QStringLiteral(K31_BUILD_DIR "/CPackConfig.cmake")},
+      env, 240000);
+  ASSERT_TRUE(built.exitedWith(0)) << built.describe().toStdString();
+  const QStringList debs = QDir(out.path()).entryList({QStringLiteral("k31_*.deb")}, QDir::Files);
+  ASSERT_EQ(debs.size(), 1) << debs.join(QLatin1Char(' ')).toStdString();
+  const QString deb = out.path() + QLatin1Char('/') + debs.first();
+
+  const Ran fields = processsupport::Run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb}, env);
+  ASSERT_TRUE(fields.exitedWith(0)) << fields.describe().toStdString();
+  const QString control = QString::fromUtf8(fields.out);
+  const QString depends = control.section(QStringLiteral("\nDepends:"), 1).section(QLatin1Char('\n'), 0, 0);
+  const QString recommends = control.section(QStringLiteral("\nRecommends:"), 1).section(QLatin1Char('\n'), 0, 0);
+  // Found by dpkg-shlibdeps from the binaries ...
+  for (const char* lib : {"libqt6widgets6", "libsdl2-mixer", "libfluidsynth", "libespeak-ng1", "libmecab2"})
+    EXPECT_TRUE(depends.contains(QString::fromLatin1(lib))) << lib << " missing from" << depends.toStdString();
+  // ... and the data it reads at run time.
+  for (const char* data : {"fonts-ipafont-gothic", "mecab-ipadic-utf8", "sf2-soundfont-gm"})
+    EXPECT_TRUE(depends.contains(QString::fromLatin1(data))) << data << " missing from" << depends.toStdString();
+  for (const char* rec : {"hts-voice-nitech-jp-atr503-m001", "open-jtalk"})
+    EXPECT_TRUE(recommends.contains(QString::fromLatin1(rec))) << rec;
+
+  const Ran contents = processsupport::Run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), deb}, env);
+  ASSERT_TRUE(contents.exitedWith(0));
+  for (const QString& f : {QStringLiteral("./usr/bin/K31_000"), QStringLiteral("./usr/bin/hy3csv"),
+                           QStringLiteral("./usr/share/k31/sample/12.hy3"),
+                           "./usr/share/applications/" + kAppId + ".desktop",
+                           "./usr/share/icons/hicolor/48x48/apps/" + kAppId + ".png",
+                           QStringLiteral("./usr/share/doc/k31/README.md")})
+    EXPECT_TRUE(contents.out.contains(f.toUtf8())) << f.toStdString();
+}
+
+}  // namespace
