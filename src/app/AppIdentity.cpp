@@ -9,7 +9,8 @@ namespace AppIdentity {
 
 void PrepareWindowClass() {
   // A resource name the user set (RESOURCE_NAME, or -name on the command line) still wins.
-  ::setenv("RESOURCE_NAME", kAppName, 0);
+  const char* given = std::getenv("RESOURCE_NAME");
+  if (!given || !*given) ::setenv("RESOURCE_NAME", kResourceName, 1);
 }
 
 void Apply(QGuiApplication& app) {

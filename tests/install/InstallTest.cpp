@@ -114,10 +114,8 @@ TEST_F(Installed, DesktopEntryIconAndMetadataNameTheProgramAlike) {
   EXPECT_EQ(QString::fromLatin1(AppIdentity::kAppId), kAppId);
   EXPECT_TRUE(desktop.contains(QRegularExpression(QStringLiteral("^Icon=%1$").arg(QRegularExpression::escape(kAppId)),
                                                   QRegularExpression::MultilineOption)));
-  // ... its windows' class is the capitalised application name, as Qt derives it ...
-  QString wmClass = QString::fromLatin1(AppIdentity::kAppName);
-  wmClass[0] = wmClass[0].toUpper();
-  EXPECT_TRUE(desktop.contains(QStringLiteral("\nStartupWMClass=") + wmClass + QLatin1Char('\n')));
+  // ... its windows' class is the application name, as Qt sets it ...
+  EXPECT_TRUE(desktop.contains(QStringLiteral("\nStartupWMClass=%1\n").arg(QLatin1String(AppIdentity::kAppName))));
   // ... the entry starts the installed program, and the metadata points at the entry.
   EXPECT_TRUE(desktop.contains(QStringLiteral("\nExec=K31_000")));
   EXPECT_TRUE(meta.contains(QStringLiteral("<id>%1</id>").arg(kAppId)));
