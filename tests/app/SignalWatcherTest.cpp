@@ -2,7 +2,10 @@
 // replaced come back, and a program that no longer runs its event loop still dies of a second
 // signal.
 #include "app/SignalWatcher.h"
+#include "sound/Mixer.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <csignal>
@@ -57,6 +60,25 @@ TEST(SignalWatcherDeathTest, ASecondSignalEndsAProgramStuckOutsideItsEventLoop) 
         std::_Exit(0);
       },
       testing::KilledBySignal(SIGTERM), "");
+}
+
+TEST(SignalWatcherDeathTest, StillHearsSignalsAfterTheAudioStarts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In a fresh process, so the audio really starts here: SDL puts handlers of its own on SIGINT
+  // and SIGTERM when it starts, where it finds the default ones.
+  EXPECT_EXIT(
+      {
+        SignalWatcher watcher;
+        bool heard = false;
+        QObject::connect(&watcher, &SignalWatcher::terminationRequested, [&](int n) { heard = n == SIGTERM; });
+        sound::EnsureAudio();
+        ::kill(::getpid(), SIGTERM);
+        QElapsedTimer t;
+        t.start();
+        while (!heard && t.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::_Exit(heard ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
