@@ -12,7 +12,7 @@ packages=(
   open-jtalk open-jtalk-mecab-naist-jdic
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig qt6-translations-l10n
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils xdotool python3
   desktop-file-utils appstream librsvg2-bin dpkg-dev fakeroot file
   clang libclang-rt-14-dev
 )
