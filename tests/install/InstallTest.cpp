@@ -2,16 +2,33 @@
 // place, the desktop entry and the AppStream metadata pass their validators and agree with the
 // names the program gives itself, and the Debian package carries the same files.
 #include "app/AppIdentity.h"
+#include "app/Program.h"
+#include "console/DataIo.h"
+#include "console/frmCtl.h"
+#include "controls/ChimeiCtl_A.h"
+#include "controls/M_Degit.h"
 #include "install/ProcessSupport.h"
+#include "panel/Form1.h"
+#include "settings/IniCodec.h"
+#include "settings/SettingsRecord.h"
+#include "settings/mdlIniIo.h"
+#include "sound/Speech.h"
+#include "sound/mdlM_Tape.h"
+#include "support/ApiLib.h"
+#include "TestSupport.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -131,6 +148,157 @@ TEST_F(Installed, ConverterReadsTheInstalledSampleRoute) {
                                     {QStringLiteral("check"), path(QStringLiteral("share/k31/sample/12.hy3"))},
                                     processsupport::BareEnvironment(home.path()));
   EXPECT_TRUE(r.exitedWith(0)) << r.describe().toStdString();
+}
+
+// ---- the installed program, run by a user -------------------------------------------------
+
+// Makes a tree read-only, as an installation owned by root is for everybody else, and writable
+// again afterwards so that it can be removed.
+void SetWritable(const QString& root, bool writable) {
+  QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+  QStringList paths{root};
+  while (it.hasNext()) paths << it.next();
+  for (const QString& p : paths) {
+    struct stat st;
+    if (::lstat(QFile::encodeName(p).constData(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
+    const mode_t mode = writable ? (st.st_mode | S_IWUSR) : (st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH));
+    ::chmod(QFile::encodeName(p).constData(), mode);
+  }
+}
+
+std::optional<SettingsRecord> ReadSettings(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  return IniCodec::decode(f.readAll()).record;
+}
+
+TEST_F(Installed, FirstStartFromAReadOnlyPrefixKeepsItsSettingsInTheUsersFolder) {
+  // An unprivileged user: the tests may run as root, who could write anywhere.
+  QStringList command{path(QStringLiteral("bin/K31_000"))};
+  QTemporaryDir home;
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) GTEST_SKIP() << "setpriv is not installed";
+    command = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                          QStringLiteral("--clear-groups"), QStringLiteral("--")} + command;
+    ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), 65534, 65534), 0);
+    ::chmod(QFile::encodeName(prefix_->path()).constData(), 0755);
+  }
+  SetWritable(prefix_->path(), false);
+  struct Restore {
+    QString root;
+    ~Restore() { SetWritable(root, true); }
+  } restore{prefix_->path()};
+
+  QProcessEnvironment env = processsupport::BareEnvironment(home.path());
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+  QProcess p;
+  p.setProcessEnvironment(env);
+  // Started from a menu: the working folder is the home folder.
+  p.setWorkingDirectory(home.path());
+  p.start(root ? QStringLiteral("setpriv") : command.takeFirst(), command);
+  ASSERT_TRUE(processsupport::WaitUntilStarted(p)) << p.readAllStandardError().toStdString();
+  const QString settings = home.path() + QStringLiteral("/.config/K31/K31_000.in4");
+  // The first file is there as soon as the board has started.
+  const std::optional<SettingsRecord> first = ReadSettings(settings);
+  ASSERT_TRUE(first) << p.readAllStandardError().toStdString();
+  EXPECT_EQ(first->dataDir.FareDataDir, path(QStringLiteral("share/k31/sample")));
+  EXPECT_EQ(first->dataDir.TapeDataDir, path(QStringLiteral("share/k31/sample")));
+  EXPECT_EQ(first->seiriken.SeiriPlgFile, path(QStringLiteral("share/k31/plugins/Barcode.4SP")));
+  EXPECT_EQ(first->sound.StepSound, path(QStringLiteral("share/k31/sample/step.wav")));
+
+  ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
+  ASSERT_TRUE(p.waitForFinished(15000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_TRUE(ReadSettings(settings)) << "the settings file is not whole after the quit";
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("bin/K31_000.in4"))));
+}
+
+// The installed board in this process, so the test can press its keys and read its cells.
+class InstalledBoard : public Installed {
+protected:
+  void SetUp() override {
+    Installed::SetUp();
+    savedProgram_ = QDir(ApiLib::ProgramDir()).filePath(ApiLib::ProgramBaseName());
+    savedFolder_ = QDir::currentPath();
+    savedLive_ = Live();
+    ApiLib::SetProgramPath(path(QStringLiteral("bin/K31_000")));
+    mdlIniIo::SetConfigDir(config_.path());
+    ASSERT_TRUE(QDir::setCurrent(home_.path()));
+    mdlM_Tape::Reset();
+    mdlM_Tape::setVoiceFactory([] { return std::make_unique<Quiet>(); });
+  }
+  void TearDown() override {
+    program_.reset();
+    mdlM_Tape::Reset();
+    mdlM_Tape::setVoiceFactory({});
+    mdlIniIo::SetConfigDir(QString());
+    ApiLib::SetProgramPath(savedProgram_);
+    QDir::setCurrent(savedFolder_);
+    Live() = savedLive_;
+  }
+  void start() {
+    program_ = std::make_unique<Program>();
+    program_->Start();
+  }
+  void setRoute12() {
+    frmCtl& ctl = program_->console();
+    for (const char* key : {"CommandButton1_10", "CommandButton1_1", "CommandButton1_2", "CommandButton1_11",
+                            "CommandButton1_1", "Command1_1"}) {  // 系統 1 2 区間 1 リセット
+      auto* button = ctl.findChild<QPushButton*>(QString::fromLatin1(key));
+      ASSERT_NE(button, nullptr) << key;
+      button->click();
+    }
+  }
+  QString settingsFile() const { return config_.path() + QStringLiteral("/K31_000.in4"); }
+
+  struct Quiet : sound::Voice {
+    void Speak(const QString&) override {}
+    void Stop() override {}
+    int32_t Status() override { return 0; }
+    void ShowAdjust(QWidget*, const QString&) override {}
+  };
+
+  testsupport::Stubs stubs_;
+  QTemporaryDir config_, home_;
+  std::unique_ptr<Program> program_;
+  QString savedProgram_, savedFolder_;
+  SettingsRecord savedLive_;
+};
+
+TEST_F(InstalledBoard, Route12SetsAndShowsItsFaresAtTheFirstStart) {
+  start();
+  ASSERT_TRUE(QFileInfo::exists(settingsFile()));
+  setRoute12();
+  EXPECT_TRUE(stubs_.boxes.shown.isEmpty()) << stubs_.boxes.shown.first().text.toStdString();
+  EXPECT_EQ(DataIo::Route().RecordCount, 11);
+  EXPECT_EQ(program_->panel().Degit(1)->shownText().trimmed(), QStringLiteral("170"));
+  EXPECT_EQ(program_->panel().ChimeiCtl()->currentName(), QStringLiteral("駅前"));
+  // Whoever runs it, an installation's bin/ never takes the settings.
+  program_->SaveIni();
+  EXPECT_TRUE(ReadSettings(settingsFile()));
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("bin/K31_000.in4"))));
+}
+
+TEST_F(InstalledBoard, AnExistingSettingsFileIsNeverTouched) {
+  // The user's own settings, fare folder empty: the board keeps to them.
+  const QByteArray own = IniCodec::encode(SettingsRecord::DesignDefaults());
+  {
+    QFile f(settingsFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(own);
+  }
+  start();
+  QFile f(settingsFile());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), own);
+  EXPECT_TRUE(Live().dataDir.FareDataDir.isEmpty());
+  setRoute12();
+  // So route 12 is looked for in the working folder, where there is none.
+  ASSERT_EQ(stubs_.boxes.shown.size(), 1);
+  EXPECT_TRUE(stubs_.boxes.shown.first().text.contains(QStringLiteral("指定した系統のデータがありません")))
+      << stubs_.boxes.shown.first().text.toStdString();
 }
 
 // The Debian package: built from this build by cpack, with the same files under /usr and the

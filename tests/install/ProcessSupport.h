@@ -4,12 +4,14 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <csignal>
 #include <memory>
 
 namespace processsupport {
@@ -61,6 +63,28 @@ inline Ran Run(const QString& program, const QStringList& args, const QProcessEn
   r.out = p.readAllStandardOutput();
   r.err = p.readAllStandardError();
   return r;
+}
+
+// Whether the process has put its own handler on `signalNumber`.
+inline bool Catches(qint64 pid, int signalNumber) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("SigCgt:"))
+      return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
+  return false;
+}
+
+// Until the board has started: it takes SIGTERM and SIGHUP once its windows are up and its
+// settings read. False when it ended or did not get there in 15 s.
+inline bool WaitUntilStarted(QProcess& p) {
+  if (!p.waitForStarted(10000)) return false;
+  for (int i = 0; i < 300; ++i) {
+    if (p.state() != QProcess::Running) return false;
+    if (Catches(p.processId(), SIGTERM) && Catches(p.processId(), SIGHUP)) return true;
+    QThread::msleep(50);
+  }
+  return false;
 }
 
 // An Xvfb server on a display number it picks itself (-displayfd), for as long as the object
