@@ -69,7 +69,7 @@ endif()
 
 # ---- documents -------------------------------------------------------------------------
 install(FILES README.md DESTINATION ${K31_DOC_DEST})
-install(DIRECTORY docs/ DESTINATION ${K31_DOC_DEST})
+install(DIRECTORY docs/ DESTINATION ${K31_DOC_DEST} FILES_MATCHING PATTERN "*.md")
 
 # ---- desktop integration ---------------------------------------------------------------
 install(FILES ${K31_DESKTOP_DIR}/${K31_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
