@@ -38,6 +38,11 @@ inline QProcessEnvironment BareEnvironment(const QString& home) {
     env.remove(QString::fromLatin1(name));
   env.insert(QStringLiteral("HOME"), home);
   env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+  // In the sanitizer build the programs check their leaks at exit; the system libraries' own
+  // are not ours to report.
+  if (!env.contains(QStringLiteral("LSAN_OPTIONS")))
+    env.insert(QStringLiteral("LSAN_OPTIONS"),
+               QStringLiteral("suppressions=" K31_TEST_DATA "/lsan-system.supp:print_suppressions=0"));
   return env;
 }
 
