@@ -52,10 +52,14 @@ install(FILES ${K31_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor
 qt_add_resources(K31_000 k31_icon PREFIX /k31/icons BASE ${K31_ICON_DIR} FILES ${K31_ICON_PNGS})
 
 # ---- programs --------------------------------------------------------------------------
+# The board, and the two checkers a route or plug-in author uses (the fare data converter and
+# the plug-in checker).
 install(TARGETS K31_000 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET hy3csv)
-  install(TARGETS hy3csv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+foreach(tool hy3csv plgcheck)
+  if(TARGET ${tool})
+    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
 
 # ---- samples: route 12 with its announcements and chimes, the ticket plug-ins ------------
 install(FILES

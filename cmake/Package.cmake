@@ -13,7 +13,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 seven-segment fare cells under their boarding-ticket numbers and a vertical
 dot-matrix strip with the stop name. An operator console sets a route and
 steps the journey, with chimes, spoken announcements and a ticket preview.
-hy3csv converts a route's fare data to and from a spreadsheet table.")
+hy3csv converts a route's fare data to and from a spreadsheet table, and
+plgcheck checks a ticket plug-in.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -74,7 +74,7 @@ Ran* Installed::ran_ = nullptr;
 
 TEST_F(Installed, PutsEveryFileInItsPlace) {
   const QStringList files = {
-      "bin/K31_000", "bin/hy3csv",
+      "bin/K31_000", "bin/hy3csv", "bin/plgcheck",
       "share/k31/sample/12.hy3", "share/k31/sample/12.csv", "share/k31/sample/12Tp.csv",
       "share/k31/sample/route_set.wav", "share/k31/sample/step.wav",
       "share/k31/sample/pre_tape.wav", "share/k31/sample/pre_tape.mid",
@@ -85,7 +85,7 @@ TEST_F(Installed, PutsEveryFileInItsPlace) {
       "share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
   };
   for (const QString& f : files) EXPECT_TRUE(QFileInfo(path(f)).isFile()) << f.toStdString();
-  for (const char* program : {"bin/K31_000", "bin/hy3csv"})
+  for (const char* program : {"bin/K31_000", "bin/hy3csv", "bin/plgcheck"})
     EXPECT_TRUE(QFileInfo(path(QString::fromLatin1(program))).isExecutable()) << program;
   // The build's own helpers stay out.
   EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("bin/k31_sample_settings"))));
@@ -142,12 +142,16 @@ TEST_F(Installed, DesktopEntryIconAndMetadataNameTheProgramAlike) {
     EXPECT_TRUE(desktop.contains(QString::fromLatin1(key))) << key;
 }
 
-TEST_F(Installed, ConverterReadsTheInstalledSampleRoute) {
+TEST_F(Installed, CheckersReadTheInstalledSamples) {
   QTemporaryDir home;
-  const Ran r = processsupport::Run(path(QStringLiteral("bin/hy3csv")),
-                                    {QStringLiteral("check"), path(QStringLiteral("share/k31/sample/12.hy3"))},
-                                    processsupport::BareEnvironment(home.path()));
-  EXPECT_TRUE(r.exitedWith(0)) << r.describe().toStdString();
+  const auto env = processsupport::BareEnvironment(home.path());
+  const Ran route = processsupport::Run(path(QStringLiteral("bin/hy3csv")),
+                                        {QStringLiteral("check"), path(QStringLiteral("share/k31/sample/12.hy3"))}, env);
+  EXPECT_TRUE(route.exitedWith(0)) << route.describe().toStdString();
+  for (const char* plugin : {"share/k31/plugins/Barcode.4SP", "share/k31/plugins/Standard.4SP"}) {
+    const Ran r = processsupport::Run(path(QStringLiteral("bin/plgcheck")), {path(QString::fromLatin1(plugin))}, env);
+    EXPECT_TRUE(r.exitedWith(0)) << plugin << ": " << r.describe().toStdString();
+  }
 }
 
 // ---- the installed program, run by a user -------------------------------------------------
@@ -336,7 +340,7 @@ TEST(DebianPackage, CarriesTheInstalledFilesAndTheirDependencies) {
 
   const Ran contents = processsupport::Run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), deb}, env);
   ASSERT_TRUE(contents.exitedWith(0));
-  for (const QString& f : {QStringLiteral("./usr/bin/K31_000"), QStringLiteral("./usr/bin/hy3csv"),
+  for (const QString& f : {QStringLiteral("./usr/bin/K31_000"), QStringLiteral("./usr/bin/hy3csv"), QStringLiteral("./usr/bin/plgcheck"),
                            QStringLiteral("./usr/share/k31/sample/12.hy3"),
                            "./usr/share/applications/" + kAppId + ".desktop",
                            "./usr/share/icons/hicolor/48x48/apps/" + kAppId + ".png",
