@@ -9,6 +9,8 @@
 #include "panel/Form1.h"
 #include "panel/mdlK31_000.h"
 #include "plugin/SeirikenPage.h"
+#include "settings/FirstRunSettings.h"
+#include "settings/IniCodec.h"
 #include "settings/OptionTransfer.h"
 #include "settings/SettingsRecord.h"
 #include "settings/frmOption.h"
@@ -24,6 +26,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -161,8 +164,27 @@ void Program::Start() {
   console.move(screen.width() - frame.width(), screen.height() - frame.height());
   panel.ShapeRegion();
   panel.update();
+  WriteFirstRunSettings();
   LoadIni();
   panel.show();
+}
+
+void Program::WriteFirstRunSettings() {
+  if (!mdlIniIo::LoadPath().isEmpty()) return;
+  const std::optional<FirstRunSettings::Samples> samples = FirstRunSettings::InstalledSamples();
+  if (!samples) return;
+  const QRect screen = QGuiApplication::primaryScreen()
+                           ? QGuiApplication::primaryScreen()->geometry()
+                           : QRect(0, 0, 1024, 768);
+  SettingsRecord r = FirstRunSettings::Build(*samples, screen);
+  r.ctl.CtlLeft = ApiLib::PxToTwips(console_->x());
+  r.ctl.CtlTop = ApiLib::PxToTwips(console_->y());
+  r.formPos.PanelLeft = ApiLib::PxToTwips(panel_->x());
+  r.formPos.PanelTop = ApiLib::PxToTwips(panel_->y());
+  const QString dir = mdlIniIo::ConfigDir();
+  // Nowhere to write: the board starts with its bare defaults, and the save at quit says why.
+  if (dir.isEmpty() || !QDir().mkpath(dir)) return;
+  mdlIniIo::fileWriter().writeWhole(mdlIniIo::ConfigIniPath(), IniCodec::encode(r));
 }
 
 void Program::Shutdown() {
@@ -175,7 +197,11 @@ void Program::Shutdown() {
   SaveIni();
   options_->hide();
   panel_->hide();
-  QCoreApplication::quit();
+  // Also when the end comes from outside (a signal, the session's end), with the console up and
+  // perhaps a dialog open: the decision is made. quit() would first close every visible window,
+  // and the console would ask its question again; exit() ends every event loop as it stands.
+  console_->hide();
+  QCoreApplication::exit(0);
 }
 
 // ---- settings -------------------------------------------------------------------------------

@@ -25,7 +25,8 @@ public:
 
   // The panel's Form_Load, as the board does when it is switched on: the model's defaults, the
   // hidden options dialog, the console at the bottom right, the panel at the top left, the
-  // settings file; then the panel shows.
+  // settings file; then the panel shows. An installed program's first start writes a first
+  // settings file that points at the installed samples (WriteFirstRunSettings) and reads it.
   void Start();
 
   // The settings file with every window's part (mdlIniIo.LoadIni / SaveIni).
@@ -57,6 +58,11 @@ private:
   // mdlIniIo::IniWindows: the order in which a record's values reach the windows and return.
   IniError applyLoaded(const SettingsRecord& record) override;
   void collect(SettingsRecord& record) override;
+
+  // With no settings file anywhere and the program run from an installation: a first file in
+  // the user's configuration folder, with the windows where the start-up put them. A file that
+  // exists is never touched.
+  void WriteFirstRunSettings();
 
   void wireConsoleToPanel();
   void wireOptions();

@@ -1,11 +1,11 @@
 // DataIo: the route table, SetData / ClearData, the fare data file codec and the route load.
 #include "console/DataIo.h"
 
+#include "console/FareDataCheck.h"
+
 #include "support/ApiLib.h"
 #include "support/Errors.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -286,34 +286,15 @@ LoadResult LoadRoute(RouteData& route, const LoadRequest& request) {
 
   const QString path = FolderPrefix(request.fareDataDir) + fileName + QStringLiteral(".hy3");
   if (!ApiLib::FileExists(path)) return failed(only(FareFileError::Missing));
-  // A pipe or a device under the file's name would hold the console in open() or read().
-  if (!QFileInfo(path).isFile())
-    return failed(only(FareFileError::Unreadable), QStringLiteral("通常のファイルではありません。"));
+  // A pipe or a device under the file's name is refused before it is read: it would hold the
+  // console in open() or read(), or never end.
+  const FareFileRead file = ReadFareFile(path);
+  if (!file.problem.ok()) return failed(file.problem, file.systemError);
 
-  QByteArray bytes;
-  {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-      return failed(only(FareFileError::Unreadable), file.errorString());
-    // read(n) sets aside n bytes first: ask for the file's own size, not the 20 MB limit.
-    bytes = file.read(std::min(file.size(), kMaxFareFileBytes));
-    const bool readFailed = file.error() != QFileDevice::NoError;
-    const QString why = file.errorString();
-    file.close();
-    if (readFailed) return failed(only(FareFileError::Unreadable), why);
-  }
-
-  int16_t count = 0;
-  if (!ReadRecordCount(bytes, count)) {
-    FareFileProblem p = only(FareFileError::Truncated);
-    p.field = QStringLiteral("データの数");
-    return failed(p);
-  }
-  if (count == 0) return failed(only(FareFileError::CountZero));
-  if (count - 1 < startSection) return failed(only(FareFileError::SectionTooHigh));
-
-  DecodedFareData decoded = DecodeFareData(bytes, kTableRecords);
-  if (!decoded.problem.ok()) return failed(decoded.problem);
+  FareDataVerdict checked = CheckFareData(file.bytes, startSection);
+  if (!checked.problem.ok()) return failed(checked.problem);
+  const DecodedFareData& decoded = checked.decoded;
+  const int16_t count = decoded.count;
 
   auto table = std::make_unique<RouteTable>();
   try {

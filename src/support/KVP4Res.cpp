@@ -135,12 +135,20 @@ int32_t Dialogs::pickDate(QWidget* owner, DateRecord& date) {
   dlg.setWindowTitle(QStringLiteral("日付の選択"));
   auto* layout = new QVBoxLayout(&dlg);
   auto* cal = new QCalendarWidget;
+  cal->setObjectName(QStringLiteral("calendar"));
+  // The board is Japanese whatever the machine's locale: day and month names, and the week
+  // starting on Sunday, as a Japanese calendar prints it.
+  cal->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+  cal->setFirstDayOfWeek(Qt::Sunday);
   QDate start(date.wYear, date.wMonth, date.wDay);
   cal->setSelectedDate(start.isValid() ? start : ApiLib::Now().date());
   layout->addWidget(cal);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+  // The calendar keeps Enter for itself (it reports it as activated): take it as OK, as a
+  // double click on a day is.
+  QObject::connect(cal, &QCalendarWidget::activated, &dlg, &QDialog::accept);
   layout->addWidget(buttons);
   if (dlg.exec() != QDialog::Accepted) return 0;
   const QDate d = cal->selectedDate();

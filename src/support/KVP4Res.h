@@ -1,6 +1,7 @@
 // KVP4Res: the companion library of the board's family: common dialogs, the OS name and byte-wise
 // helpers for double-byte text. The dialogs belong to the user-interface library (KVP4Res.cpp);
-// the text helpers and the OS name to the core library (KVP4ResText.cpp).
+// the text helpers and the OS name to the core library (KVP4ResText.cpp). The plug-in bridge lives
+// with the plug-in code, in plugin/KVP4Plugin.h.
 //
 // Texts cross this boundary as the platform's ANSI code page does: where a caller hands bytes,
 // they are Shift-JIS. Values passed by reference are in/out, as the callers expect.
