@@ -210,7 +210,7 @@ TEST(KeysUnderX, TheInputPanelBehindDoesNotShowOnTheAccessibilityBus) {
     q.setProcessEnvironment(env);
     q.setProcessChannelMode(QProcess::MergedChannels);
     q.start(python, {QStringLiteral(K31_SOURCE_DIR "/tests/console/input_panels_over_bus.py"),
-                     QStringLiteral("K31_000"), QString::fromUtf8(front), QString::fromUtf8(behind)});
+                     QStringLiteral("集中操作盤"), QString::fromUtf8(front), QString::fromUtf8(behind)});
     if (!q.waitForFinished(90000)) q.kill();
     return std::make_pair(q.exitCode(), QString::fromUtf8(q.readAll()));
   };

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """What a screen reader finds of the console's two input panels on the accessibility bus.
 
-Usage: input_panels_over_bus.py APP FRONT BEHIND
-Passes (0) when the panel named FRONT and its controls show, and the panel named BEHIND and
+Usage: input_panels_over_bus.py WINDOW FRONT BEHIND
+Looks in the application that has a window named WINDOW. Passes (0) when the panel named FRONT and its controls show, and the panel named BEHIND and
 every control in it do not; fails (1) saying what is wrong; skips (77) without the bindings.
 The items inside a list are the list's own business and are not looked at.
 """
@@ -15,14 +15,17 @@ except ImportError:
     print("python3-pyatspi is not installed")
     sys.exit(77)
 
-app_name, front_name, behind_name = sys.argv[1:4]
+window_name, front_name, behind_name = sys.argv[1:4]
 
 
-def find_app(deadline):
+def find_window(deadline):
     while time.time() < deadline:
         for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == app_name:
-                return app
+            if app is None:
+                continue
+            for window in app:
+                if window is not None and window.name == window_name:
+                    return window
         time.sleep(0.3)
     return None
 
@@ -55,9 +58,9 @@ def showing(node):
     return node.getState().contains(pyatspi.STATE_SHOWING)
 
 
-app = find_app(time.time() + 30)
+app = find_window(time.time() + 30)
 if app is None:
-    print("the board did not appear on the accessibility bus")
+    print("the window %r did not appear on the accessibility bus" % window_name)
     sys.exit(1)
 problems = []
 # The tree may still be settling after a switch: look a few times.
