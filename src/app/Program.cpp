@@ -3,11 +3,15 @@
 
 #include "console/DataIo.h"
 #include "console/GtfsImportDialog.h"
+#include "console/KeyDialog.h"
+#include "console/KeyRouter.h"
 #include "console/frmCtl.h"
 #include "controls/DegitFace.h"
 #include "panel/Form1.h"
 #include "panel/mdlK31_000.h"
 #include "plugin/SeirikenPage.h"
+#include "settings/FirstRunSettings.h"
+#include "settings/IniCodec.h"
 #include "settings/OptionTransfer.h"
 #include "settings/SettingsRecord.h"
 #include "settings/frmOption.h"
@@ -21,7 +25,9 @@
 #include "support/KVP4Res.h"
 #include "support/MessageBoxes.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -41,9 +47,12 @@ Program::Program() {
   wireOptions();
   wireTape();
   wireConsoleToPanel();
+  wireKeys();
 }
 
 Program::~Program() {
+  if (qApp) qApp->removeEventFilter(keys_.get());
+  keys_.reset();
   mdlM_Tape::setStepHandler({});
   console_.reset();
   options_.reset();
@@ -104,6 +113,41 @@ void Program::wireTape() {
   mdlM_Tape::setStepHandler([console](int direction) { console->StepStop(direction); });
 }
 
+void Program::wireKeys() {
+  frmCtl* console = console_.get();
+  keys_ = std::make_unique<KeyRouter>();
+  // A missing or broken key file is the defaults, silently; the key dialog says what was wrong.
+  const KeyFileLoad loaded = LoadKeyFile();
+  keyFileProblem_ = loaded.problem;
+  keys_->setMap(loaded.map);
+  keys_->addWindow(panel_.get());
+  keys_->addWindow(console);
+  // The lamp test holds the board against keys as against clicks.
+  keys_->setBusy([console] { return console->settingRoute(); });
+  keys_->setHandler([console](KeyAction action) { console->DoKeyAction(action); });
+  console->ShowKeys(loaded.map);
+  connect(console, &frmCtl::keysRequested, this, &Program::ShowKeys);
+  // On the application, so a key works whichever of the two windows is active.
+  qApp->installEventFilter(keys_.get());
+}
+
+void Program::ShowKeys() {
+  KeyMap map = keys_->map();
+  if (!KeyDialog::Run(console_.get(), map, keyFileProblem_)) return;
+  keys_->setMap(map);
+  console_->ShowKeys(map);
+  const QString why = SaveKeyFile(map);
+  if (why.isEmpty()) {
+    keyFileProblem_.clear();
+    return;
+  }
+  keyFileProblem_ = QStringLiteral("キー操作を保存できませんでした（%1）。").arg(why);
+  ApiLib::MsgBox(QStringLiteral("キー操作を保存できませんでした。\r\n") + why +
+                     QStringLiteral("\r\nこの設定は終了するまで使えます。"),
+                 ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Exclamation, QStringLiteral("キー操作"),
+                 console_.get());
+}
+
 // ---- start-up and shutdown ------------------------------------------------------------------
 
 void Program::Start() {
@@ -122,8 +166,27 @@ void Program::Start() {
   console.move(screen.width() - frame.width(), screen.height() - frame.height());
   panel.ShapeRegion();
   panel.update();
+  WriteFirstRunSettings();
   LoadIni();
   panel.show();
+}
+
+void Program::WriteFirstRunSettings() {
+  if (!mdlIniIo::LoadPath().isEmpty()) return;
+  const std::optional<FirstRunSettings::Samples> samples = FirstRunSettings::InstalledSamples();
+  if (!samples) return;
+  const QRect screen = QGuiApplication::primaryScreen()
+                           ? QGuiApplication::primaryScreen()->geometry()
+                           : QRect(0, 0, 1024, 768);
+  SettingsRecord r = FirstRunSettings::Build(*samples, screen);
+  r.ctl.CtlLeft = ApiLib::PxToTwips(console_->x());
+  r.ctl.CtlTop = ApiLib::PxToTwips(console_->y());
+  r.formPos.PanelLeft = ApiLib::PxToTwips(panel_->x());
+  r.formPos.PanelTop = ApiLib::PxToTwips(panel_->y());
+  const QString dir = mdlIniIo::ConfigDir();
+  // Nowhere to write: the board starts with its bare defaults, and the save at quit says why.
+  if (dir.isEmpty() || !QDir().mkpath(dir)) return;
+  mdlIniIo::fileWriter().writeWhole(mdlIniIo::ConfigIniPath(), IniCodec::encode(r));
 }
 
 void Program::Shutdown() {
@@ -136,7 +199,11 @@ void Program::Shutdown() {
   SaveIni();
   options_->hide();
   panel_->hide();
-  QCoreApplication::quit();
+  // Also when the end comes from outside (a signal, the session's end), with the console up and
+  // perhaps a dialog open: the decision is made. quit() would first close every visible window,
+  // and the console would ask its question again; exit() ends every event loop as it stands.
+  console_->hide();
+  QCoreApplication::exit(0);
 }
 
 // ---- settings -------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // mdlIniIo: reading and writing the settings file.
 #include "settings/mdlIniIo.h"
 
+#include "settings/FirstRunSettings.h"
 #include "settings/SettingsRecord.h"
 #include "support/ApiLib.h"
 
@@ -164,6 +165,9 @@ QString ConfigIniPath() {
 void SetConfigDir(const QString& dir) { configDirOverride() = dir; }
 
 bool ProgramFolderWritable() {
+  // An installed program's folder is the system's bin/ (or the user's ~/.local/bin), no place
+  // for one user's settings whoever may write there: those live in the configuration folder.
+  if (FirstRunSettings::InstalledSamples()) return false;
   const QFileInfo folder(ApiLib::ProgramDir());
   return folder.isDir() && folder.isWritable();
 }

@@ -43,6 +43,8 @@ void SetConfigDir(const QString& dir);
 // strictly newer (a save that had to fall back to the configuration folder); else the other;
 // empty when neither exists. SaveIni writes beside the program when that folder can be written.
 QString LoadPath();
+// Whether the settings may live beside the program: its folder can be written and is not the
+// bin/ folder of an installation.
 bool ProgramFolderWritable();
 
 // ---- writing ---------------------------------------------------------------------------
