@@ -13,6 +13,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig qt6-translations-l10n
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
+  dbus dbus-daemon at-spi2-core python3-pyatspi xdotool openbox x11-utils
   clang libclang-rt-14-dev
 )
 # Open JTalk's voice lives in Debian's contrib component; the program falls back to
