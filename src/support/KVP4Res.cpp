@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QSysInfo>
 #include <QVBoxLayout>
@@ -90,14 +91,6 @@ private:
   QCheckBox* applyAll_;
 };
 
-QString patternsOf(const QString& filter) {
-  QStringList parts;
-  const auto pairs = ParseFilter(filter);
-  for (const auto& [desc, pattern] : pairs)
-    parts << QStringLiteral("%1 (%2)").arg(desc, QString(pattern).replace(QLatin1Char(';'), QLatin1Char(' ')));
-  return parts.join(QStringLiteral(";;"));
-}
-
 Dialogs& realDialogs() {
   static Dialogs d;
   return d;
@@ -153,7 +146,8 @@ int32_t Dialogs::pickDate(QWidget* owner, DateRecord& date) {
 
 QString Dialogs::openFile(QWidget* owner, const QString& filter, const QString& initial,
                           const QString& title) {
-  return QFileDialog::getOpenFileName(owner, title, initial, patternsOf(filter));
+  return QFileDialog::getOpenFileName(owner, title, initial,
+                                      NameFilters(filter).join(QStringLiteral(";;")));
 }
 
 QString Dialogs::pickFolder(QWidget* owner, const QString& prompt) {
@@ -210,6 +204,31 @@ QByteArray MidB_ASCII(const QByteArray& sjis, int32_t start, int32_t length) {
 
 QString MidB_ASCII(const QString& text, int32_t start, int32_t length) {
   return ApiLib::FromSjis(MidB_ASCII(ApiLib::ToSjis(text), start, length));
+}
+
+QStringList NameFilters(const QString& filter) {
+  QStringList out;
+  for (const auto& [desc, pattern] : ParseFilter(filter)) {
+    // The chooser filters by the space-separated list in the label's last parentheses.
+    const QString spaced =
+        pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    const QString label = desc.trimmed();
+    // A label that already names its patterns ("Waveサウンド(*.wav)") keeps its own words;
+    // only the list inside is put the way the chooser reads it.
+    const qsizetype open = label.lastIndexOf(QLatin1Char('('));
+    if (label.endsWith(QLatin1Char(')')) && open >= 0) {
+      const QString inside = label.mid(open + 1, label.size() - open - 2);
+      static const QRegularExpression separators(QStringLiteral("[;\\s]+"));
+      const QString named =
+          inside.split(separators, Qt::SkipEmptyParts).join(QLatin1Char(' '));
+      if (named.compare(spaced, Qt::CaseInsensitive) == 0) {
+        out << label.left(open + 1) + spaced + QLatin1Char(')');
+        continue;
+      }
+    }
+    out << QStringLiteral("%1 (%2)").arg(label, spaced);
+  }
+  return out;
 }
 
 QList<QPair<QString, QString>> ParseFilter(const QString& filter) {
