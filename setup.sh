@@ -12,7 +12,7 @@ packages=(
   open-jtalk open-jtalk-mecab-naist-jdic
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig qt6-translations-l10n
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth
+  xvfb xauth python3
   dbus dbus-daemon at-spi2-core python3-pyatspi xdotool openbox x11-utils
   clang libclang-rt-14-dev
 )

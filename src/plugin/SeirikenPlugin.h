@@ -3,7 +3,7 @@
 // model, the strict reader (docs/plugin-format.md) and the cache of read plug-ins.
 #pragma once
 
-#include "support/KVP4Plugin.h"
+#include "plugin/KVP4Plugin.h"
 
 #include <QByteArray>
 #include <QColor>

@@ -4,7 +4,7 @@
 
 #include "settings/SettingsRecord.h"
 #include "support/ApiLib.h"
-#include "support/KVP4Plugin.h"
+#include "plugin/KVP4Plugin.h"
 #include "support/KVP4Res.h"
 
 #include <QColor>

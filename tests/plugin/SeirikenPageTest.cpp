@@ -85,7 +85,7 @@ TEST_F(SeirikenPageTest, PreviewSwitchShowsTheFramesAndIsLive) {
   EXPECT_FALSE(page.Frame10->isHidden());
   EXPECT_TRUE(page.Frame7->isEnabled());
   const QImage on = page.grab().toImage();
-  on.save("/tmp/k31-seiriken-page.png");
+  testsupport::SaveShot(on, QStringLiteral("k31-seiriken-page.png"));
   // The frames' area was blank and now holds the controls.
   const QRect below(0, 40, on.width(), on.height() - 40);
   EXPECT_NE(off.copy(below), on.copy(below));
