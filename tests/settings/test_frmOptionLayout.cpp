@@ -151,7 +151,9 @@ TEST_F(OptionLayout, EveryCaptionFitsAndNothingOverlaps) {
   // plug-in frames shown with the longest capability list a plug-in can give.
   click(QStringLiteral("Option3_1"));
   click(QStringLiteral("chkUseSeiriPrev"));
-  ASSERT_NE(dlg().seirikenPage()->SetPlgin(QStringLiteral(K31_SOURCE_DIR "/data/plugins/Barcode.4SP")), 0);
+  ASSERT_NE(program->seirikenPage().SetPlgin(
+                QStringLiteral(K31_SOURCE_DIR "/data/plugins/Barcode.4SP")),
+            0);
   for (int soundFrame : {1, 0}) {
     click(QStringLiteral("Option5_%1").arg(soundFrame));
     for (int page = 0; page < 6; ++page) {
