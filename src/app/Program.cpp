@@ -209,7 +209,10 @@ void Program::ShowOptions() {
   options_->exec();
   panel_->setEnabled(true);
   console_->setEnabled(true);
-  // The strip redraws with whatever the dialog changed.
+  // The strip redraws with whatever the dialog changed; while the display is cleared it stays
+  // empty, and turning the display back on shows the stop again.
   panel_->showChimei(QString());
-  panel_->showChimei(currentChimei());
+  if (!console_->displayCleared()) panel_->showChimei(currentChimei());
+  // A plug-in just chosen (or its settings) shows on the ticket of the current stop at once.
+  console_->RedrawSeirikenPreview();
 }
