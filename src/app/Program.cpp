@@ -70,6 +70,8 @@ void Program::wireConsoleToPanel() {
   connect(console, &frmCtl::panelEnabledRequested, panel, &QWidget::setEnabled);
   connect(console, &frmCtl::optionsRequested, this, &Program::ShowOptions);
   connect(console, &frmCtl::quitConfirmed, this, &Program::Shutdown);
+  // Closing the panel asks the console's quit question: the board is one program.
+  connect(panel, &Form1::closeRequested, console, &QWidget::close);
   // While a cell's own dialog is open the console waits.
   connect(panel, &Form1::cellDialogOpen, console, [console](bool open) { console->setEnabled(!open); });
 }
