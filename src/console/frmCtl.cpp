@@ -193,10 +193,11 @@ void frmCtl::buildKeypadPanel() {
     if (index != 1) {
       l->setFrameShape(QFrame::Panel);
       l->setFrameShadow(QFrame::Sunken);
+      // A display box: the theme's field colours, background and text as one pair, so a
+      // dark desktop gives light digits on a dark box instead of white on white.
       l->setAutoFillBackground(true);
-      QPalette pal = l->palette();
-      pal.setColor(QPalette::Window, Qt::white);
-      l->setPalette(pal);
+      l->setBackgroundRole(QPalette::Base);
+      l->setForegroundRole(QPalette::Text);
     }
     label2_[size_t(index)] = l;
   };
