@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QFileInfo>
 
 namespace {
@@ -31,8 +32,17 @@ TEST_F(PanelClose, AsksTheQuitQuestionAndNoKeepsBothWindows) {
 }
 
 TEST_F(PanelClose, YesEndsTheBoardAsTheConsoleDoes) {
+  // The shutdown saves the settings: into a program folder of this test's own, so no later
+  // test of this run starts from them.
+  QTemporaryDir programDir;
+  ASSERT_TRUE(programDir.isValid());
+  const QString programPath = ApiLib::ProgramDir() + "/" + ApiLib::ProgramBaseName();
+  ApiLib::SetProgramPath(programDir.filePath(QStringLiteral("K31_000")));
+  struct Restore {
+    QString path;
+    ~Restore() { ApiLib::SetProgramPath(path); }
+  } restore{programPath};
   setRoute12();
-  QFile::remove(mdlIniIo::ProgramIniPath());
   stubs.boxes.answers = {ApiLib::MsgResult::Yes};
   EXPECT_FALSE(panel().close());  // the panel only hides, as the shutdown hides it
   ASSERT_EQ(stubs.boxes.shown.size(), 1);
