@@ -16,6 +16,7 @@
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 #include "support/ApiLib.h"
+#include "support/ButtonAccessible.h"
 #include "support/Fonts.h"
 #include "support/KVP4Res.h"
 #include "support/MessageBoxes.h"
@@ -32,6 +33,8 @@ Program::Program() {
   ApiLib::InstallWidgetMessageBoxes();
   sound::setRealAdjustRunner(&sound::VoiceDialog::Run);
   KVP4Res::SetDigitPreview(&DegitPreviewFace);
+  // Before any window: a screen reader's press or toggle of a button is its click.
+  ButtonAccessible::Install();
 
   panel_ = std::make_unique<Form1>();
   options_ = std::make_unique<frmOption>();
