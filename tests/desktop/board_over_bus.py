@@ -75,8 +75,70 @@ def fare_cells(d, args):
                            for n, t, data in heard))
 
 
+def extents(acc):
+    return kd.fresh(acc).queryComponent().getExtents(kd._state("DESKTOP_COORDS"))
+
+
+def console_width(console):
+    return extents(console).width
+
+
+def inside(inner, outer):
+    a, b = extents(inner), extents(outer)
+    return a.x >= b.x and a.x + a.width <= b.x + b.width
+
+
+def preview_toggle(d, args):
+    """">>" toggled over the bus opens the preview as its click does, and says so."""
+    d.start_display()
+    d.start_bus()
+    d.start_program(args.program, args.data)
+    app = d.application()
+    console = find(app, "集中操作盤")
+    toggle = find(console, "整理券プレビューを開きます")
+    preview = find(console, "整理券プレビュー")
+    narrow = console_width(console)
+    check(not inside(preview, console), "the preview lies in the console before it is opened")
+
+    kd.do_action(toggle, kd.action_names(toggle)[0])
+    d.wait_for("the console to widen to the preview (600 px)",
+               lambda: console_width(console) == 600)
+    d.wait_for("the toggle to be named for closing",
+               lambda: kd.fresh(toggle).name == "整理券プレビューを隠します")
+    d.wait_for("the preview to lie in the console", lambda: inside(preview, console))
+
+    kd.do_action(toggle, kd.action_names(toggle)[0])
+    d.wait_for("the console to narrow again", lambda: console_width(console) == narrow)
+    d.wait_for("the toggle to be named for opening",
+               lambda: kd.fresh(toggle).name == "整理券プレビューを開きます")
+
+
+def display_clear(d, args):
+    """"表示消去" over the bus darkens the board; off again, the stop is back."""
+    d.start_display()
+    d.start_bus()
+    d.start_program(args.program, args.data)
+    app = d.application()
+    panel = find(app, "運賃表示器パネル")
+    console = find(app, "集中操作盤")
+    cell1 = find(panel, "運賃 1")
+    strip = find(panel, "停名表示")
+    set_route(d, console, "34", "1")
+    d.wait_for("cell 1 to read 111", lambda: text_of(cell1) == "111", timeout=15)
+    clear = find(console, "表示消去")
+    kd.do_action(clear, kd.action_names(clear)[0])
+    d.wait_for("cell 1 to go dark", lambda: text_of(cell1) == "")
+    d.wait_for("the strip to go empty", lambda: kd.fresh(strip).description == "")
+    kd.do_action(clear, kd.action_names(clear)[0])
+    d.wait_for("cell 1 to read 111 again", lambda: text_of(cell1) == "111")
+    d.wait_for("the strip to name stop 1 again",
+               lambda: kd.fresh(strip).description == "停留所1")
+
+
 SCENARIOS = {
     "fare_cells": fare_cells,
+    "preview_toggle": preview_toggle,
+    "display_clear": display_clear,
 }
 
 if __name__ == "__main__":
