@@ -87,7 +87,7 @@ void Program::wireOptions() {
   // preview area.
   seirikenPage_ = new SeirikenPage(options->seirikenPageHost());
   auto* pageLayout = new QVBoxLayout(options->seirikenPageHost());
-  pageLayout->setContentsMargins(6, 16, 6, 4);
+  pageLayout->setContentsMargins(6, 4, 6, 4);  // as the other pages' frames
   pageLayout->addWidget(seirikenPage_);
   SeirikenPage* page = seirikenPage_;
   options->setSeirikenPage(page, [page](const SeirikenInfo& loaded) { page->SetFromSettings(loaded); });
