@@ -13,8 +13,8 @@ packages=(
   open-jtalk open-jtalk-mecab-naist-jdic
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig qt6-translations-l10n
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-utils xdotool python3
-  dbus-daemon at-spi2-core python3-pyatspi
+  xvfb xauth x11-utils xdotool openbox python3
+  dbus dbus-daemon at-spi2-core python3-pyatspi
   desktop-file-utils appstream librsvg2-bin dpkg-dev fakeroot file
   clang libclang-rt-14-dev
 )

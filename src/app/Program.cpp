@@ -21,6 +21,7 @@
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 #include "support/ApiLib.h"
+#include "support/ButtonAccessible.h"
 #include "support/Fonts.h"
 #include "support/KVP4Res.h"
 #include "support/MessageBoxes.h"
@@ -39,6 +40,8 @@ Program::Program() {
   ApiLib::InstallWidgetMessageBoxes();
   sound::setRealAdjustRunner(&sound::VoiceDialog::Run);
   KVP4Res::SetDigitPreview(&DegitPreviewFace);
+  // Before any window: a screen reader's press or toggle of a button is its click.
+  ButtonAccessible::Install();
 
   panel_ = std::make_unique<Form1>();
   options_ = std::make_unique<frmOption>();
@@ -81,6 +84,8 @@ void Program::wireConsoleToPanel() {
   connect(console, &frmCtl::optionsRequested, this, &Program::ShowOptions);
   connect(console, &frmCtl::importRequested, this, &Program::ShowImport);
   connect(console, &frmCtl::quitConfirmed, this, &Program::Shutdown);
+  // Closing the panel asks the console's quit question: the board is one program.
+  connect(panel, &Form1::closeRequested, console, &QWidget::close);
   // While a cell's own dialog is open the console waits.
   connect(panel, &Form1::cellDialogOpen, console, [console](bool open) { console->setEnabled(!open); });
 }
@@ -93,7 +98,7 @@ void Program::wireOptions() {
   // preview area.
   seirikenPage_ = new SeirikenPage(options->seirikenPageHost());
   auto* pageLayout = new QVBoxLayout(options->seirikenPageHost());
-  pageLayout->setContentsMargins(6, 16, 6, 4);
+  pageLayout->setContentsMargins(6, 4, 6, 4);  // as the other pages' frames
   pageLayout->addWidget(seirikenPage_);
   SeirikenPage* page = seirikenPage_;
   options->setSeirikenPage(page, [page](const SeirikenInfo& loaded) { page->SetFromSettings(loaded); });
@@ -278,9 +283,12 @@ void Program::ShowOptions() {
   options_->exec();
   panel_->setEnabled(true);
   console_->setEnabled(true);
-  // The strip redraws with whatever the dialog changed.
+  // The strip redraws with whatever the dialog changed; while the display is cleared it stays
+  // empty, and turning the display back on shows the stop again.
   panel_->showChimei(QString());
-  panel_->showChimei(currentChimei());
+  if (!console_->displayCleared()) panel_->showChimei(currentChimei());
+  // A plug-in just chosen (or its settings) shows on the ticket of the current stop at once.
+  console_->RedrawSeirikenPreview();
 }
 
 void Program::ShowImport() {

@@ -70,7 +70,8 @@ private:
   // The operator's keys in the panel and the console: the key file's choice or the defaults.
   void wireKeys();
   // "設定...": the options dialog, modal, with the panel and console waiting; the strip then
-  // redraws with whatever the dialog changed.
+  // redraws with whatever the dialog changed (staying empty while the display is cleared), and
+  // the ticket preview draws the current stop with the plug-in now chosen.
   void ShowOptions();
   // "GTFS-JPから取り込む": the import dialog, modal; a route it wrote and was asked to set is
   // then set on the console as the operator would key it in.

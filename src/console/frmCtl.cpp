@@ -205,10 +205,11 @@ void frmCtl::buildKeypadPanel() {
     if (index != 1) {
       l->setFrameShape(QFrame::Panel);
       l->setFrameShadow(QFrame::Sunken);
+      // A display box: the theme's field colours, background and text as one pair, so a
+      // dark desktop gives light digits on a dark box instead of white on white.
       l->setAutoFillBackground(true);
-      QPalette pal = l->palette();
-      pal.setColor(QPalette::Window, Qt::white);
-      l->setPalette(pal);
+      l->setBackgroundRole(QPalette::Base);
+      l->setForegroundRole(QPalette::Text);
     }
     label2_[size_t(index)] = l;
   };
@@ -683,13 +684,17 @@ void frmCtl::Check1_Click() {
 
 // ---- display --------------------------------------------------------------------------------
 
-void frmCtl::DispData(int n) {
+DispDataPlan::Context frmCtl::planContext() const {
   DispDataPlan::Context context;
   context.lateNight = check2_->isChecked();
   context.TicketDate = TicketDate_;
   context.now = ApiLib::Now();
   context.corpIndex = int16_t(combo1_->currentIndex());
-  DispDataPlan::Plan plan = DispDataPlan::Make(DataIo::Route(), n, Live(), context);
+  return context;
+}
+
+void frmCtl::DispData(int n) {
+  DispDataPlan::Plan plan = DispDataPlan::Make(DataIo::Route(), n, Live(), planContext());
   if (!plan.valid) return;
 
   emit cellsRequested(plan.writes);
@@ -704,6 +709,18 @@ void frmCtl::DispData(int n) {
   ApiLib::DoEvents();
   emit chimeiRequested(plan.Chimei);
 }
+
+void frmCtl::RedrawSeirikenPreview() {
+  if (!DataIo::Route().loaded()) return;  // no route yet: the preview stays as it is
+  DispDataPlan::Plan plan =
+      DispDataPlan::Make(DataIo::Route(), DataIo::Route().CurrentIndex + 1, Live(), planContext());
+  if (!plan.valid) return;
+  prev_->Cls();
+  if (plan.preview) DrawSeirikenPreview(*plan.preview, prev_->image());
+  prev_->Refresh();
+}
+
+bool frmCtl::displayCleared() const { return check1_->isChecked(); }
 
 int frmCtl::selectedBacklight() const {
   for (int i = 0; i < 3; ++i)

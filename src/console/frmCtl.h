@@ -35,6 +35,11 @@ public:
   // ---- public operations of the console ----------------------------------------------------
   // Shows record n (1-based) on the panel.
   void DispData(int n);
+  // Draws the ticket preview of the current stop again (after the plug-in or its settings
+  // changed), leaving the cells and the strip as they are.
+  void RedrawSeirikenPreview();
+  // "表示消去" is on: the board stays dark until it is turned off.
+  bool displayCleared() const;
   // The backlight switch: face picture and ticket-number colours for OFF (0), ON1, ON2.
   void Option4_Click(int index);
   int selectedBacklight() const;
@@ -130,6 +135,8 @@ protected:
   void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+  // What the display update needs from the console besides the route and the settings.
+  DispDataPlan::Context planContext() const;
   void buildListPanel();
   void buildKeypadPanel();
   void buildSidePanel();
