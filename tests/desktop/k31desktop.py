@@ -220,7 +220,7 @@ class Desktop:
                 raise Failure("timed out waiting for %s (last: %r)" % (what, last))
             time.sleep(0.05)
 
-    def application(self, name="K31_000", timeout=20.0):
+    def application(self, name="K31", timeout=20.0):
         desk = self.atspi.Registry.getDesktop(0)
 
         def find():
