@@ -7,12 +7,15 @@ packages=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsdl2-dev libsdl2-mixer-dev libsndfile1-dev libfluidsynth-dev timgm6mb-soundfont
+  libzip-dev
   libespeak-ng-dev espeak-ng-data
   mecab libmecab-dev mecab-ipadic-utf8
   open-jtalk open-jtalk-mecab-naist-jdic
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig qt6-translations-l10n
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth
+  xvfb xauth x11-utils xdotool openbox python3
+  dbus dbus-daemon at-spi2-core python3-pyatspi
+  desktop-file-utils appstream librsvg2-bin dpkg-dev fakeroot file
   clang libclang-rt-14-dev
 )
 # Open JTalk's voice lives in Debian's contrib component; the program falls back to

@@ -1,20 +1,14 @@
 // frmCtl: the console's controls, their layout, and the handlers that carry out the journey
-// rules on the panel window.
+// rules; what the panel shows goes out through the console's signals.
 #include "console/frmCtl.h"
 
-#include "app/Windows.h"
 #include "console/Backlight.h"
 #include "console/DataIo.h"
 #include "console/DispData.h"
+#include "console/FocusMark.h"
 #include "console/SeirikenPrev.h"
 #include "plugin/mdlSeiriken.h"
-#include "controls/ChimeiCtl_A.h"
-#include "controls/M_Degit.h"
-#include "panel/Form1.h"
 #include "settings/SettingsRecord.h"
-#include "settings/frmOption.h"
-#include "settings/mdlIniIo.h"
-#include "sound/TapePanel.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 #include "support/ApiLib.h"
@@ -28,9 +22,8 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
-#include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -120,8 +113,6 @@ QString selectedText(const QListWidget* list) {
   return items.isEmpty() ? QString() : items.first()->text();
 }
 
-Form1* panel() { return Windows::form1(); }
-
 }  // namespace
 
 frmCtl::frmCtl(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -135,20 +126,27 @@ frmCtl::frmCtl(QWidget* parent) : QWidget(parent, Qt::Window) {
   buildSidePanel();
   buildFrame6();
   buildBottomRow();
-  installTapeFrame(new TapePanel);
-  // A linked announcement steps the data as the step buttons do.
-  mdlM_Tape::setStepHandler([this](int direction) { StepStop(direction); });
 
   nameForScreenReaders(this);
   // ">>" says what it does, not its arrows.
   check4_->setAccessibleName(check4_->toolTip());
 
   // At start the list panel is the one at the back, so the keypad shows.
-  frame1_[0]->lower();
-  BackPanel_ = 0;
+  Frame1_DblClick(0);
+
+  mnuConsole_ = new QMenu(this);
+  mnuConsole_->setObjectName(QStringLiteral("MnuConsole"));
+  QAction* keys = mnuConsole_->addAction(QStringLiteral("キー操作(&K)..."));
+  keys->setObjectName(QStringLiteral("MnuKeys"));
+  connect(keys, &QAction::triggered, this, [this] { emit keysRequested(); });
+  QAction* import = mnuConsole_->addAction(QStringLiteral("GTFS-JPから取り込む(&G)..."));
+  import->setObjectName(QStringLiteral("MnuGtfsImport"));
+  connect(import, &QAction::triggered, this, &frmCtl::importRequested);
+
+  new FocusMark(this);
 }
 
-frmCtl::~frmCtl() { mdlM_Tape::setStepHandler({}); }
+frmCtl::~frmCtl() = default;
 
 // ---- layout ---------------------------------------------------------------------------------
 
@@ -207,10 +205,11 @@ void frmCtl::buildKeypadPanel() {
     if (index != 1) {
       l->setFrameShape(QFrame::Panel);
       l->setFrameShadow(QFrame::Sunken);
+      // A display box: the theme's field colours, background and text as one pair, so a
+      // dark desktop gives light digits on a dark box instead of white on white.
       l->setAutoFillBackground(true);
-      QPalette pal = l->palette();
-      pal.setColor(QPalette::Window, Qt::white);
-      l->setPalette(pal);
+      l->setBackgroundRole(QPalette::Base);
+      l->setForegroundRole(QPalette::Text);
     }
     label2_[size_t(index)] = l;
   };
@@ -231,7 +230,9 @@ void frmCtl::buildKeypadPanel() {
       auto* key = named(new QPushButton(caption, frame), QStringLiteral("CommandButton1"), k);
       key->setFont(keyFont);
       key->setGeometry(56 + c * 40, 56 + r * 33, 30, 27);
-      key->setFocusPolicy(Qt::NoFocus);
+      // Tab reaches the keys, a click does not focus them: after clicking "1" "2" the
+      // operator's Enter is "リセット", not "2" once more.
+      key->setFocusPolicy(Qt::TabFocus);
       connect(key, &QPushButton::clicked, this, [this, k] { CommandButton1_Click(k); });
       keys_[size_t(k)] = key;
     }
@@ -297,6 +298,7 @@ void frmCtl::buildFrame6() {
     label3_[size_t(i)] = caption;
     auto* bar = named(new QScrollBar(Qt::Horizontal, frame6_), QStringLiteral("HScroll1"), i);
     bar->setGeometry(86, y + 1, 204, 17);
+    bar->setFocusPolicy(Qt::StrongFocus);  // the arrows move it
     // A speed of 0 would leave the strip's scroll standing still for ever.
     bar->setRange(i == 0 ? 1 : 0, maxima[i]);
     bar->setSingleStep(i == 0 ? 1 : 10);
@@ -357,6 +359,7 @@ void frmCtl::installTapeFrame(QGroupBox* frame) {
   frame->show();
   tape_->deleteLater();
   tape_ = frame;
+  nameForScreenReaders(frame);
 }
 
 void frmCtl::ClearCorpList() { combo1_->clear(); }
@@ -382,8 +385,7 @@ void frmCtl::showEvent(QShowEvent* e) {
 
 void frmCtl::Form_Load() {
   loaded_ = true;
-  if (Form1* p = panel())
-    p->setWindowTitle(QStringLiteral("ファルネケーション - 型番:") + ApiLib::ProgramBaseName());
+  emit panelCaptionRequested(QStringLiteral("ファルネケーション - 型番:") + ApiLib::ProgramBaseName());
   // Small rounded keys: the key face is the region from (2, 2) to (28, 25), corners 2 x 2.
   for (int k = 0; k < 12; ++k) {
     QPainterPath path;
@@ -414,17 +416,10 @@ void frmCtl::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
-  Form1* p = panel();
-  if (p) p->ChimeiCtl()->SetChimei(QString());
-  if (p) p->DeleteRgn();
-  mdlSndAPI::SndCloseAll();
-  mdlM_Tape::ReleaseVoice();
-  mdlIniIo::SaveIni();
+  // The owner runs the shutdown: the board goes dark, the sound stops, the settings are saved.
   quitting_ = true;
+  emit quitConfirmed();
   e->accept();
-  if (Windows::option()) Windows::option()->hide();
-  if (p) p->hide();
-  QCoreApplication::quit();
 }
 
 // ---- journey --------------------------------------------------------------------------------
@@ -436,10 +431,174 @@ void frmCtl::CommandButton1_Click(int key) {
   label2_[2]->setText(keypad_.section);
 }
 
+// ---- keys -----------------------------------------------------------------------------------
+
+namespace {
+
+// What the lists hold, read as the keypad's two displays.
+Journey::Keypad entryFromLists(const std::array<QListWidget*, 5>& route,
+                               const std::array<QListWidget*, 3>& section, bool enteringRoute) {
+  Journey::Keypad k;
+  k.EnteringRoute = enteringRoute;
+  for (QListWidget* list : route) k.route += selectedText(list);
+  for (QListWidget* list : section) k.section += selectedText(list);
+  return k;
+}
+
+template <size_t N>
+void showInLists(const std::array<QListWidget*, N>& lists, const QString& digits) {
+  const std::vector<int> rows = Journey::ListRows(digits, int(N));
+  for (size_t i = 0; i < N; ++i) {
+    QListWidget* list = lists[i];
+    if (rows[i] < 0) {
+      list->clearSelection();
+      list->setCurrentRow(-1);
+    } else {
+      list->setCurrentRow(rows[i]);
+      list->scrollToItem(list->item(rows[i]));
+    }
+  }
+}
+
+void clickIfUsable(QAbstractButton* b) {
+  // As a click: nothing on a control that is disabled or does not show.
+  if (b && b->isEnabled() && b->isVisibleTo(b->window())) b->click();
+}
+
+}  // namespace
+
+void frmCtl::listKey(int key) {
+  Journey::Keypad k = entryFromLists(list2_, list3_, listEnteringRoute_);
+  Journey::KeypadPress(k, key);
+  listEnteringRoute_ = k.EnteringRoute;
+  showInLists(list2_, k.route);
+  showInLists(list3_, k.section);
+  // A typed digit sounds as a click in the list it lands in.
+  if (key >= 0 && key <= 9)
+    mdlSndAPI::SndPlay(k.EnteringRoute ? Live().sound.ResetSound : Live().sound.RouteSetSound,
+                       QStringLiteral("S1"), false, 0);
+}
+
+void frmCtl::editEntry(void (*edit)(Journey::Keypad&)) {
+  if (!frame1_[size_t(frontPanel())]->isEnabled()) return;
+  if (frontPanel() == 1) {
+    mdlSndAPI::SndPlay(Live().sound.ResetSound, QStringLiteral("S1"), false, 0);
+    edit(keypad_);
+    label2_[0]->setText(keypad_.route);
+    label2_[2]->setText(keypad_.section);
+    return;
+  }
+  Journey::Keypad k = entryFromLists(list2_, list3_, listEnteringRoute_);
+  edit(k);
+  listEnteringRoute_ = k.EnteringRoute;
+  showInLists(list2_, k.route);
+  showInLists(list3_, k.section);
+}
+
+void frmCtl::DoKeyAction(KeyAction action) {
+  if (settingRoute_ || !isEnabled()) return;
+  const int panel = frontPanel();
+  const int digit = DigitOf(action);
+  if (digit >= 0 || action == KeyAction::Route || action == KeyAction::Section) {
+    const int key = digit >= 0 ? digit
+                    : action == KeyAction::Route ? Journey::kKeyRoute
+                                                 : Journey::kKeySection;
+    if (panel == 1) clickIfUsable(keys_[size_t(key)]);
+    else if (frame1_[0]->isEnabled()) listKey(key);
+    return;
+  }
+  auto tapeButton = [this](const char* name) {
+    return tape_ ? tape_->findChild<QAbstractButton*>(QLatin1String(name)) : nullptr;
+  };
+  switch (action) {
+    case KeyAction::DataForward: clickIfUsable(command2_[1]); break;
+    case KeyAction::DataBack: clickIfUsable(command2_[0]); break;
+    case KeyAction::Reset: clickIfUsable(command1_[size_t(panel)]); break;
+    case KeyAction::TakeBack: editEntry(&Journey::KeypadTakeBack); break;
+    case KeyAction::ClearEntry: editEntry(&Journey::KeypadClear); break;
+    case KeyAction::SwitchPanel:
+      // The double click reaches only a frame that takes the mouse.
+      if (frame1_[size_t(panel)]->isEnabled()) Frame1_DblClick(panel);
+      break;
+    case KeyAction::TapeNext: clickIfUsable(tapeButton("cmdTapeNext")); break;
+    case KeyAction::TapeBack: clickIfUsable(tapeButton("cmdTapeBack")); break;
+    case KeyAction::TapeStop: clickIfUsable(tapeButton("cmdTapeStop")); break;
+    case KeyAction::DisplayClear: clickIfUsable(check1_); break;
+    case KeyAction::LateNight: clickIfUsable(check2_); break;
+    case KeyAction::Backlight: clickIfUsable(option4_[size_t((selectedBacklight() + 1) % 3)]); break;
+    case KeyAction::PreviewCopy:
+      // Only the preview that shows is there to right-click.
+      if (check4_->isChecked()) MnuHideCopy_Click();
+      break;
+    default: break;
+  }
+}
+
+void frmCtl::ShowKeys(const KeyMap& map) {
+  // A control's own tip is kept the first time, so new keys replace the old ones.
+  auto tip = [&map](QWidget* w, KeyAction a, const QString& fallback = QString()) {
+    if (!w) return;
+    QVariant base = w->property("k31BaseToolTip");
+    if (!base.isValid()) {
+      base = w->toolTip().isEmpty()
+                 ? (fallback.isEmpty() ? QString::fromUtf8(InfoOf(a).caption) : fallback)
+                 : w->toolTip();
+      w->setProperty("k31BaseToolTip", base);
+    }
+    w->setToolTip(WithKeys(base.toString(), map.keys(a)));
+  };
+  tip(command2_[1], KeyAction::DataForward);
+  tip(command2_[0], KeyAction::DataBack);
+  for (int d = 0; d <= 9; ++d) tip(keys_[size_t(d)], DigitAction(d));
+  tip(keys_[size_t(Journey::kKeyRoute)], KeyAction::Route);
+  tip(keys_[size_t(Journey::kKeySection)], KeyAction::Section);
+  for (QPushButton* reset : command1_) tip(reset, KeyAction::Reset);
+  for (QGroupBox* frame : frame1_) tip(frame, KeyAction::SwitchPanel);
+  // The lists take the digits after "系統" or "区間", as the keypad does.
+  auto listTip = [&map](QListWidget* list, KeyAction start) {
+    const QString keys = KeysText(map.keys(start));
+    list->setToolTip(keys.isEmpty() ? list->accessibleName()
+                                    : list->accessibleName() + QStringLiteral("（") + keys +
+                                          QStringLiteral(" の後に数字キーでも入力できます）"));
+  };
+  for (QListWidget* list : list2_) listTip(list, KeyAction::Route);
+  for (QListWidget* list : list3_) listTip(list, KeyAction::Section);
+  tip(check1_, KeyAction::DisplayClear);
+  tip(check2_, KeyAction::LateNight);
+  tip(backlightFrame_, KeyAction::Backlight);
+  for (QRadioButton* option : option4_) tip(option, KeyAction::Backlight);
+  tip(prev_, KeyAction::PreviewCopy, QStringLiteral("右クリックでコピーできます"));
+  if (tape_) {
+    tip(tape_->findChild<QWidget*>(QStringLiteral("cmdTapeNext")), KeyAction::TapeNext);
+    tip(tape_->findChild<QWidget*>(QStringLiteral("cmdTapeBack")), KeyAction::TapeBack);
+    tip(tape_->findChild<QWidget*>(QStringLiteral("cmdTapeStop")), KeyAction::TapeStop);
+  }
+}
+
 void frmCtl::Frame1_DblClick(int index) {
   if (index < 0 || index > 1) return;
   BackPanel_ = int16_t(index);
   frame1_[size_t(index)]->lower();
+  // Stacked behind is not enough: its controls would stay in the Tab order, take Space, and
+  // tell a screen reader they show.
+  QWidget* focus = focusWidget();
+  const bool focusGoes = !focus || frame1_[size_t(index)]->isAncestorOf(focus);
+  frame1_[size_t(1 - index)]->show();
+  frame1_[size_t(index)]->hide();
+  // The focus rests on the shown panel's "リセット", so Enter sets the route: not on the
+  // first key of the keypad, where Enter would type a 7.
+  if (focusGoes) command1_[size_t(1 - index)]->setFocus(Qt::OtherFocusReason);
+}
+
+void frmCtl::contextMenuEvent(QContextMenuEvent* e) {
+  // The preview's right button opens its own menu.
+  if (e->reason() == QContextMenuEvent::Mouse && prev_->isVisible() &&
+      prev_->geometry().contains(e->pos())) {
+    e->accept();
+    return;
+  }
+  mnuConsole_->popup(e->globalPos());
+  e->accept();
 }
 
 bool frmCtl::eventFilter(QObject* watched, QEvent* event) {
@@ -456,8 +615,7 @@ bool frmCtl::eventFilter(QObject* watched, QEvent* event) {
 
 void frmCtl::LoadRoute(int panelIndex) {
   if (settingRoute_) return;
-  Form1* p = panel();
-  if (!p || panelIndex < 0 || panelIndex > 1) return;
+  if (panelIndex < 0 || panelIndex > 1) return;
   settingRoute_ = true;
 
   mdlSndAPI::SndPlay(Live().sound.RouteSetSound, QStringLiteral("S1"), false, 0);
@@ -483,12 +641,12 @@ void frmCtl::LoadRoute(int panelIndex) {
     return;
   }
 
-  p->ChimeiCtl()->SetChimei(QStringLiteral("系統設定"));
+  emit chimeiRequested(QStringLiteral("系統設定"));
   // Lamp test: every segment lit, painted once, then held while the operator waits.
-  for (int i = 1; i <= 50; ++i) p->Degit(i)->ResetDegit(true);
+  emit lampTestRequested();
   ApiLib::DoEvents();
   ApiLib::WaitPainting(3000);
-  for (int i = 1; i <= 50; ++i) p->Degit(i)->setValue(0);
+  emit zerosRequested();
 
   for (QPushButton* b : command2_) b->setEnabled(true);
   check1_->setEnabled(true);
@@ -509,16 +667,8 @@ void frmCtl::StepStop(int direction) {
 }
 
 void frmCtl::Check1_Click() {
-  Form1* p = panel();
-  if (!p) return;
   const bool clear = check1_->isChecked();
-  if (clear) {
-    p->ChimeiCtl()->SetChimei(QString());
-    for (int i = 1; i <= 50; ++i) p->Degit(i)->ResetDegit(false);
-    p->Timer1()->stop();
-    p->TimeDegit(0)->setValue(QString());
-    p->TimeDegit(1)->setValue(QString());
-  }
+  if (clear) emit displayClearChanged(true);
   for (QWidget* w : {static_cast<QWidget*>(frame1_[0]), static_cast<QWidget*>(frame1_[1]),
                      static_cast<QWidget*>(command2_[0]), static_cast<QWidget*>(command2_[1]),
                      static_cast<QWidget*>(frame6_)})
@@ -527,37 +677,50 @@ void frmCtl::Check1_Click() {
     mdlM_Tape::SetFrameEnabled(false);
     return;
   }
-  // Only a board with a clock runs one.
-  if (!p->TimeDegit(0)->isHidden()) p->Timer1()->start();
+  emit displayClearChanged(false);
   mdlM_Tape::SetFrameEnabled(true);  // only where voice synthesis is available
   DispData(DataIo::Route().CurrentIndex + 1);
 }
 
 // ---- display --------------------------------------------------------------------------------
 
-void frmCtl::DispData(int n) {
-  Form1* p = panel();
-  if (!p) return;
+DispDataPlan::Context frmCtl::planContext() const {
   DispDataPlan::Context context;
   context.lateNight = check2_->isChecked();
   context.TicketDate = TicketDate_;
   context.now = ApiLib::Now();
   context.corpIndex = int16_t(combo1_->currentIndex());
-  const DispDataPlan::Plan plan = DispDataPlan::Make(DataIo::Route(), n, Live(), context);
+  return context;
+}
+
+void frmCtl::DispData(int n) {
+  DispDataPlan::Plan plan = DispDataPlan::Make(DataIo::Route(), n, Live(), planContext());
   if (!plan.valid) return;
 
-  for (const DispDataPlan::CellWrite& w : plan.writes) p->Degit(w.cell)->setValue(w.value);
+  emit cellsRequested(plan.writes);
 
   prev_->Cls();
   if (plan.preview) {
-    DispDataPlan::SeirikenDrawArgs args = *plan.preview;
-    DrawSeirikenPreview(args, prev_->image());
-    DataIo::Route().table(n).Chimei = args.Chimei;
+    DrawSeirikenPreview(*plan.preview, prev_->image());
     prev_->Refresh();
   }
+  // The stop name the plug-in handed back stays with the record and goes to the strip.
+  DispDataPlan::Commit(DataIo::Route(), n, plan);
   ApiLib::DoEvents();
-  p->ChimeiCtl()->SetChimei(DataIo::Route().table(n).Chimei);
+  emit chimeiRequested(plan.Chimei);
 }
+
+void frmCtl::RedrawSeirikenPreview() {
+  if (!DataIo::Route().loaded()) return;  // no route yet: the preview stays as it is
+  DispDataPlan::Plan plan =
+      DispDataPlan::Make(DataIo::Route(), DataIo::Route().CurrentIndex + 1, Live(), planContext());
+  if (!plan.valid) return;
+  prev_->Cls();
+  if (plan.preview) DrawSeirikenPreview(*plan.preview, prev_->image());
+  prev_->Refresh();
+}
+
+bool frmCtl::displayCleared() const { return check1_->isChecked(); }
 
 int frmCtl::selectedBacklight() const {
   for (int i = 0; i < 3; ++i)
@@ -566,8 +729,7 @@ int frmCtl::selectedBacklight() const {
 }
 
 void frmCtl::Option4_Click(int index) {
-  Form1* p = panel();
-  if (!p || index < 0 || index > 2) return;
+  if (index < 0 || index > 2) return;
   const SettingsRecord& s = Live();
   const QColor labelColor = ApiLib::ColorFromBgr(s.panel.SeiriNumColor[size_t(index)]);
 
@@ -575,23 +737,12 @@ void frmCtl::Option4_Click(int index) {
   int error = 0;
   switch (choice.source) {
     case Backlight::FaceSource::Builtin:
-      p->setPicture(p->imgRes(index));
+      emit builtinFaceRequested(index);
       break;
     case Backlight::FaceSource::UserFile: {
-      QImageReader reader(choice.file);
-      const QImage image = reader.read();
-      if (image.isNull()) {
-        switch (reader.error()) {
-          case QImageReader::FileNotFoundError:
-            error = QFileInfo(choice.file).exists() ? Backlight::kErrFileAccess
-                                                    : Backlight::kErrFileNotFound;
-            break;
-          case QImageReader::DeviceError: error = Backlight::kErrDevice; break;
-          default: error = Backlight::kErrInvalidPicture; break;
-        }
-      } else {
-        p->setPicture(QPixmap::fromImage(image));
-      }
+      const Backlight::FacePicture picture = Backlight::ReadFacePicture(choice.file);
+      error = picture.error;
+      if (!error) emit pictureFaceRequested(picture.image);
       break;
     }
     case Backlight::FaceSource::Keep:
@@ -600,12 +751,7 @@ void frmCtl::Option4_Click(int index) {
   if (error)
     ApiLib::MsgBox(Backlight::ErrorText(error), ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Critical,
                    QStringLiteral("エラー"), this);
-  for (int i = 1; i <= 50; ++i) {
-    QLabel* label = p->lblSeiriNum(i);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, labelColor);
-    label->setPalette(pal);
-  }
+  emit labelColorRequested(labelColor);
 }
 
 // ---- the rest of the window -----------------------------------------------------------------
@@ -628,10 +774,7 @@ void frmCtl::Check4_Click() {
 
 void frmCtl::HScroll1_Change(int index) {
   label1_[size_t(index)]->setText(QString::number(hscroll1_[size_t(index)]->value()));
-  if (Form1* p = panel()) {
-    p->ChimeiCtl()->setSpeed(int16_t(hscroll1_[0]->value()));
-    p->ChimeiCtl()->setScrollStartWait(hscroll1_[1]->value());
-  }
+  emit scrollChanged(int16_t(hscroll1_[0]->value()), hscroll1_[1]->value());
 }
 
 void frmCtl::showPreviewMenu(const QPoint& globalPos) { mnuHide_->popup(globalPos); }
@@ -643,26 +786,7 @@ void frmCtl::MnuHideCopy_Click() {
   clipboard->setImage(prev_->image());
 }
 
-QString frmCtl::currentChimei() const {
-  const int r = DataIo::Route().CurrentIndex + 1;
-  return DataIo::RouteTable::InRange(r) ? DataIo::Route().table(r).Chimei : QString();
-}
-
-void frmCtl::ShowOptions() {
-  Form1* p = panel();
-  frmOption* options = Windows::option();
-  if (!options) return;
-  if (p) p->setEnabled(false);
-  setEnabled(false);
-  options->exec();
-  if (p) p->setEnabled(true);
-  setEnabled(true);
-  if (p) {
-    // The strip redraws with whatever the dialog changed.
-    p->ChimeiCtl()->SetChimei(QString());
-    p->ChimeiCtl()->SetChimei(currentChimei());
-  }
-}
+void frmCtl::ShowOptions() { emit optionsRequested(); }
 
 void frmCtl::ShowAbout() {
   const QString crlf = QStringLiteral("\r\n");
@@ -671,10 +795,9 @@ void frmCtl::ShowAbout() {
       QStringLiteral("バージョン：%1.%2.%3").arg(K31_VERSION_MAJOR).arg(K31_VERSION_MINOR).arg(K31_VERSION_PATCH) +
       crlf + crlf + QStringLiteral("路線バス運賃表示器シミュレーター") + crlf +
       QStringLiteral("Qt・SDL2・Open JTalk を使って作られています") + crlf;
-  Form1* p = panel();
-  if (p) p->setEnabled(false);
+  emit panelEnabledRequested(false);
   KVP4Res::Call_dlg110(this, 1, ApiLib::ToSjis(text));
-  if (p) p->setEnabled(true);
+  emit panelEnabledRequested(true);
 }
 
 // ---- settings -------------------------------------------------------------------------------

@@ -197,3 +197,11 @@ QImage RenderDegitFace(const DegitFaceSpec& s) {
   }
   return img;
 }
+
+QImage DegitPreviewFace(int16_t keta, int32_t sample, int16_t zeroMode, int16_t fillZero,
+                        int16_t shift) {
+  DegitFaceSpec look;
+  look.keta = DegitClamp::Keta(keta);
+  look.shownText = DegitShownText(DegitValue(sample), zeroMode, fillZero, shift, look.keta);
+  return RenderDegitFace(look);
+}

@@ -27,6 +27,11 @@ uint8_t SegmentMask(QChar c);
 
 // The face in pixels: width = digit width x keta (twips at 15 a pixel), height by size class.
 QImage RenderDegitFace(const DegitFaceSpec& look);
+
+// A cell of `keta` digits showing `sample` with these settings, in the default look: the digit
+// settings dialog's preview.
+QImage DegitPreviewFace(int16_t keta, int32_t sample, int16_t zeroMode, int16_t fillZero,
+                        int16_t shift);
 QSize DegitFacePixelSize(int16_t keta, int16_t degitSize);
 
 // Draws the segments of one character into the box (used by the face and by previews).

@@ -1,20 +1,14 @@
-// mdlIniIo: reading and writing the settings file, and the order in which its values reach
-// the panel, the options dialog, the console and the panel's position.
+// mdlIniIo: reading and writing the settings file.
 #include "settings/mdlIniIo.h"
 
-#include "app/Windows.h"
-#include "console/frmCtl.h"
-#include "controls/ChimeiCtl_A.h"
-#include "controls/M_Degit.h"
-#include "panel/Form1.h"
-#include "settings/OptionTransfer.h"
+#include "settings/FirstRunSettings.h"
 #include "settings/SettingsRecord.h"
-#include "settings/frmOption.h"
 #include "support/ApiLib.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -61,42 +55,55 @@ void syncFolder(const QString& folder) {
 IniError errorOfException(const std::exception& e) {
   if (dynamic_cast<const std::bad_alloc*>(&e)) return IniError::of(IniErrorNo::OutOfMemory);
   if (dynamic_cast<const std::out_of_range*>(&e)) return IniError::of(IniErrorNo::SubscriptRange);
-  // A window that refuses a value says so in the platform's words: keep the platform's number.
-  const IniError refused = IniError::of(IniErrorNo::InvalidPropertyValue);
-  if (QString::fromUtf8(e.what()) == refused.description) return refused;
+  // A procedure that stopped at one of the board's own errors keeps its number.
+  if (const auto* board = dynamic_cast<const BoardError*>(&e)) return *board;
   return IniError::of(IniErrorNo::Internal);
 }
 
-void showLoadError(const IniError& e) { ApiLib::MsgBox(LoadErrorText(e)); }
-void showSaveError(const IniError& e) { ApiLib::MsgBox(SaveErrorText(e)); }
-
-// The cells show only their unlit segments in the stored colours, whatever they showed.
-void applyToPanel(const SettingsRecord& r, Form1& panel) {
-  const DegitColorInfo& c = r.degitColor;
-  for (int i = 1; i <= IniCodec::kCellEntries; ++i) {
-    M_Degit* cell = panel.Degit(i);
-    const CellEntry& e = r.CellInfo[size_t(i - 1)];
-    cell->setZeroMode(e.ZeroMode);
-    cell->setShift(e.Shift);
-    cell->setFillZero(e.FillZero);
-    cell->setBackColor(c.DegitBackColor);
-    cell->setBaseForeColor(c.DegitBaseForeColor);
-    cell->setDegitForeColor(c.DegitForeColor);
-    cell->setValue(DegitValue(QStringLiteral(" ")));
-  }
-  for (int i = 0; i < 2; ++i) {
-    M_Degit* clock = panel.TimeDegit(i);
-    clock->setBackColor(c.DegitBackColor);
-    clock->setBaseForeColor(c.DegitBaseForeColor);
-    clock->setDegitForeColor(c.DegitForeColor);
-  }
-  ChimeiCtl_A* strip = panel.ChimeiCtl();
-  strip->setBackColor(r.chimei.ChimeiBackColor);
-  strip->setForeColor(r.chimei.ChimeiForeColor);
+void showLoadError(const IniError& e, const QString& keptAs = QString()) {
+  ApiLib::MsgBox(LoadErrorText(e, keptAs));
 }
 
+// A file the load could not take whole would be replaced at the next save by what the board
+// holds now (defaults, or the values before a bad one): a copy beside it keeps the user's data.
+// Returns the copy's path, empty when none could be made.
+QString keepBroken(const QString& path) {
+  const QString base =
+      path + QStringLiteral(".broken-") + ApiLib::Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString target = base;
+  for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
+    if (n > 99) return QString();
+    target = base + QLatin1Char('-') + QString::number(n);
+  }
+  if (!QFile::copy(path, target)) return QString();
+  syncFolder(QFileInfo(target).absolutePath());
+  return target;
+}
+
+// A save killed between writing its temporary file and renaming it leaves the temporary file
+// behind ("K31_000.in4." and six letters or digits, the saver's own naming): nothing else ever
+// takes it away.
+void removeStaleSaves(const QString& folder) {
+  if (folder.isEmpty()) return;
+  const QString name = QFileInfo(IniFileName(folder)).fileName();
+  static const QRegularExpression tail(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+  const QDir dir(folder);
+  const QStringList found =
+      dir.entryList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& entry : found) {
+    if (!tail.match(entry.mid(name.size())).hasMatch()) continue;
+    const QFileInfo info(dir.filePath(entry));
+    // Only our own leftovers: a plain file, never what a link points at.
+    if (info.isSymLink() || !info.isFile()) continue;
+    QFile::remove(info.filePath());
+  }
+}
+void showSaveError(const IniError& e) { ApiLib::MsgBox(SaveErrorText(e)); }
+
 // A missing file is the first start: nothing to say. Any other failure says why.
-void loadIni() {
+void loadIni(IniWindows* windows) {
+  removeStaleSaves(ApiLib::ProgramDir());
+  removeStaleSaves(ConfigDir());
   const QString path = LoadPath();
   if (path.isEmpty()) return;
   // A pipe or a device in the file's place would block the start-up or never end.
@@ -122,31 +129,13 @@ void loadIni() {
   // The whole file is checked before any value is applied: a short file changes nothing.
   IniCodec::Decoded decoded = IniCodec::decode(bytes);
   if (!decoded.error.ok()) {
-    showLoadError(decoded.error);
+    showLoadError(decoded.error, keepBroken(path));
     return;
   }
   IniRecord() = std::move(*decoded.record);
-
-  Form1* panel = Windows::form1();
-  frmOption* options = Windows::option();
-  frmCtl* console = Windows::ctl();
-  if (panel) applyToPanel(IniRecord(), *panel);
-  if (options) {
-    // The dialog's controls stand for the live settings: the file's values go there first, in
-    // the dialog's order, and the dialog then shows them and does what loading does on the way.
-    // A dialog that moves the values itself just moves the same values again.
-    OptionTransfer::SetOptionInfo(IniRecord(), Live());
-    Live().CustColors = IniRecord().CustColors;
-    options->SetOptionInfo();
-    const IniError stopped = OptionTransfer::TakeLastSetError();
-    if (!stopped.ok()) {
-      showLoadError(stopped);
-      return;
-    }
-  }
-  if (console) console->SetCtrlDataInfo();
-  if (panel) panel->SetFormInfo();
-  if (options) options->SetProp();
+  if (!windows) return;
+  const IniError stopped = windows->applyLoaded(IniRecord());
+  if (!stopped.ok()) showLoadError(stopped, keepBroken(path));
 }
 
 IniError writeSettings(const QByteArray& bytes) {
@@ -163,31 +152,19 @@ IniError writeSettings(const QByteArray& bytes) {
   return fileWriter().writeWhole(ConfigIniPath(), bytes).error;
 }
 
-void saveIni() {
+void saveIni(IniWindows* windows) {
   SettingsRecord& r = IniRecord();
-  Form1* panel = Windows::form1();
-  if (panel)
-    for (int i = 1; i <= IniCodec::kCellEntries; ++i) {
-      const M_Degit* cell = panel->Degit(i);
-      r.CellInfo[size_t(i - 1)] = CellEntry{cell->Shift(), cell->ZeroMode(), cell->FillZero()};
-    }
+  if (windows) windows->collect(r);
   r.CellCount = IniCodec::kCellEntries;
-  if (frmOption* options = Windows::option()) {
-    options->GetOptionInfo();
-    OptionTransfer::GetOptionInfo(Live(), IniRecord());
-    r.CustColors = Live().CustColors;
-  }
-  if (frmCtl* console = Windows::ctl()) console->GetCtrlDataInfo();
-  if (panel) panel->GetFormInfo();
   const IniError e = writeSettings(IniCodec::encode(r));
   if (!e.ok()) showSaveError(e);
 }
 
 }  // namespace
 
-void LoadIni() {
+void LoadIni(IniWindows* windows) {
   try {
-    loadIni();
+    loadIni(windows);
   } catch (const std::exception& e) {
     showLoadError(errorOfException(e));
   } catch (...) {
@@ -195,10 +172,10 @@ void LoadIni() {
   }
 }
 
-void SaveIni() {
+void SaveIni(IniWindows* windows) {
   // Nothing has been written when collecting the values fails: the old file stays.
   try {
-    saveIni();
+    saveIni(windows);
   } catch (const std::exception& e) {
     showSaveError(errorOfException(e));
   } catch (...) {
@@ -228,6 +205,9 @@ QString ConfigIniPath() {
 void SetConfigDir(const QString& dir) { configDirOverride() = dir; }
 
 bool ProgramFolderWritable() {
+  // An installed program's folder is the system's bin/ (or the user's ~/.local/bin), no place
+  // for one user's settings whoever may write there: those live in the configuration folder.
+  if (FirstRunSettings::InstalledSamples()) return false;
   const QFileInfo folder(ApiLib::ProgramDir());
   return folder.isDir() && folder.isWritable();
 }
@@ -291,8 +271,12 @@ FileWriter& fileWriter() {
 
 void SetFileWriter(FileWriter* writer) { currentWriter = writer; }
 
-QString LoadErrorText(const IniError& e) {
-  return SaveErrorText(e) + QStringLiteral("\r\nモジュール:mdlIniIo.LoadIni()");
+QString LoadErrorText(const IniError& e, const QString& keptAs) {
+  QString text = SaveErrorText(e) + QStringLiteral("\r\nモジュール:mdlIniIo.LoadIni()");
+  if (!keptAs.isEmpty())
+    text += QStringLiteral("\r\n\r\n読み込めなかった設定ファイルは、終了時に上書きされる前に「") +
+            QFileInfo(keptAs).fileName() + QStringLiteral("」として同じフォルダーに残しました。");
+  return text;
 }
 
 QString SaveErrorText(const IniError& e) {

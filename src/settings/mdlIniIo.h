@@ -1,5 +1,6 @@
-// mdlIniIo: the settings file: read once at start-up, written once at quit. It moves the fare
-// cells' settings and colours itself and hands the rest to the three windows.
+// mdlIniIo: the settings file: read once at start-up, written once at quit. It reads and writes
+// the record; the owner of the windows hands a loaded record's values out and gathers them in
+// again before a save.
 #pragma once
 
 #include "settings/IniCodec.h"
@@ -11,8 +12,22 @@ class QSaveFile;
 
 namespace mdlIniIo {
 
-void LoadIni();
-void SaveIni();
+// Where a record's values go and come from: the windows, through their owner.
+class IniWindows {
+public:
+  virtual ~IniWindows() = default;
+  // After the whole file read: the values to the windows, in the board's order. Returns where
+  // a window refused a value (error 380), none when every value took.
+  virtual IniError applyLoaded(const SettingsRecord& record) = 0;
+  // Before a save: what the windows hold now, into the record.
+  virtual void collect(SettingsRecord& record) = 0;
+};
+
+// Without windows the file alone is read into IniRecord() or written from it. Loading first
+// removes the temporary files that killed saves left, and keeps a copy of a file it could not
+// take whole (error 62, 380 ...) as "K31_000.in4.broken-YYYYMMDD-HHMMSS" beside it.
+void LoadIni(IniWindows* windows = nullptr);
+void SaveIni(IniWindows* windows = nullptr);
 
 // ---- where the file is -----------------------------------------------------------------
 // The file's name in a folder: the folder, one "/" (none added when it ends in one), the
@@ -30,6 +45,8 @@ void SetConfigDir(const QString& dir);
 // strictly newer (a save that had to fall back to the configuration folder); else the other;
 // empty when neither exists. SaveIni writes beside the program when that folder can be written.
 QString LoadPath();
+// Whether the settings may live beside the program: its folder can be written and is not the
+// bin/ folder of an installation.
 bool ProgramFolderWritable();
 
 // ---- writing ---------------------------------------------------------------------------
@@ -52,8 +69,9 @@ protected:
 FileWriter& fileWriter();
 void SetFileWriter(FileWriter* writer);  // nullptr restores the real one
 
-// The texts of the two message boxes.
-QString LoadErrorText(const IniError& error);
+// The texts of the two message boxes; keptAs names the copy of a file the load could not take
+// whole, kept before a save replaces it.
+QString LoadErrorText(const IniError& error, const QString& keptAs = QString());
 QString SaveErrorText(const IniError& error);
 
 }  // namespace mdlIniIo

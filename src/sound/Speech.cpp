@@ -90,26 +90,28 @@ void EngineVoice::Stop() { speaker_->Stop(); }
 int32_t EngineVoice::Status() { return current() ? speaker_->Status() : kSpeechFailed; }
 
 namespace {
-AdjustRunner& adjustRunner() {
+AdjustRunner& overrideRunner() {
   static AdjustRunner r;
   return r;
 }
-AdjustRunner& defaultAdjustRunner() {
+AdjustRunner& realRunner() {
   static AdjustRunner r;
   return r;
 }
+const AdjustRunner& adjustRunner() { return overrideRunner() ? overrideRunner() : realRunner(); }
 }  // namespace
 
-void setAdjustRunner(AdjustRunner runner) { adjustRunner() = std::move(runner); }
-void setDefaultAdjustRunner(AdjustRunner runner) { defaultAdjustRunner() = std::move(runner); }
+void setAdjustRunner(AdjustRunner runner) { overrideRunner() = std::move(runner); }
+void setRealAdjustRunner(AdjustRunner runner) { realRunner() = std::move(runner); }
 
 void EngineVoice::ShowAdjust(QWidget* owner, const QString& title) {
   std::vector<const SpeechEngine*> list;
   for (const auto& e : engines_) list.push_back(e.get());
   VoiceSettings edited = settings_;
   if (SpeechEngine* e = current()) edited.engine = e->id();
-  const AdjustRunner& run = adjustRunner() ? adjustRunner() : defaultAdjustRunner();
-  if (!run || !run(owner, title, list, edited)) return;
+  // The dialog is the user-interface library's (VoiceDialog::Run); without one nothing opens.
+  const bool accepted = adjustRunner() && adjustRunner()(owner, title, list, edited);
+  if (!accepted) return;
   setSettings(edited);
   settings_.Save();
 }

@@ -187,13 +187,13 @@ private:
 // Creates the voice over the engines this machine has; nullptr when none is available.
 std::unique_ptr<Voice> CreateVoice();
 
-// How the adjustment dialog is run. The runner edits the settings and returns true when the
-// user accepted. The window side installs the real dialog as the default (the voice itself
-// knows no widget); tests stand in so no modal dialog opens.
+// How the adjustment dialog is run: tests stand in so no modal dialog opens. The runner edits
+// the settings and returns true when the user accepted.
 using AdjustRunner = std::function<bool(QWidget* owner, const QString& title,
                                         const std::vector<const SpeechEngine*>& engines,
                                         VoiceSettings& settings)>;
-void setDefaultAdjustRunner(AdjustRunner runner);
-void setAdjustRunner(AdjustRunner runner);  // empty restores the default
+void setAdjustRunner(AdjustRunner runner);  // empty restores the real dialog
+// The real dialog (VoiceDialog::Run), which the user-interface library installs at start.
+void setRealAdjustRunner(AdjustRunner runner);
 
 }  // namespace sound

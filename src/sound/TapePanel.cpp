@@ -1,7 +1,6 @@
 // TapePanel: buttons in one row, as on the console's face.
 #include "sound/TapePanel.h"
 
-#include "sound/VoiceDialog.h"
 #include "sound/mdlM_Tape.h"
 
 #include <QHBoxLayout>
@@ -20,8 +19,6 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 }  // namespace
 
 TapePanel::TapePanel(QWidget* parent) : QGroupBox(parent) {
-  // "調整" opens the voice's dialog: the voice lives below the windows and cannot make it.
-  sound::setDefaultAdjustRunner(&sound::VoiceDialog::Run);
   setObjectName(QStringLiteral("grpM_Tape"));
   setTitle(QStringLiteral("音合使用不可"));
   setAccessibleName(QStringLiteral("放送テープ"));

@@ -147,11 +147,16 @@ TEST_F(OptionLayout, EveryCaptionFitsAndNothingOverlaps) {
       if (find(QStringLiteral("Frame1_%1").arg(i))->isAncestorOf(w)) return i;
     return -1;
   };
-  // Every state a page can be in: the per-state panel frames shown, either sound frame.
+  // Every state a page can be in: the per-state panel frames shown, either sound frame, the
+  // plug-in frames shown with the longest capability list a plug-in can give.
   click(QStringLiteral("Option3_1"));
+  click(QStringLiteral("chkUseSeiriPrev"));
+  ASSERT_NE(program->seirikenPage().SetPlgin(
+                QStringLiteral(K31_SOURCE_DIR "/data/plugins/Barcode.4SP")),
+            0);
   for (int soundFrame : {1, 0}) {
     click(QStringLiteral("Option5_%1").arg(soundFrame));
-    for (int page = 0; page < 5; ++page) {
+    for (int page = 0; page < 6; ++page) {
       showPage(page);
       for (QWidget* w : dlg().findChildren<QWidget*>()) {
         if (pageOf(w) != page || !w->isVisible() || qobject_cast<QComboBox*>(w->parentWidget()))
@@ -192,22 +197,22 @@ TEST_F(OptionLayout, ListsSitInsideTheGapsOfTheirCaptions) {
 }
 
 TEST_F(OptionLayout, WritesPagePicturesOnRequest) {
-  // For looking at the layout: K31_OPTION_SHOTS=1 writes /tmp/k31-option-*.png.
-  if (qEnvironmentVariableIsEmpty("K31_OPTION_SHOTS")) GTEST_SKIP();
+  // For looking at the layout: K31_SHOTS_DIR=folder writes k31-option-*.png there.
+  if (!testsupport::ShotsWanted()) GTEST_SKIP();
   for (int i = 0; i < 6; ++i) {
     showPage(i);
-    dlg().grab().save(QStringLiteral("/tmp/k31-option-page%1.png").arg(i));
+    testsupport::SaveShot(dlg().grab().toImage(), QStringLiteral("k31-option-page%1.png").arg(i));
   }
   showPage(4);
   click(QStringLiteral("Option5_0"));
-  dlg().grab().save(QStringLiteral("/tmp/k31-option-page4b.png"));
+  testsupport::SaveShot(dlg().grab().toImage(), QStringLiteral("k31-option-page4b.png"));
   showPage(1);
   click(QStringLiteral("Option3_1"));
-  dlg().grab().save(QStringLiteral("/tmp/k31-option-page1b.png"));
+  testsupport::SaveShot(dlg().grab().toImage(), QStringLiteral("k31-option-page1b.png"));
   showPage(2);
   click(QStringLiteral("Check3_0"));
   click(QStringLiteral("Check3_3"));
-  dlg().grab().save(QStringLiteral("/tmp/k31-option-page2b.png"));
+  testsupport::SaveShot(dlg().grab().toImage(), QStringLiteral("k31-option-page2b.png"));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The settings file on disk: LoadIni at start-up and SaveIni at quit, with the board's windows
 // running, the file's place, its messages, and what a broken file or a failed save leaves.
 #include "app/Program.h"
-#include "app/Windows.h"
 #include "controls/ChimeiCtl_A.h"
 #include "controls/M_Degit.h"
 #include "panel/Form1.h"
@@ -36,6 +35,9 @@ const bool kTestPaths = [] {
 
 const QString kLoadError62 = QStringLiteral(
     "エラー Code:62\r\n内容:ファイルにこれ以上データがありません。\r\nモジュール:mdlIniIo.LoadIni()");
+
+// The error part of the load's message, without the note on the copy that was kept.
+QString errorPart(const QString& text) { return text.section(QStringLiteral("\r\n\r\n"), 0, 0); }
 
 QColor rgb(uint32_t bgr) { return ApiLib::ColorFromBgr(bgr); }
 
@@ -111,9 +113,16 @@ struct SettingsFileTest : ::testing::Test {
   }
   // LoadIni with the panel alone: what the loader itself does to the cells and the strip.
   void loadIntoPanelOnly() {
-    Windows::set(&program->panel(), nullptr, nullptr);
-    mdlIniIo::LoadIni();
-    Windows::set(&program->panel(), &program->console(), &program->options());
+    struct PanelOnly : mdlIniIo::IniWindows {
+      Program* program;
+      explicit PanelOnly(Program* p) : program(p) {}
+      IniError applyLoaded(const SettingsRecord& r) override {
+        program->ApplyIniToPanel(r);
+        return IniError::none();
+      }
+      void collect(SettingsRecord&) override {}
+    } panelOnly(program.get());
+    mdlIniIo::LoadIni(&panelOnly);
   }
 };
 
@@ -129,7 +138,7 @@ TEST_F(SettingsFileTest, FirstStartIsSilentAndFirstQuitWritesTheTable) {
   panel().Degit(5)->setZeroMode(3);
   panel().Degit(5)->setFillZero(4);
   panel().Degit(50)->setZeroMode(1);
-  mdlIniIo::SaveIni();
+  program->SaveIni();
   EXPECT_TRUE(stubs.boxes.shown.isEmpty()) << boxTexts().join("|").toStdString();
 
   const QByteArray file = readFile(iniPath());
@@ -219,7 +228,7 @@ TEST_F(SettingsFileTest, QuitSavesWhatTheDialogAndTheCellsHoldNow) {
   Live().dataDir.TapeDataDir = QStringLiteral("/放送/新しい");
   Live().CustColors[16] = 0x123456;
   panel().Degit(2)->setShift(0);
-  mdlIniIo::SaveIni();
+  program->SaveIni();
   EXPECT_TRUE(stubs.boxes.shown.isEmpty()) << boxTexts().join("|").toStdString();
   SettingsRecord want = IniRecord();
   EXPECT_EQ(want.dataDir.TapeDataDir, QStringLiteral("/放送/新しい"));
@@ -258,9 +267,9 @@ TEST_F(SettingsFileTest, BrokenFilesGiveTheLoadMessageAndChangeNothing) {
     panel().ChimeiCtl()->setForeColor(0x00FF00);
     IniRecord() = SettingsRecord();
     writeFile(iniPath(), c.bytes);
-    mdlIniIo::LoadIni();
+    program->LoadIni();
     ASSERT_EQ(stubs.boxes.shown.size(), 1);
-    EXPECT_EQ(stubs.boxes.shown[0].text, kLoadError62);
+    EXPECT_EQ(errorPart(stubs.boxes.shown[0].text), kLoadError62);
     EXPECT_EQ(stubs.boxes.shown[0].buttons, ApiLib::MsgButtons::Ok);
     EXPECT_TRUE(stubs.boxes.shown[0].title.isEmpty());  // the program's own title
     EXPECT_TRUE(IniRecord() == SettingsRecord());
@@ -282,13 +291,14 @@ TEST_F(SettingsFileTest, RandomBytesGiveAMessageOrLoadButNeverCrash) {
         if (rng.bounded(10) != 0) c = 0;
     writeFile(iniPath(), bytes);
     stubs.boxes.shown.clear();
-    mdlIniIo::LoadIni();
+    program->LoadIni();
     ASSERT_LE(stubs.boxes.shown.size(), 1) << round;
     // Past the file's own checks: loaded, or stopped by a value the windows refuse.
     if (stubs.boxes.shown.isEmpty() || !stubs.boxes.shown[0].text.contains("Code:62")) ++read;
     for (const auto& b : stubs.boxes.shown) {
       EXPECT_TRUE(b.text.startsWith(QStringLiteral("エラー Code:"))) << round;
-      EXPECT_TRUE(b.text.endsWith(QStringLiteral("\r\nモジュール:mdlIniIo.LoadIni()"))) << round;
+      EXPECT_TRUE(errorPart(b.text).endsWith(QStringLiteral("\r\nモジュール:mdlIniIo.LoadIni()")))
+          << round;
     }
   }
   EXPECT_GT(read, 0);
@@ -312,7 +322,7 @@ TEST_F(SettingsFileTest, AnIndexOutsideItsListIsReportedAndEndsTheLoad) {
   // The loader's own steps ran before the dialog's; the dialog's SetProp did not.
   EXPECT_EQ(panel().Degit(2)->BackColor(), 0x102030u);
   ASSERT_EQ(stubs.boxes.shown.size(), 1);
-  EXPECT_EQ(stubs.boxes.shown[0].text,
+  EXPECT_EQ(errorPart(stubs.boxes.shown[0].text),
             QStringLiteral("エラー Code:380\r\n内容:プロパティの値が不正です。\r\nモジュール:"
                            "mdlIniIo.LoadIni()"));
   EXPECT_EQ(Live().panel.SeiriNumColor[2], 0x070809u);  // before the bad value
@@ -323,7 +333,6 @@ TEST_F(SettingsFileTest, AnIndexOutsideItsListIsReportedAndEndsTheLoad) {
 
 TEST_F(SettingsFileTest, WhatWeSaveIsTheTableAndReadsBackWithJapaneseTexts) {
   // Without windows, SaveIni writes the record as it is.
-  Windows::set(nullptr, nullptr, nullptr);
   IniRecord() = HandBuiltRecord();
   mdlIniIo::SaveIni();
   EXPECT_TRUE(stubs.boxes.shown.isEmpty());
@@ -341,7 +350,7 @@ TEST_F(SettingsFileTest, ASaveThatFailsPartWayLeavesTheOldFile) {
   panel().Degit(1)->setShift(3);
   FailingWriter failing;
   mdlIniIo::SetFileWriter(&failing);
-  mdlIniIo::SaveIni();
+  program->SaveIni();
   EXPECT_EQ(failing.pieces, 2);
   ASSERT_EQ(stubs.boxes.shown.size(), 1);
   EXPECT_EQ(stubs.boxes.shown[0].text, QStringLiteral("エラー Code:57\r\n内容:デバイス I/O エラーです。"));
@@ -351,7 +360,7 @@ TEST_F(SettingsFileTest, ASaveThatFailsPartWayLeavesTheOldFile) {
   // The next save that works replaces it whole.
   mdlIniIo::SetFileWriter(nullptr);
   stubs.boxes.shown.clear();
-  mdlIniIo::SaveIni();
+  program->SaveIni();
   EXPECT_TRUE(stubs.boxes.shown.isEmpty());
   const QByteArray now = readFile(iniPath());
   EXPECT_EQ(now.mid(now.size() - 300, 2), QByteArray::fromHex("0300"));
@@ -367,7 +376,6 @@ TEST_F(SettingsFileTest, TheFileLivesBesideTheProgramOrInTheConfigFolder) {
   ApiLib::SetProgramPath(programDir + "/K31_000");
 
   // Beside the program while that folder takes files; the config folder's file otherwise.
-  Windows::set(nullptr, nullptr, nullptr);
   EXPECT_TRUE(mdlIniIo::LoadPath().isEmpty());
   writeFile(configDir + "/K31_000.in4", HandBuiltFile());
   EXPECT_EQ(mdlIniIo::LoadPath(), configDir + "/K31_000.in4");
@@ -395,4 +403,74 @@ TEST_F(SettingsFileTest, TheFileLivesBesideTheProgramOrInTheConfigFolder) {
   ASSERT_EQ(stubs.boxes.shown.size(), 1);
   EXPECT_TRUE(stubs.boxes.shown[0].text.startsWith(QStringLiteral("エラー Code:75\r\n内容:")));
   EXPECT_FALSE(stubs.boxes.shown[0].text.contains(QStringLiteral("モジュール")));
+}
+
+// A file the load could not take whole would be replaced at quit by what the board holds: it is
+// kept beside itself first, and the load's message names the copy.
+TEST_F(SettingsFileTest, AFileThatCouldNotBeReadWholeIsKeptBeforeTheSaveReplacesIt) {
+  testsupport::FixedClock clock(QDateTime(QDate(2026, 12, 24), QTime(10, 11, 12)));
+  ApiLib::setClock(&clock);
+  QByteArray badValue = HandBuiltFile();
+  badValue[settingsfiles::offsetOfSeiriNumMode()] = 12;
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* code;
+  } cases[] = {
+      {"truncated", HandBuiltFile().left(HandBuiltFile().size() - 1), "Code:62"},
+      {"a list position outside its list", badValue, "Code:380"},
+  };
+  int second = 12;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock.set(QDateTime(QDate(2026, 12, 24), QTime(10, 11, second++)));
+    const QString kept = QStringLiteral("K31_000.in4.broken-20261224-1011%1").arg(second - 1);
+    writeFile(iniPath(), c.bytes);
+    stubs.boxes.shown.clear();
+    program.reset();
+    start();
+    ASSERT_EQ(stubs.boxes.shown.size(), 1);
+    const QString text = stubs.boxes.shown[0].text;
+    EXPECT_TRUE(text.contains(QLatin1String(c.code))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("「") + kept + QStringLiteral("」"))) << text.toStdString();
+    EXPECT_EQ(readFile(programDir + "/" + kept), c.bytes);
+    EXPECT_EQ(readFile(iniPath()), c.bytes);  // the load itself changed nothing on disk
+
+    program->SaveIni();  // the quit's save replaces the file...
+    EXPECT_NE(readFile(iniPath()), c.bytes);
+    EXPECT_EQ(readFile(programDir + "/" + kept), c.bytes);  // ...and the copy stays
+  }
+  // A file that reads whole is not copied.
+  stubs.boxes.shown.clear();
+  program.reset();
+  start();
+  EXPECT_TRUE(stubs.boxes.shown.isEmpty()) << boxTexts().join("\n").toStdString();
+  EXPECT_EQ(QDir(programDir).entryList({"*.broken-*"}, QDir::Files).size(), 2);
+}
+
+TEST_F(SettingsFileTest, TemporaryFilesOfAKilledSaveAreRemovedAtStart) {
+  writeFile(iniPath(), HandBuiltFile());
+  const QStringList leftovers = {programDir + "/K31_000.in4.AbCdEf", configDir + "/K31_000.in4.QwErTy"};
+  const QStringList others = {
+      programDir + "/K31_000.in4.broken-20260101-000000",  // a kept copy
+      programDir + "/K31_000.in4.AbCdE",                    // not the saver's naming
+      programDir + "/K31_000.in4.AbCdEfG",
+      programDir + "/K31_000.in4.Ab-dEf",
+      programDir + "/Other.in4.AbCdEf",                     // another program's
+      programDir + "/K31_000.in4x",
+  };
+  for (const QString& f : leftovers + others) writeFile(f, "x");
+  // A link or a folder of that name is not a leftover of ours: neither it nor its target goes.
+  const QString target = tmp.path() + "/target";
+  writeFile(target, "keep");
+  ASSERT_TRUE(QFile::link(target, programDir + "/K31_000.in4.LiNkEd"));
+  ASSERT_TRUE(QDir().mkpath(programDir + "/K31_000.in4.FoLdEr"));
+  start();
+  EXPECT_TRUE(stubs.boxes.shown.isEmpty()) << boxTexts().join("\n").toStdString();
+  for (const QString& f : leftovers) EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+  for (const QString& f : others) EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+  EXPECT_TRUE(QFileInfo(programDir + "/K31_000.in4.LiNkEd").isSymLink());
+  EXPECT_EQ(readFile(target), QByteArray("keep"));
+  EXPECT_TRUE(QFileInfo(programDir + "/K31_000.in4.FoLdEr").isDir());
+  EXPECT_EQ(panel().Degit(2)->BackColor(), 0x102030u);  // and the settings file itself loaded
 }
