@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVariantMap>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class ChimeiStrip : private ChimeiScroll::Host {
 public:
@@ -66,6 +68,10 @@ private:
   int stripHeight() const override { return picture1_.height(); }
   void scrollStarting() override;
 
+  // Draws one cell with its top-left dot at (x0, y0); returns the text really drawn.
+  QString drawCell(int64_t x0, int64_t y0, const QString& text, const QByteArray& sjis);
+  const QFont& glyphFont(const QString& face);
+  int glyphAscent();
   void clearPicture1();
   void setPicture1Height(int h);
   void mark(const char* name) { changed_.insert(QString::fromLatin1(name)); }
@@ -79,6 +85,10 @@ private:
   // Picture3: the glyph surface, white with black text, never shown.
   QImage picture3_;
   QFont picture3Font_;
+  QString fontFace_;  // the face and weight picture3Font_ carries now
+  bool fontFaceBold_ = false;
+  int ascent_ = -1;   // its ascent on the glyph surface, -1 until measured
+  std::vector<std::pair<std::pair<QString, bool>, int>> ascents_;
 
   int16_t speed_ = 5;
   int32_t scrollStartWait_ = 1500;
