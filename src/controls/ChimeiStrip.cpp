@@ -196,10 +196,14 @@ int ChimeiStrip::glyphAscent() {
   return ascent_;
 }
 
-int ChimeiStrip::stripTop() const { return int(std::lround(scroll_.top())); }
+int ChimeiStrip::stripTop() const { return stripTop(1); }
 
-void ChimeiStrip::composeFace(QImage& face, QSize componentSize) const {
-  ComposeChimeiFace(face, componentSize, picture2_, picture1_, stripTop());
+// A larger face rolls in finer steps: the position is rounded at the face's own pixels, while
+// every dot keeps its place on the dot pitch relative to the others.
+int ChimeiStrip::stripTop(int zoom) const { return int(std::lround(scroll_.top() * zoom)); }
+
+void ChimeiStrip::composeFace(QImage& face, QSize componentSize, int zoom) const {
+  ComposeChimeiFace(face, componentSize, picture2_, picture1_, stripTop(zoom), zoom);
 }
 
 // ---- scrolling -------------------------------------------------------------------------

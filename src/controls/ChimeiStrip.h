@@ -48,10 +48,11 @@ public:
   const QString& name() const { return name_; }
   const QImage& stripImage() const { return picture1_; }
   int stripTop() const;  // in whole pixels
+  int stripTop(int zoom) const;  // in whole pixels of a face drawn at the zoom
   const QImage& glyphSurface() const { return picture3_; }
   QSize frameSize() const { return picture2_.size; }
-  // Paints the component of `componentSize` into `face` (kept between calls).
-  void composeFace(QImage& face, QSize componentSize) const;
+  // Paints the component of `componentSize` (pixels at `zoom`) into `face` (kept between calls).
+  void composeFace(QImage& face, QSize componentSize, int zoom = 1) const;
 
   // The scroll, fed with elapsed time by whoever paces it.
   bool scrolling() const { return scroll_.running(); }
