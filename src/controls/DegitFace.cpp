@@ -4,11 +4,13 @@
 #include "controls/DegitModel.h"
 #include "support/ApiLib.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPolygonF>
 #include <QtMath>
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -252,7 +254,56 @@ const QImage& glyphGlow(const DegitFaceSpec& s, QChar ch, QSize cell) {
 
 }  // namespace
 
+// Found by the face cache's hash through the spec's own namespace.
+static size_t qHash(const DegitFaceSpec& s, size_t seed = 0) {
+  return qHashMulti(seed, s.keta, s.degitSize, s.degitStyle, s.bold, s.spacing, s.backColor,
+                    s.baseForeColor, s.degitForeColor, s.shownText, s.zoom, s.glow);
+}
+
+namespace {
+
+// Whole faces, as fares repeat from stop to stop and cell to cell: a step mostly shows faces
+// drawn before. Bounded by the pixels kept, so a large zoom keeps fewer.
+class FaceCache {
+public:
+  static constexpr qsizetype kMaxBytes = 16 * 1024 * 1024;
+  const QImage* find(const DegitFaceSpec& s) const {
+    auto it = faces_.constFind(s);
+    return it == faces_.constEnd() ? nullptr : &it.value();
+  }
+  void put(const DegitFaceSpec& s, const QImage& img) {
+    if (faces_.contains(s)) return;
+    while (!order_.empty() && bytes_ + img.sizeInBytes() > kMaxBytes) {
+      bytes_ -= faces_.value(order_.front()).sizeInBytes();
+      faces_.remove(order_.front());
+      order_.pop_front();
+    }
+    faces_.insert(s, img);
+    order_.push_back(s);
+    bytes_ += img.sizeInBytes();
+  }
+
+private:
+  QHash<DegitFaceSpec, QImage> faces_;
+  std::deque<DegitFaceSpec> order_;
+  qsizetype bytes_ = 0;
+};
+
+QImage drawDegitFace(const DegitFaceSpec& s);
+
+}  // namespace
+
 QImage RenderDegitFace(const DegitFaceSpec& s) {
+  static FaceCache cache;
+  if (const QImage* hit = cache.find(s)) return *hit;
+  QImage img = drawDegitFace(s);
+  cache.put(s, img);
+  return img;
+}
+
+namespace {
+
+QImage drawDegitFace(const DegitFaceSpec& s) {
   const int zoom = ClampZoom(s.zoom);
   const QSize size = DegitFacePixelSize(s.keta, s.degitSize);  // 1x
   if (size.isEmpty() || s.keta <= 0) {
@@ -286,3 +337,5 @@ QImage RenderDegitFace(const DegitFaceSpec& s) {
   }
   return img;
 }
+
+}  // namespace
