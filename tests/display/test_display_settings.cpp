@@ -147,4 +147,10 @@ TEST(DisplaySettingsFile, ChoosesTheMonitorByNameOrThePrimaryOne) {
   };
   for (const Row& r : rows)
     EXPECT_EQ(ChooseMonitor(r.names, QString::fromUtf8(r.wanted), r.primary), r.want) << r.wanted;
+  // Monitors that share a name are told apart by their order.
+  const QStringList same = MonitorKeys({QStringLiteral("screen"), QStringLiteral("screen"),
+                                        QStringLiteral("HDMI-1"), QStringLiteral("screen")});
+  EXPECT_EQ(same, (QStringList{QStringLiteral("screen"), QStringLiteral("screen #2"),
+                               QStringLiteral("HDMI-1"), QStringLiteral("screen #3")}));
+  EXPECT_EQ(ChooseMonitor(same, QStringLiteral("screen #2"), 0), 1);
 }
