@@ -3,7 +3,7 @@
 #include "plugin/SeirikenPlugin.h"
 #include "plugin/SeirikenRender.h"
 #include "support/Fonts.h"
-#include "support/KVP4Plugin.h"
+#include "plugin/KVP4Plugin.h"
 
 #include <QFile>
 #include <QFont>

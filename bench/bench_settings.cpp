@@ -1,7 +1,6 @@
 // Reading and writing the settings file: the codec alone, LoadIni and SaveIni with the board's
 // windows, and beside them a plain file write and QSettings writing the same values.
 #include "app/Program.h"
-#include "app/Windows.h"
 #include "panel/Form1.h"
 #include "settings/IniCodec.h"
 #include "settings/OptionTransfer.h"
@@ -77,7 +76,7 @@ static void BM_LoadIni(benchmark::State& state) {
   f.open(QIODevice::WriteOnly);
   f.write(IniCodec::encode(typicalRecord()));
   f.close();
-  for (auto _ : state) mdlIniIo::LoadIni();
+  for (auto _ : state) b.program->LoadIni();
   if (!b.boxes.shown.isEmpty()) state.SkipWithError("the settings file did not load");
 }
 BENCHMARK(BM_LoadIni)->Unit(benchmark::kMicrosecond);
@@ -87,7 +86,7 @@ static void BM_SaveIni(benchmark::State& state) {
   Bench b;
   IniRecord() = typicalRecord();
   Live() = typicalRecord();
-  for (auto _ : state) mdlIniIo::SaveIni();
+  for (auto _ : state) b.program->SaveIni();
   if (!b.boxes.shown.isEmpty()) state.SkipWithError("the settings file was not saved");
 }
 BENCHMARK(BM_SaveIni)->Unit(benchmark::kMicrosecond);

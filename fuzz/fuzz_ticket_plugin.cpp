@@ -4,7 +4,7 @@
 
 #include "plugin/SeirikenPlugin.h"
 #include "plugin/SeirikenRender.h"
-#include "support/KVP4Plugin.h"
+#include "plugin/KVP4Plugin.h"
 
 #include <QImage>
 #include <QPainter>

@@ -5,6 +5,8 @@
 #include "support/KVP4Res.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QImage>
 #include <QList>
 #include <functional>
 
@@ -87,5 +89,14 @@ struct Stubs {
     ApiLib::setClock(nullptr);
   }
 };
+
+// Pictures for a person to look at, written only on request: K31_SHOTS_DIR names the folder.
+inline bool ShotsWanted() { return !qEnvironmentVariableIsEmpty("K31_SHOTS_DIR"); }
+inline bool SaveShot(const QImage& image, const QString& name) {
+  if (!ShotsWanted()) return true;
+  const QString dir = qEnvironmentVariable("K31_SHOTS_DIR");
+  QDir().mkpath(dir);
+  return image.save(dir + QLatin1Char('/') + name);
+}
 
 }  // namespace testsupport

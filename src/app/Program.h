@@ -1,25 +1,69 @@
-// Program: creates the board's three windows and runs the panel's start-up.
+// Program: the owner of the board. It creates the three windows (the panel Form1, the console
+// frmCtl, the options dialog frmOption), holds the live settings, the route state and the tape,
+// and is the one place that knows all of them: the windows emit signals and offer small
+// operations, and the wiring between them is written here, once, with the board's start-up and
+// shutdown orders. A new way to drive or show the board plugs in here.
 #pragma once
 
+#include "settings/mdlIniIo.h"
+
+#include <QObject>
 #include <memory>
 
 class Form1;
 class frmCtl;
 class frmOption;
+class SeirikenPage;
+struct SettingsRecord;
 
-class Program {
+class Program : public QObject, private mdlIniIo::IniWindows {
+  Q_OBJECT
 public:
   Program();
-  ~Program();
-  // Runs Form_Load and shows the panel, as the board does when it is switched on.
+  ~Program() override;
+
+  // The panel's Form_Load, as the board does when it is switched on: the model's defaults, the
+  // hidden options dialog, the console at the bottom right, the panel at the top left, the
+  // settings file; then the panel shows.
   void Start();
+
+  // The settings file with every window's part (mdlIniIo.LoadIni / SaveIni).
+  void LoadIni();
+  void SaveIni();
+
+  // What a Yes to the quit question does: the board dark, the sound and speech stopped, the
+  // settings saved, every window gone.
+  void Shutdown();
+
+  // The options dialog's "OK" (frmOption.SetProp): labels, their numbering and colour, every
+  // digit colour, the strip and the backlight face, onto the panel.
+  void SetProp();
+
+  // The loader's own part of a settings record: the cells' entries and colours and the strip's
+  // colours (what a load does before the dialog takes the values).
+  void ApplyIniToPanel(const SettingsRecord& record);
 
   Form1& panel() { return *panel_; }
   frmCtl& console() { return *console_; }
   frmOption& options() { return *options_; }
+  SeirikenPage& seirikenPage() { return *seirikenPage_; }
 
 private:
+  // mdlIniIo::IniWindows: the order in which a record's values reach the windows and return.
+  IniError applyLoaded(const SettingsRecord& record) override;
+  void collect(SettingsRecord& record) override;
+
+  void wireConsoleToPanel();
+  void wireOptions();
+  void wireTape();
+  // "設定...": the options dialog, modal, with the panel and console waiting; the strip then
+  // redraws with whatever the dialog changed.
+  void ShowOptions();
+  QString currentChimei() const;
+
   std::unique_ptr<Form1> panel_;
   std::unique_ptr<frmOption> options_;
   std::unique_ptr<frmCtl> console_;
+  SeirikenPage* seirikenPage_ = nullptr;  // lives on the dialog's page 5
+  bool shutDown_ = false;
 };

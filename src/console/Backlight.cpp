@@ -1,6 +1,11 @@
 // Backlight: face choice and error texts of the backlight switch.
 #include "console/Backlight.h"
 
+#include "support/Errors.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
 namespace Backlight {
 
 FaceChoice ChooseFace(const PanelInfo& panel, int index,
@@ -13,20 +18,35 @@ FaceChoice ChooseFace(const PanelInfo& panel, int index,
   return {FaceSource::UserFile, file};
 }
 
+FacePicture ReadFacePicture(const QString& file) {
+  QImageReader reader(file);
+  FacePicture out;
+  out.image = reader.read();
+  if (!out.image.isNull()) return out;
+  switch (reader.error()) {
+    case QImageReader::FileNotFoundError:
+      out.error = QFileInfo(file).exists() ? ErrorNo::PathFileAccess : ErrorNo::FileNotFound;
+      break;
+    case QImageReader::DeviceError: out.error = ErrorNo::DeviceIo; break;
+    default: out.error = ErrorNo::InvalidPicture; break;
+  }
+  return out;
+}
+
 QString ErrorText(int number) {
   QString explanation;
   switch (number) {
-    case 7: case 28: case 51:
+    case ErrorNo::OutOfMemory: case ErrorNo::OutOfStack: case ErrorNo::Internal:
       explanation = QStringLiteral("内部的なエラーです。ミルテへ報告してください。"
                                    "エラー場所：frmCtl.Option4_Click()");
       break;
-    case 53: case 75: case 76:
+    case ErrorNo::FileNotFound: case ErrorNo::PathFileAccess: case ErrorNo::PathNotFound:
       explanation = QStringLiteral("画像ファイルが見つからないか、指定している場所が不正です。");
       break;
-    case 57: case 68:
+    case ErrorNo::DeviceIo: case ErrorNo::DeviceUnavailable:
       explanation = QStringLiteral("デバイスエラーもしくは準備が出来ていません。");
       break;
-    case 481:
+    case ErrorNo::InvalidPicture:
       explanation = QStringLiteral("指定した画像の内容が不正です。この部分では扱えません。");
       break;
     default:

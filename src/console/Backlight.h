@@ -4,6 +4,7 @@
 
 #include "settings/SettingsRecord.h"
 
+#include <QImage>
 #include <QString>
 #include <functional>
 
@@ -20,13 +21,17 @@ struct FaceChoice {
 FaceChoice ChooseFace(const PanelInfo& panel, int index,
                       const std::function<bool(const QString&)>& fileExists);
 
+// Reads a user face picture; error is 0 when it loaded, else the number its message gives.
+struct FacePicture {
+  QImage image;
+  int error = 0;
+};
+FacePicture ReadFacePicture(const QString& file);
+
 // "エラーです。" CR LF CR LF "エラーコード：" number, and the explanation for that number.
 QString ErrorText(int number);
 
-// The board's error numbers for a picture that would not load.
-constexpr int kErrFileNotFound = 53;
-constexpr int kErrDevice = 57;
-constexpr int kErrFileAccess = 75;
-constexpr int kErrInvalidPicture = 481;
+// A picture that would not load gives ErrorNo::FileNotFound, DeviceIo, PathFileAccess or
+// InvalidPicture (support/Errors.h).
 
 }  // namespace Backlight

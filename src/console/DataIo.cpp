@@ -1,21 +1,18 @@
 // DataIo: the route table, SetData / ClearData, the fare data file codec and the route load.
 #include "console/DataIo.h"
 
-#include "support/ApiLib.h"
+#include "console/FareDataCheck.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "support/ApiLib.h"
+#include "support/Errors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 namespace DataIo {
-
 namespace {
 
-const QString kSubscriptText = QStringLiteral("インデックスが有効範囲にありません。");
-const QString kOverflowText = QStringLiteral("オーバーフローしました。");
-const QString kTypeText = QStringLiteral("型が一致しません。");
 
 int16_t toInt16(const QVariant& value) {
   double d = 0;
@@ -37,10 +34,10 @@ int16_t toInt16(const QVariant& value) {
       d = value.toDouble(&ok);
       break;
   }
-  if (!ok || !std::isfinite(d)) throw DataError(13, kTypeText);
+  if (!ok || !std::isfinite(d)) throw BoardError::of(ErrorNo::TypeMismatch);
   // Halves go to the even neighbour, as the board's integer conversion does.
   d = std::nearbyint(d);
-  if (d < -32768.0 || d > 32767.0) throw DataError(6, kOverflowText);
+  if (d < -32768.0 || d > 32767.0) throw BoardError::of(ErrorNo::Overflow);
   return int16_t(d);
 }
 
@@ -60,16 +57,13 @@ void appendInt16(QByteArray& out, int16_t v) {
 
 }  // namespace
 
-DataError::DataError(int number, const QString& description)
-    : std::runtime_error(description.toStdString()), number_(number), description_(description) {}
-
 StopRecord& RouteTable::operator()(int index) {
-  if (!InRange(index)) throw DataError(9, kSubscriptText);
+  if (!InRange(index)) throw BoardError::of(ErrorNo::SubscriptRange);
   return records_[size_t(index - 1)];
 }
 
 const StopRecord& RouteTable::operator()(int index) const {
-  if (!InRange(index)) throw DataError(9, kSubscriptText);
+  if (!InRange(index)) throw BoardError::of(ErrorNo::SubscriptRange);
   return records_[size_t(index - 1)];
 }
 
@@ -80,7 +74,7 @@ RouteData& Route() {
 
 void SetData(RouteTable& table, int index, int column, const QVariant& value) {
   StopRecord& record = table(index);
-  if (column < 1 || column > kRecordFields) throw DataError(9, kSubscriptText);
+  if (column < 1 || column > kRecordFields) throw BoardError::of(ErrorNo::SubscriptRange);
   if (column == 1) {
     record.Chimei = value.toString();
   } else if (column == 2) {
@@ -95,7 +89,7 @@ namespace {
 // without boxing 45,000 values a route.
 void SetNumber(RouteTable& table, int index, int column, int16_t value) {
   StopRecord& record = table(index);
-  if (column < 2 || column > kRecordFields) throw DataError(9, kSubscriptText);
+  if (column < 2 || column > kRecordFields) throw BoardError::of(ErrorNo::SubscriptRange);
   if (column == 2) record.SeiriNum = value;
   else record.Col[size_t(column - 2)] = value;
 }
@@ -292,34 +286,15 @@ LoadResult LoadRoute(RouteData& route, const LoadRequest& request) {
 
   const QString path = FolderPrefix(request.fareDataDir) + fileName + QStringLiteral(".hy3");
   if (!ApiLib::FileExists(path)) return failed(only(FareFileError::Missing));
-  // A pipe or a device under the file's name would hold the console in open() or read().
-  if (!QFileInfo(path).isFile())
-    return failed(only(FareFileError::Unreadable), QStringLiteral("通常のファイルではありません。"));
+  // A pipe or a device under the file's name is refused before it is read: it would hold the
+  // console in open() or read(), or never end.
+  const FareFileRead file = ReadFareFile(path);
+  if (!file.problem.ok()) return failed(file.problem, file.systemError);
 
-  QByteArray bytes;
-  {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-      return failed(only(FareFileError::Unreadable), file.errorString());
-    // read(n) sets aside n bytes first: ask for the file's own size, not the 20 MB limit.
-    bytes = file.read(std::min(file.size(), kMaxFareFileBytes));
-    const bool readFailed = file.error() != QFileDevice::NoError;
-    const QString why = file.errorString();
-    file.close();
-    if (readFailed) return failed(only(FareFileError::Unreadable), why);
-  }
-
-  int16_t count = 0;
-  if (!ReadRecordCount(bytes, count)) {
-    FareFileProblem p = only(FareFileError::Truncated);
-    p.field = QStringLiteral("データの数");
-    return failed(p);
-  }
-  if (count == 0) return failed(only(FareFileError::CountZero));
-  if (count - 1 < startSection) return failed(only(FareFileError::SectionTooHigh));
-
-  DecodedFareData decoded = DecodeFareData(bytes, kTableRecords);
-  if (!decoded.problem.ok()) return failed(decoded.problem);
+  FareDataVerdict checked = CheckFareData(file.bytes, startSection);
+  if (!checked.problem.ok()) return failed(checked.problem);
+  const DecodedFareData& decoded = checked.decoded;
+  const int16_t count = decoded.count;
 
   auto table = std::make_unique<RouteTable>();
   try {
@@ -332,7 +307,7 @@ LoadResult LoadRoute(RouteData& route, const LoadRequest& request) {
       for (int c = 3; c <= kRecordFields; ++c) SetNumber(*table, g, c, rec.Col[size_t(c - 2)]);
     }
   } catch (const DataError& e) {
-    return failed(only(FareFileError::Unreadable), e.description());
+    return failed(only(FareFileError::Unreadable), e.description);
   }
 
   route.table = *table;

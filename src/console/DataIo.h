@@ -2,6 +2,8 @@
 // (*.hy3) that fills them. Plain C++: the window turns a failed load into its message box.
 #pragma once
 
+#include "support/Errors.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -29,16 +31,7 @@ struct StopRecord {
 };
 
 // The board's run-time errors that a table access raises to its caller.
-class DataError : public std::runtime_error {
-public:
-  DataError(int number, const QString& description);
-  int number() const { return number_; }
-  QString description() const { return description_; }
-
-private:
-  int number_;
-  QString description_;
-};
+using DataError = BoardError;
 
 // 301 records, 1-based. An index outside 1..301 is a subscript error.
 class RouteTable {

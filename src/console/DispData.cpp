@@ -53,6 +53,12 @@ Plan Make(const DataIo::RouteData& route, int n, const SettingsRecord& s, const 
   return plan;
 }
 
+void Commit(DataIo::RouteData& route, int n, Plan& plan) {
+  if (!plan.valid) return;
+  if (plan.preview) plan.Chimei = plan.preview->Chimei;
+  route.table(n).Chimei = plan.Chimei;
+}
+
 std::array<std::optional<DegitValue>, 51> FinalCells(const Plan& plan) {
   std::array<std::optional<DegitValue>, 51> cells{};
   for (const CellWrite& w : plan.writes)

@@ -55,6 +55,10 @@ int64_t LateNightValue(int16_t fare, bool lateNight);
 Plan Make(const DataIo::RouteData& route, int n, const SettingsRecord& settings,
           const Context& context);
 
+// After the preview was drawn (its Chimei in/out), the stop name the plug-in handed back is the
+// name for the strip and stays with the record, as the board keeps it.
+void Commit(DataIo::RouteData& route, int n, Plan& plan);
+
 // What each cell 1..50 shows after the plan, the last write winning; unwritten cells are empty.
 std::array<std::optional<DegitValue>, 51> FinalCells(const Plan& plan);
 

@@ -26,13 +26,17 @@ struct CsvError {
 struct ParseResult {
   std::vector<DataIo::StopRecord> records;
   Encoding encoding = Encoding::Utf8;  // what the text was read as
+  char separator = ',';                // ',', or '\t' / ';' when the first row is split so
   bool ok() const { return error.message.isEmpty(); }
   CsvError error;
 };
 
 // Reads and checks the table: at most 301 rows of stops, at least one; a name that Shift-JIS
 // can hold in 65535 bytes; every number a whole number of 16 bits. Missing trailing data
-// columns and empty fields are 0. The first problem found stops the reading.
+// columns and empty fields are 0. Fields are separated by commas, or by tabs or semicolons
+// when the first row is (what other spreadsheets save); a table in which no row has a second
+// field is refused, as is UTF-16 text. The first problem found stops the reading. Memory is a
+// small multiple of the input, however many fields a row holds.
 ParseResult Parse(const QByteArray& bytes, Encoding encoding = Encoding::Auto);
 
 // The table with its heading row, lines ended by CR LF; UTF-8 with a byte-order mark (so

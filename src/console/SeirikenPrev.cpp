@@ -2,7 +2,7 @@
 #include "console/SeirikenPrev.h"
 
 #include "support/ApiLib.h"
-#include "support/KVP4Plugin.h"
+#include "plugin/KVP4Plugin.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,20 +1,13 @@
 // frmCtl: the console's controls, their layout, and the handlers that carry out the journey
-// rules on the panel window.
+// rules; what the panel shows goes out through the console's signals.
 #include "console/frmCtl.h"
 
-#include "app/Windows.h"
 #include "console/Backlight.h"
 #include "console/DataIo.h"
 #include "console/DispData.h"
 #include "console/SeirikenPrev.h"
 #include "plugin/mdlSeiriken.h"
-#include "controls/ChimeiCtl_A.h"
-#include "controls/M_Degit.h"
-#include "panel/Form1.h"
 #include "settings/SettingsRecord.h"
-#include "settings/frmOption.h"
-#include "settings/mdlIniIo.h"
-#include "sound/TapePanel.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 #include "support/ApiLib.h"
@@ -29,8 +22,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -120,8 +111,6 @@ QString selectedText(const QListWidget* list) {
   return items.isEmpty() ? QString() : items.first()->text();
 }
 
-Form1* panel() { return Windows::form1(); }
-
 }  // namespace
 
 frmCtl::frmCtl(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -135,9 +124,6 @@ frmCtl::frmCtl(QWidget* parent) : QWidget(parent, Qt::Window) {
   buildSidePanel();
   buildFrame6();
   buildBottomRow();
-  installTapeFrame(new TapePanel);
-  // A linked announcement steps the data as the step buttons do.
-  mdlM_Tape::setStepHandler([this](int direction) { StepStop(direction); });
 
   nameForScreenReaders(this);
   // ">>" says what it does, not its arrows.
@@ -148,7 +134,7 @@ frmCtl::frmCtl(QWidget* parent) : QWidget(parent, Qt::Window) {
   BackPanel_ = 0;
 }
 
-frmCtl::~frmCtl() { mdlM_Tape::setStepHandler({}); }
+frmCtl::~frmCtl() = default;
 
 // ---- layout ---------------------------------------------------------------------------------
 
@@ -357,6 +343,7 @@ void frmCtl::installTapeFrame(QGroupBox* frame) {
   frame->show();
   tape_->deleteLater();
   tape_ = frame;
+  nameForScreenReaders(frame);
 }
 
 void frmCtl::ClearCorpList() { combo1_->clear(); }
@@ -382,8 +369,7 @@ void frmCtl::showEvent(QShowEvent* e) {
 
 void frmCtl::Form_Load() {
   loaded_ = true;
-  if (Form1* p = panel())
-    p->setWindowTitle(QStringLiteral("ファルネケーション - 型番:") + ApiLib::ProgramBaseName());
+  emit panelCaptionRequested(QStringLiteral("ファルネケーション - 型番:") + ApiLib::ProgramBaseName());
   // Small rounded keys: the key face is the region from (2, 2) to (28, 25), corners 2 x 2.
   for (int k = 0; k < 12; ++k) {
     QPainterPath path;
@@ -414,17 +400,10 @@ void frmCtl::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
-  Form1* p = panel();
-  if (p) p->ChimeiCtl()->SetChimei(QString());
-  if (p) p->DeleteRgn();
-  mdlSndAPI::SndCloseAll();
-  mdlM_Tape::ReleaseVoice();
-  mdlIniIo::SaveIni();
+  // The owner runs the shutdown: the board goes dark, the sound stops, the settings are saved.
   quitting_ = true;
+  emit quitConfirmed();
   e->accept();
-  if (Windows::option()) Windows::option()->hide();
-  if (p) p->hide();
-  QCoreApplication::quit();
 }
 
 // ---- journey --------------------------------------------------------------------------------
@@ -456,8 +435,7 @@ bool frmCtl::eventFilter(QObject* watched, QEvent* event) {
 
 void frmCtl::LoadRoute(int panelIndex) {
   if (settingRoute_) return;
-  Form1* p = panel();
-  if (!p || panelIndex < 0 || panelIndex > 1) return;
+  if (panelIndex < 0 || panelIndex > 1) return;
   settingRoute_ = true;
 
   mdlSndAPI::SndPlay(Live().sound.RouteSetSound, QStringLiteral("S1"), false, 0);
@@ -483,12 +461,12 @@ void frmCtl::LoadRoute(int panelIndex) {
     return;
   }
 
-  p->ChimeiCtl()->SetChimei(QStringLiteral("系統設定"));
+  emit chimeiRequested(QStringLiteral("系統設定"));
   // Lamp test: every segment lit, painted once, then held while the operator waits.
-  for (int i = 1; i <= 50; ++i) p->Degit(i)->ResetDegit(true);
+  emit lampTestRequested();
   ApiLib::DoEvents();
   ApiLib::WaitPainting(3000);
-  for (int i = 1; i <= 50; ++i) p->Degit(i)->setValue(0);
+  emit zerosRequested();
 
   for (QPushButton* b : command2_) b->setEnabled(true);
   check1_->setEnabled(true);
@@ -509,16 +487,8 @@ void frmCtl::StepStop(int direction) {
 }
 
 void frmCtl::Check1_Click() {
-  Form1* p = panel();
-  if (!p) return;
   const bool clear = check1_->isChecked();
-  if (clear) {
-    p->ChimeiCtl()->SetChimei(QString());
-    for (int i = 1; i <= 50; ++i) p->Degit(i)->ResetDegit(false);
-    p->Timer1()->stop();
-    p->TimeDegit(0)->setValue(QString());
-    p->TimeDegit(1)->setValue(QString());
-  }
+  if (clear) emit displayClearChanged(true);
   for (QWidget* w : {static_cast<QWidget*>(frame1_[0]), static_cast<QWidget*>(frame1_[1]),
                      static_cast<QWidget*>(command2_[0]), static_cast<QWidget*>(command2_[1]),
                      static_cast<QWidget*>(frame6_)})
@@ -527,8 +497,7 @@ void frmCtl::Check1_Click() {
     mdlM_Tape::SetFrameEnabled(false);
     return;
   }
-  // Only a board with a clock runs one.
-  if (!p->TimeDegit(0)->isHidden()) p->Timer1()->start();
+  emit displayClearChanged(false);
   mdlM_Tape::SetFrameEnabled(true);  // only where voice synthesis is available
   DispData(DataIo::Route().CurrentIndex + 1);
 }
@@ -536,27 +505,25 @@ void frmCtl::Check1_Click() {
 // ---- display --------------------------------------------------------------------------------
 
 void frmCtl::DispData(int n) {
-  Form1* p = panel();
-  if (!p) return;
   DispDataPlan::Context context;
   context.lateNight = check2_->isChecked();
   context.TicketDate = TicketDate_;
   context.now = ApiLib::Now();
   context.corpIndex = int16_t(combo1_->currentIndex());
-  const DispDataPlan::Plan plan = DispDataPlan::Make(DataIo::Route(), n, Live(), context);
+  DispDataPlan::Plan plan = DispDataPlan::Make(DataIo::Route(), n, Live(), context);
   if (!plan.valid) return;
 
-  for (const DispDataPlan::CellWrite& w : plan.writes) p->Degit(w.cell)->setValue(w.value);
+  emit cellsRequested(plan.writes);
 
   prev_->Cls();
   if (plan.preview) {
-    DispDataPlan::SeirikenDrawArgs args = *plan.preview;
-    DrawSeirikenPreview(args, prev_->image());
-    DataIo::Route().table(n).Chimei = args.Chimei;
+    DrawSeirikenPreview(*plan.preview, prev_->image());
     prev_->Refresh();
   }
+  // The stop name the plug-in handed back stays with the record and goes to the strip.
+  DispDataPlan::Commit(DataIo::Route(), n, plan);
   ApiLib::DoEvents();
-  p->ChimeiCtl()->SetChimei(DataIo::Route().table(n).Chimei);
+  emit chimeiRequested(plan.Chimei);
 }
 
 int frmCtl::selectedBacklight() const {
@@ -566,8 +533,7 @@ int frmCtl::selectedBacklight() const {
 }
 
 void frmCtl::Option4_Click(int index) {
-  Form1* p = panel();
-  if (!p || index < 0 || index > 2) return;
+  if (index < 0 || index > 2) return;
   const SettingsRecord& s = Live();
   const QColor labelColor = ApiLib::ColorFromBgr(s.panel.SeiriNumColor[size_t(index)]);
 
@@ -575,23 +541,12 @@ void frmCtl::Option4_Click(int index) {
   int error = 0;
   switch (choice.source) {
     case Backlight::FaceSource::Builtin:
-      p->setPicture(p->imgRes(index));
+      emit builtinFaceRequested(index);
       break;
     case Backlight::FaceSource::UserFile: {
-      QImageReader reader(choice.file);
-      const QImage image = reader.read();
-      if (image.isNull()) {
-        switch (reader.error()) {
-          case QImageReader::FileNotFoundError:
-            error = QFileInfo(choice.file).exists() ? Backlight::kErrFileAccess
-                                                    : Backlight::kErrFileNotFound;
-            break;
-          case QImageReader::DeviceError: error = Backlight::kErrDevice; break;
-          default: error = Backlight::kErrInvalidPicture; break;
-        }
-      } else {
-        p->setPicture(QPixmap::fromImage(image));
-      }
+      const Backlight::FacePicture picture = Backlight::ReadFacePicture(choice.file);
+      error = picture.error;
+      if (!error) emit pictureFaceRequested(picture.image);
       break;
     }
     case Backlight::FaceSource::Keep:
@@ -600,12 +555,7 @@ void frmCtl::Option4_Click(int index) {
   if (error)
     ApiLib::MsgBox(Backlight::ErrorText(error), ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Critical,
                    QStringLiteral("エラー"), this);
-  for (int i = 1; i <= 50; ++i) {
-    QLabel* label = p->lblSeiriNum(i);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, labelColor);
-    label->setPalette(pal);
-  }
+  emit labelColorRequested(labelColor);
 }
 
 // ---- the rest of the window -----------------------------------------------------------------
@@ -628,10 +578,7 @@ void frmCtl::Check4_Click() {
 
 void frmCtl::HScroll1_Change(int index) {
   label1_[size_t(index)]->setText(QString::number(hscroll1_[size_t(index)]->value()));
-  if (Form1* p = panel()) {
-    p->ChimeiCtl()->setSpeed(int16_t(hscroll1_[0]->value()));
-    p->ChimeiCtl()->setScrollStartWait(hscroll1_[1]->value());
-  }
+  emit scrollChanged(int16_t(hscroll1_[0]->value()), hscroll1_[1]->value());
 }
 
 void frmCtl::showPreviewMenu(const QPoint& globalPos) { mnuHide_->popup(globalPos); }
@@ -643,26 +590,7 @@ void frmCtl::MnuHideCopy_Click() {
   clipboard->setImage(prev_->image());
 }
 
-QString frmCtl::currentChimei() const {
-  const int r = DataIo::Route().CurrentIndex + 1;
-  return DataIo::RouteTable::InRange(r) ? DataIo::Route().table(r).Chimei : QString();
-}
-
-void frmCtl::ShowOptions() {
-  Form1* p = panel();
-  frmOption* options = Windows::option();
-  if (!options) return;
-  if (p) p->setEnabled(false);
-  setEnabled(false);
-  options->exec();
-  if (p) p->setEnabled(true);
-  setEnabled(true);
-  if (p) {
-    // The strip redraws with whatever the dialog changed.
-    p->ChimeiCtl()->SetChimei(QString());
-    p->ChimeiCtl()->SetChimei(currentChimei());
-  }
-}
+void frmCtl::ShowOptions() { emit optionsRequested(); }
 
 void frmCtl::ShowAbout() {
   const QString crlf = QStringLiteral("\r\n");
@@ -671,10 +599,9 @@ void frmCtl::ShowAbout() {
       QStringLiteral("バージョン：%1.%2.%3").arg(K31_VERSION_MAJOR).arg(K31_VERSION_MINOR).arg(K31_VERSION_PATCH) +
       crlf + crlf + QStringLiteral("路線バス運賃表示器シミュレーター") + crlf +
       QStringLiteral("Qt・SDL2・Open JTalk を使って作られています") + crlf;
-  Form1* p = panel();
-  if (p) p->setEnabled(false);
+  emit panelEnabledRequested(false);
   KVP4Res::Call_dlg110(this, 1, ApiLib::ToSjis(text));
-  if (p) p->setEnabled(true);
+  emit panelEnabledRequested(true);
 }
 
 // ---- settings -------------------------------------------------------------------------------

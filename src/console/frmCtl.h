@@ -2,8 +2,11 @@
 // lists or the keypad, stepping, display clear, late night, backlight, the strip's scroll bars,
 // the ticket preview area and the way out of the program. The rules it follows live in
 // DataIo, Journey, DispDataPlan and Backlight; this class holds the controls and wires them.
+// It knows no other window: what the panel should show leaves through its signals, which the
+// owner (app/Program) connects.
 #pragma once
 
+#include "console/DispData.h"
 #include "console/Journey.h"
 
 #include <QRegion>
@@ -45,7 +48,7 @@ public:
   // Sends input panel i to the back, so the other one shows.
   void Frame1_DblClick(int index);
   void CommandButton1_Click(int key);
-  // "設定...": the options dialog, modal; "ﾊﾞｰｼﾞｮﾝ": the about box.
+  // "設定...": asks the owner for the options dialog; "ﾊﾞｰｼﾞｮﾝ": the about box.
   void ShowOptions();
   void ShowAbout();
   // The console's own start-up; runs when the window is first shown.
@@ -86,6 +89,24 @@ public:
   const QString& TicketDate() const { return TicketDate_; }
   int16_t BackPanel() const { return BackPanel_; }
 
+signals:
+  // What the panel shows.
+  void chimeiRequested(const QString& name);
+  void lampTestRequested();
+  void zerosRequested();
+  void cellsRequested(const std::vector<DispDataPlan::CellWrite>& writes);
+  void displayClearChanged(bool cleared);
+  void scrollChanged(int16_t speed, int32_t startWait);
+  void builtinFaceRequested(int index);
+  void pictureFaceRequested(const QImage& picture);
+  void labelColorRequested(const QColor& color);
+  void panelCaptionRequested(const QString& caption);
+  // The panel takes no input while one of the console's boxes is open.
+  void panelEnabledRequested(bool enabled);
+  void optionsRequested();
+  // The operator said Yes to the quit question: the owner shuts the board down.
+  void quitConfirmed();
+
 protected:
   void showEvent(QShowEvent*) override;
   void closeEvent(QCloseEvent*) override;
@@ -102,7 +123,6 @@ private:
   void HScroll1_Change(int index);
   void MnuHideCopy_Click();
   void showPreviewMenu(const QPoint& globalPos);
-  QString currentChimei() const;
 
   std::array<QGroupBox*, 2> frame1_{};
   std::array<QListWidget*, 5> list2_{};

@@ -339,3 +339,11 @@ QImage drawDegitFace(const DegitFaceSpec& s) {
 }
 
 }  // namespace
+
+QImage DegitPreviewFace(int16_t keta, int32_t sample, int16_t zeroMode, int16_t fillZero,
+                        int16_t shift) {
+  DegitFaceSpec look;
+  look.keta = DegitClamp::Keta(keta);
+  look.shownText = DegitShownText(DegitValue(sample), zeroMode, fillZero, shift, look.keta);
+  return RenderDegitFace(look);
+}

@@ -38,6 +38,11 @@ uint8_t SegmentMask(QChar c);
 QImage RenderDegitFace(const DegitFaceSpec& look);
 QSize DegitFacePixelSize(int16_t keta, int16_t degitSize, int zoom = 1);
 
+// A cell of `keta` digits showing `sample` with these settings, in the default look: the digit
+// settings dialog's preview.
+QImage DegitPreviewFace(int16_t keta, int32_t sample, int16_t zeroMode, int16_t fillZero,
+                        int16_t shift);
+
 // A soft halo around what `shape` covers, in `color`: the shape's coverage blurred over about
 // `radius` pixels, at most `strength` opaque. The image is `radius` * 2 larger on every side.
 QImage GlowOf(const QImage& shape, const QColor& color, int radius, double strength);

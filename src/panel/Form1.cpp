@@ -1,17 +1,12 @@
-// Form1: layout, dragging, the clock, per-cell settings and the program's start-up order.
+// Form1: layout, dragging, the clock, per-cell settings and what the board shows.
 #include "panel/Form1.h"
 
-#include "app/Windows.h"
-#include "console/frmCtl.h"
 #include "controls/ChimeiCtl_A.h"
 #include "controls/M_Degit.h"
 #include "controls/Zoom.h"
 #include "panel/PanelFace.h"
 #include "panel/PanelLayout.h"
 #include "panel/mdlK31_000.h"
-#include "settings/SettingsRecord.h"
-#include "settings/frmOption.h"
-#include "settings/mdlIniIo.h"
 #include "support/ApiLib.h"
 #include "support/Fonts.h"
 #include "support/ScreenFit.h"
@@ -267,27 +262,102 @@ void Form1::contextMenuEvent(QContextMenuEvent* e) {
   buildContextMenu()->popup(e->globalPos());
 }
 
-void Form1::Form_Load() {
-  mdlK31_000::ResetAllDegit();
-  mdlK31_000::SetModelDefault();
-  frmOption* options = Windows::option();
-  if (options) options->LoadHidden();
-  frmCtl* console = Windows::ctl();
-  if (console) {
-    console->show();
-    console->raise();
+void Form1::lampTest() {
+  for (int i = 1; i <= PanelLayout::CellCount; ++i) degit_[size_t(i)]->ResetDegit(true);
+}
+
+void Form1::showZeros() {
+  for (int i = 1; i <= PanelLayout::CellCount; ++i) degit_[size_t(i)]->setValue(0);
+}
+
+void Form1::showCell(int cell, const DegitValue& value) {
+  if (cell >= 1 && cell <= PanelLayout::CellCount) degit_[size_t(cell)]->setValue(value);
+}
+
+void Form1::showChimei(const QString& name) { chimei_->SetChimei(name); }
+
+void Form1::setDisplayCleared(bool cleared) {
+  if (cleared) {
+    chimei_->SetChimei(QString());
+    for (int i = 1; i <= PanelLayout::CellCount; ++i) degit_[size_t(i)]->ResetDegit(false);
+    timer1_.stop();
+    timeDegit_[0]->setValue(QString());
+    timeDegit_[1]->setValue(QString());
+    return;
   }
-  move(0, 0);
-  if (console) {
-    const QRect screen = QGuiApplication::primaryScreen()
-                             ? QGuiApplication::primaryScreen()->geometry()
-                             : QRect(0, 0, 1024, 768);
-    const QSize frame = console->frameGeometry().size();
-    console->move(screen.width() - frame.width(), screen.height() - frame.height());
+  // Only a board with a clock runs one.
+  if (!timeDegit_[0]->isHidden()) timer1_.start();
+}
+
+void Form1::setScroll(int16_t speed, int32_t startWait) {
+  chimei_->setSpeed(speed);
+  chimei_->setScrollStartWait(startWait);
+}
+
+void Form1::showBuiltinFace(int index) {
+  if (index >= 0 && index <= 2) setPicture(imgRes_[size_t(index)]);
+}
+
+void Form1::showPictureFace(const QImage& picture) { setPicture(QPixmap::fromImage(picture)); }
+
+void Form1::setLabelColor(const QColor& color) {
+  for (int i = 1; i <= PanelLayout::CellCount; ++i) {
+    QLabel* label = labels_[size_t(i)];
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
   }
-  ShapeRegion();
-  update();
-  mdlIniIo::LoadIni();
+}
+
+void Form1::applyLook(const PanelLook& look) {
+  for (int i = 1; i <= PanelLayout::CellCount; ++i) labels_[size_t(i)]->setVisible(look.labelsVisible);
+  mdlK31_000::SeirikenNumSet(*this, look.labelMode, look.labelZeroPad);
+  setLabelColor(look.labelColor);
+  auto colour = [&](M_Degit* cell) {
+    cell->setBackColor(look.degitBack);
+    cell->setBaseForeColor(look.degitBaseFore);
+    cell->setDegitForeColor(look.degitFore);
+  };
+  for (int i = 1; i <= PanelLayout::CellCount; ++i) colour(degit_[size_t(i)]);
+  colour(timeDegit_[0]);
+  colour(timeDegit_[1]);
+  chimei_->setBackColor(look.stripBack);
+  chimei_->setForeColor(look.stripFore);
+  chimei_->setFontMode(look.stripFontMode);
+  chimei_->setFontBold(look.stripBold);
+}
+
+// The cells show only their unlit segments in the stored colours, whatever they showed.
+void Form1::applyCellSettings(const std::array<CellSetting, 50>& cells, uint32_t back,
+                              uint32_t baseFore, uint32_t fore, uint32_t stripBack,
+                              uint32_t stripFore) {
+  for (int i = 1; i <= PanelLayout::CellCount; ++i) {
+    M_Degit* cell = degit_[size_t(i)];
+    const CellSetting& e = cells[size_t(i - 1)];
+    cell->setZeroMode(e.ZeroMode);
+    cell->setShift(e.Shift);
+    cell->setFillZero(e.FillZero);
+    cell->setBackColor(back);
+    cell->setBaseForeColor(baseFore);
+    cell->setDegitForeColor(fore);
+    cell->setValue(DegitValue(QStringLiteral(" ")));
+  }
+  for (M_Degit* clock : timeDegit_) {
+    clock->setBackColor(back);
+    clock->setBaseForeColor(baseFore);
+    clock->setDegitForeColor(fore);
+  }
+  chimei_->setBackColor(stripBack);
+  chimei_->setForeColor(stripFore);
+}
+
+std::array<CellSetting, 50> Form1::cellSettings() const {
+  std::array<CellSetting, 50> out{};
+  for (int i = 1; i <= PanelLayout::CellCount; ++i) {
+    const M_Degit* cell = degit_[size_t(i)];
+    out[size_t(i - 1)] = CellSetting{cell->Shift(), cell->ZeroMode(), cell->FillZero()};
+  }
+  return out;
 }
 
 void Form1::setPicture(const QPixmap& picture) {
@@ -387,8 +457,7 @@ void Form1::Timer1_Timer() {
 void Form1::Degit_DblClick(int index) {
   M_Degit* cell = degit_[size_t(index)];
   if (!cell->UserSet()) return;
-  QWidget* console = Windows::ctl();
-  if (console) console->setEnabled(false);
+  emit cellDialogOpen(true);
   const int32_t result = cell->ShowSetDlg();
   if (result == 1) {
     const int16_t zero = cell->ZeroMode(), shift = cell->Shift(), fill = cell->FillZero();
@@ -401,16 +470,15 @@ void Form1::Degit_DblClick(int index) {
       other->setValue(keep);
     }
   }
-  if (console) console->setEnabled(true);
+  emit cellDialogOpen(false);
 }
 
-void Form1::GetFormInfo() {
+void Form1::GetFormInfo(int32_t& PanelLeft, int32_t& PanelTop) const {
   const QPoint pos = frameGeometry().topLeft();
-  IniRecord().formPos.PanelLeft = ApiLib::PxToTwips(pos.x());
-  IniRecord().formPos.PanelTop = ApiLib::PxToTwips(pos.y());
+  PanelLeft = ApiLib::PxToTwips(pos.x());
+  PanelTop = ApiLib::PxToTwips(pos.y());
 }
 
-void Form1::SetFormInfo() {
-  move(ApiLib::TwipsToPx(IniRecord().formPos.PanelLeft),
-       ApiLib::TwipsToPx(IniRecord().formPos.PanelTop));
+void Form1::SetFormInfo(int32_t PanelLeft, int32_t PanelTop) {
+  move(ApiLib::TwipsToPx(PanelLeft), ApiLib::TwipsToPx(PanelTop));
 }

@@ -1,6 +1,9 @@
 // Form1: the panel window: the simulated board with its fifty fare cells, their ticket-number
-// labels, the stop-name strip and the clock. The program starts in its Form_Load.
+// labels, the stop-name strip and the clock. It knows no other window: the owner (app/Program)
+// drives it through the operations below and hears it through its signals.
 #pragma once
+
+#include "controls/DegitModel.h"
 
 #include <QImage>
 #include <QLabel>
@@ -15,13 +18,47 @@ class QAction;
 class QMenu;
 class QScreen;
 
+// What the options dialog sets on the panel: the labels, every digit's colours and the strip.
+struct PanelLook {
+  bool labelsVisible = true;
+  int16_t labelMode = 0;     // the twelve numbering modes
+  int16_t labelZeroPad = 0;
+  QColor labelColor;
+  uint32_t degitBack = 0, degitBaseFore = 0, degitFore = 0;  // 0x00BBGGRR
+  uint32_t stripBack = 0, stripFore = 0;
+  int16_t stripFontMode = -1;
+  bool stripBold = false;
+};
+
+// What each fare cell keeps in the settings file.
+struct CellSetting {
+  int16_t Shift = 0, ZeroMode = 0, FillZero = 0;
+};
+
 class Form1 : public QWidget {
   Q_OBJECT
 public:
   explicit Form1(QWidget* parent = nullptr);
 
-  // The start-up of the whole program.
-  void Form_Load();
+  // ---- what the console and the options ask of the board, through the owner ------------------
+  // Every segment of the fifty fare cells lit (route setting's lamp test); then all showing 0.
+  void lampTest();
+  void showZeros();
+  void showCell(int cell, const DegitValue& value);
+  void showChimei(const QString& name);
+  // Display clear: strip, cells and clock dark; off again, the clock runs where there is one.
+  void setDisplayCleared(bool cleared);
+  void setScroll(int16_t speed, int32_t startWait);
+  // The backlight: a built-in face (0..2) or a user's picture, and the labels' colour.
+  void showBuiltinFace(int index);
+  void showPictureFace(const QImage& picture);
+  void setLabelColor(const QColor& color);
+  void applyLook(const PanelLook& look);
+  // The settings file's part of the cells: their entries and colours, each cell blank.
+  void applyCellSettings(const std::array<CellSetting, 50>& cells, uint32_t back,
+                         uint32_t baseFore, uint32_t fore, uint32_t stripBack,
+                         uint32_t stripFore);
+  std::array<CellSetting, 50> cellSettings() const;
 
   M_Degit* Degit(int i) const { return degit_[size_t(i)]; }           // 0..50, 0 hidden
   QLabel* lblSeiriNum(int i) const { return labels_[size_t(i)]; }     // 0..50, 0 hidden
@@ -34,8 +71,9 @@ public:
   void setPicture(const QPixmap& picture);
   const QPixmap& picture() const { return picture_; }
 
-  void GetFormInfo();
-  void SetFormInfo();
+  // The window's position in twips, for the settings file.
+  void GetFormInfo(int32_t& PanelLeft, int32_t& PanelTop) const;
+  void SetFormInfo(int32_t PanelLeft, int32_t PanelTop);
   void DeleteRgn();
   void Degit_DblClick(int index);
   void Timer1_Timer();
@@ -64,6 +102,8 @@ public:
 signals:
   // The zoom, full screen or monitor changed; the display settings are kept from these.
   void displayChanged();
+  // A cell's own settings dialog opens (true) and closes (false): the console waits meanwhile.
+  void cellDialogOpen(bool open);
 
 protected:
   void paintEvent(QPaintEvent*) override;

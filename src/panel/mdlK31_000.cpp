@@ -1,11 +1,10 @@
 // mdlK31_000: model defaults and ticket-number label numbering of the K31 board.
 #include "panel/mdlK31_000.h"
 
-#include "app/Windows.h"
 #include "controls/M_Degit.h"
 #include "panel/Form1.h"
-#include "settings/SettingsRecord.h"
 #include "support/ApiLib.h"
+#include "support/Errors.h"
 #include "support/Fonts.h"
 
 #include <QLabel>
@@ -13,20 +12,18 @@
 
 namespace mdlK31_000 {
 
-void ResetAllDegit() {
-  Form1* panel = Windows::form1();
-  for (int i = 1; i <= 50; ++i) panel->Degit(i)->ResetDegit(false);
+void ResetAllDegit(Form1& panel) {
+  for (int i = 1; i <= 50; ++i) panel.Degit(i)->ResetDegit(false);
 }
 
-void SetModelDefault() {
-  SettingsRecord& live = Live();
-  live.panel.UseSeiriNumAuto = 1;
-  live.panel.SeiriNumColor = {0x008000, 0x00C000, 0x00C000};
-  Form1* panel = Windows::form1();
+void SetModelDefault(Form1& panel, int16_t& UseSeiriNumAuto,
+                     std::array<uint32_t, 3>& SeiriNumColor) {
+  UseSeiriNumAuto = 1;
+  SeiriNumColor = {0x008000, 0x00C000, 0x00C000};
   // All three backlight states show the built-in face until the user picks pictures.
-  panel->setPicture(panel->imgRes(0));
-  panel->imgRes(1) = panel->imgRes(0);
-  panel->imgRes(2) = panel->imgRes(0);
+  panel.setPicture(panel.imgRes(0));
+  panel.imgRes(1) = panel.imgRes(0);
+  panel.imgRes(2) = panel.imgRes(0);
 }
 
 QString LabelOneText(int16_t mode) {
@@ -89,16 +86,16 @@ private:
 };
 }  // namespace
 
-void SeirikenNumSet(const int16_t& mode, const int16_t& zeroPad) {
+void SeirikenNumSet(Form1& panel, const int16_t& mode, const int16_t& zeroPad) {
   try {
-    PanelLabels sink(Windows::form1());
+    PanelLabels sink(&panel);
     NumberLabels(sink, mode, zeroPad);
   } catch (const std::exception& e) {
-    // 9 is the board's "subscript out of range".
+    const BoardError error = BoardError::of(ErrorNo::SubscriptRange);
     ApiLib::MsgBox(QStringLiteral("エラーです！\r\n\r\nコード：%1\r\n\r\n内容：%2\r\n\r\n"
                                   "モジュール：IniIO-SeirikenNumSet( )")
-                       .arg(9)
-                       .arg(QStringLiteral("インデックスが有効範囲にありません。")),
+                       .arg(error.number)
+                       .arg(error.description),
                    ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Critical, QStringLiteral("エラー！"));
   }
 }

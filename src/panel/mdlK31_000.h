@@ -3,12 +3,18 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <cstdint>
 
+class Form1;
+
 namespace mdlK31_000 {
-void ResetAllDegit();
-void SetModelDefault();
-void SeirikenNumSet(const int16_t& mode, const int16_t& zeroPad);
+void ResetAllDegit(Form1& panel);
+// The model's defaults: its ticket-number labels on, in its colours (the live settings' fields
+// are handed in), and the built-in face for all three backlight states.
+void SetModelDefault(Form1& panel, int16_t& UseSeiriNumAuto,
+                     std::array<uint32_t, 3>& SeiriNumColor);
+void SeirikenNumSet(Form1& panel, const int16_t& mode, const int16_t& zeroPad);
 
 // The caption of label 1 for a mode and the caption of number k (pure, for tests and the UI).
 QString LabelOneText(int16_t mode);

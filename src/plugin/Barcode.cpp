@@ -46,19 +46,43 @@ const char* ItfPattern(int digit) {
   return table[digit];
 }
 
+// The data as coded: its own start and stop, or framed in A ... A when it has none.
+QString Nw7Framed(const QString& data) {
+  const bool framed = data.size() >= 2 && IsStartStop(data.front()) && IsStartStop(data.back());
+  return framed ? data : QStringLiteral("A") + data + QStringLiteral("A");
+}
+
 }  // namespace
 
+QString Nw7Refusal(const QString& data) {
+  if (data.isEmpty()) return QStringLiteral("バーコードのデータが空です");
+  for (QChar c : data)
+    if (!Nw7Pattern(c))
+      return QStringLiteral("「%1」は NW-7 で表せない文字です（使えるのは 0-9 - $ : / . + と、"
+                            "最初と最後のスタート／ストップ文字 A～D）")
+          .arg(c);
+  const QString text = Nw7Framed(data);
+  for (qsizetype i = 1; i + 1 < text.size(); ++i)
+    if (IsStartStop(text[i]))
+      return QStringLiteral("NW-7 のスタート／ストップ文字 (A～D) はデータの最初と最後に対で置くか、"
+                            "どちらにも置かないでください");
+  return QString();
+}
+
+QString ItfRefusal(const QString& data) {
+  if (data.isEmpty()) return QStringLiteral("バーコードのデータが空です");
+  for (QChar c : data)
+    if (c < u'0' || c > u'9')
+      return QStringLiteral("「%1」は ITF で表せない文字です（ITF は数字だけです）").arg(c);
+  return QString();
+}
+
 std::optional<Elements> EncodeNW7(const QString& data, int ratio) {
-  if (data.isEmpty() || ratio < 2) return std::nullopt;
-  QString text = data;
-  if (!(text.size() >= 2 && IsStartStop(text.front()) && IsStartStop(text.back())))
-    text = QStringLiteral("A") + text + QStringLiteral("A");
+  if (ratio < 2 || !Nw7Refusal(data).isEmpty()) return std::nullopt;
+  const QString text = Nw7Framed(data);
   Elements out;
   for (qsizetype i = 0; i < text.size(); ++i) {
-    const bool edge = i == 0 || i == text.size() - 1;
-    if (IsStartStop(text[i]) != edge) return std::nullopt;  // A-D only at the two ends
     const char* p = Nw7Pattern(text[i]);
-    if (!p) return std::nullopt;
     if (i > 0) out.push_back(1);  // the narrow gap between characters
     for (int k = 0; k < 7; ++k) out.push_back(p[k] == '1' ? ratio : 1);
   }
@@ -66,9 +90,7 @@ std::optional<Elements> EncodeNW7(const QString& data, int ratio) {
 }
 
 std::optional<Elements> EncodeITF(const QString& data, int ratio) {
-  if (data.isEmpty() || ratio < 2) return std::nullopt;
-  for (QChar c : data)
-    if (c < u'0' || c > u'9') return std::nullopt;
+  if (ratio < 2 || !ItfRefusal(data).isEmpty()) return std::nullopt;
   const QString digits = data.size() % 2 ? QStringLiteral("0") + data : data;
   Elements out = {1, 1, 1, 1};  // start: narrow bar, space, bar, space
   for (qsizetype i = 0; i < digits.size(); i += 2) {

@@ -13,11 +13,17 @@ namespace Barcode {
 using Elements = std::vector<int>;
 
 // NW-7: data characters 0-9 - $ : / . + between start and stop characters A-D. Data without
-// its own start and stop is framed in A ... A.
+// its own start and stop is framed in A ... A; A-D anywhere else (in the middle, or at one
+// end without its partner at the other) cannot be coded.
 std::optional<Elements> EncodeNW7(const QString& data, int ratio = 3);
 
 // ITF: digits only, in pairs; an odd count gets a leading 0.
 std::optional<Elements> EncodeITF(const QString& data, int ratio = 3);
+
+// Why the encoder refuses this data, in Japanese for the plug-in's author; empty when it
+// codes. The encoders above follow exactly these rules.
+QString Nw7Refusal(const QString& data);
+QString ItfRefusal(const QString& data);
 
 int TotalUnits(const Elements& e);
 

@@ -1,7 +1,11 @@
 // SeirikenPlugin: the strict .4SP reader and the path + mtime cache.
 #include "plugin/SeirikenPlugin.h"
 
+#include "plugin/Barcode.h"
+#include "plugin/SeirikenRender.h"
+#include "plugin/TicketPattern.h"
 #include "support/ApiLib.h"
+#include "support/RegularFile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -11,7 +15,9 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <variant>
 
@@ -49,17 +55,24 @@ bool ValidSjis(const QByteArray& bytes) {
   return true;
 }
 
-std::optional<QString> DecodeText(const QByteArray& raw) {
+std::variant<QString, Fail> DecodeText(const QByteArray& raw) {
   QByteArray bytes = raw;
+  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+    return Fail{0, QStringLiteral("UTF-16 のテキストは読めません。UTF-8 か Shift-JIS で保存してください")};
   if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
   QString text;
   if (!ValidUtf8(bytes, text)) {
-    if (!ValidSjis(bytes)) return std::nullopt;
+    if (!ValidSjis(bytes))
+      return Fail{0, QStringLiteral("テキストファイルではありません（UTF-8 としても Shift-JIS としても読めません）")};
     text = ApiLib::FromSjis(bytes);
   }
+  int line = 1;
   for (QChar ch : text) {
     const char16_t u = ch.unicode();
-    if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0x7F) return std::nullopt;
+    if (u == u'\n') ++line;
+    if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0x7F)
+      return Fail{line, QStringLiteral("制御文字 (0x%1) があります: テキストファイルではないようです")
+                            .arg(int(u), 2, 16, QLatin1Char('0'))};
   }
   return text;
 }
@@ -109,57 +122,47 @@ std::optional<Field> ReadField(const QString& name) {
   return std::nullopt;
 }
 
-// Date and time patterns: only their own letters, so nothing else of QDate's format language
-// (quotes, AP, weekday names) sneaks in.
-bool ValidPattern(const QString& p, const QString& letters) {
-  if (p.isEmpty() || p.size() > 20) return false;
-  for (QChar c : p) {
-    if (c == u'\'') return false;
-    if (c.unicode() < 0x80 && c.isLetter() && !letters.contains(c)) return false;
-  }
-  return true;
-}
-
 std::variant<Template, QString> ReadTemplate(const QString& s) {
-  if (s.size() > kMaxTextChars) return QStringLiteral("text longer than %1 characters").arg(kMaxTextChars);
+  if (s.size() > kMaxTextChars) return QStringLiteral("文字列が長すぎます（%1文字まで）").arg(kMaxTextChars);
   Template t;
   QString lit;
   for (qsizetype i = 0; i < s.size(); ++i) {
     const QChar c = s[i];
     if (c == u'}') {
       if (i + 1 < s.size() && s[i + 1] == u'}') { lit += c; ++i; continue; }
-      return QStringLiteral("lone '}' (write '}}')");
+      return QStringLiteral("対になる { のない } があります（} そのものは }} と書きます）");
     }
     if (c != u'{') { lit += c; continue; }
     if (i + 1 < s.size() && s[i + 1] == u'{') { lit += c; ++i; continue; }
     const qsizetype close = s.indexOf(u'}', i + 1);
-    if (close < 0) return QStringLiteral("'{' without '}'");
+    if (close < 0) return QStringLiteral("{ に対になる } がありません（{ そのものは {{ と書きます）");
     const QString inner = s.mid(i + 1, close - i - 1);
     const qsizetype colon = inner.indexOf(u':');
     const QString name = colon < 0 ? inner : inner.left(colon);
     const QString suffix = colon < 0 ? QString() : inner.mid(colon + 1);
     const auto f = ReadField(name);
-    if (!f) return QStringLiteral("unknown field {%1}").arg(name);
+    if (!f)
+      return QStringLiteral("{%1} というフィールドはありません（Teimei Date Time Keitou SeiriNum RecordNo Corp）").arg(name);
     TemplatePart part;
     part.field = f;
     if (colon >= 0) {
       switch (*f) {
         case Field::Keitou: case Field::SeiriNum: case Field::RecordNo: {
           const auto w = ReadInt(suffix, 1, 9);
-          if (!w || suffix.trimmed() != suffix) return QStringLiteral("width of {%1} must be 1 to 9").arg(name);
+          if (!w || suffix.trimmed() != suffix) return QStringLiteral("{%1} の桁数は 1 から 9 にしてください").arg(name);
           part.width = *w;
           break;
         }
         case Field::Date:
-          if (!ValidPattern(suffix, QStringLiteral("yMd"))) return QStringLiteral("bad date pattern '%1'").arg(suffix);
+          if (const QString why = DatePatternProblem(suffix); !why.isEmpty()) return why;
           part.format = suffix;
           break;
         case Field::Time:
-          if (!ValidPattern(suffix, QStringLiteral("Hms"))) return QStringLiteral("bad time pattern '%1'").arg(suffix);
+          if (const QString why = TimePatternProblem(suffix); !why.isEmpty()) return why;
           part.format = suffix;
           break;
         default:
-          return QStringLiteral("{%1} takes no format").arg(name);
+          return QStringLiteral("{%1} には書式を付けられません").arg(name);
       }
     }
     if (!lit.isEmpty()) { t.append(TemplatePart{lit, {}, 0, {}}); lit.clear(); }
@@ -184,13 +187,13 @@ std::variant<Command, QString> Tokenize(const QString& line) {
   auto skipSpace = [&] { while (i < n && (line[i] == u' ' || line[i] == u'\t' || line[i] == QChar(0x3000))) ++i; };
   skipSpace();
   while (i < n && line[i].isLetterOrNumber() && line[i].unicode() < 0x80) cmd.word += line[i++];
-  if (cmd.word.isEmpty()) return QStringLiteral("a drawing line starts with its command");
+  if (cmd.word.isEmpty()) return QStringLiteral("描画の行はコマンド名 (Paper, Font, Text, Line, Box, Barcode) で始めてください");
   while (true) {
     skipSpace();
     if (i >= n) break;
     QString key;
     while (i < n && line[i].unicode() < 0x80 && line[i].isLetterOrNumber()) key += line[i++];
-    if (key.isEmpty() || i >= n || line[i] != u'=') return QStringLiteral("expected key=value");
+    if (key.isEmpty() || i >= n || line[i] != u'=') return QStringLiteral("「キー=値」の形になっていない所があります");
     ++i;
     QString value;
     if (i < n && line[i] == u'"') {
@@ -202,18 +205,18 @@ std::variant<Command, QString> Tokenize(const QString& line) {
         if (c == u'"') { closed = true; break; }
         value += c;
       }
-      if (!closed) return QStringLiteral("unclosed quote");
+      if (!closed) return QStringLiteral("引用符(\")が閉じていません");
       if (i < n && line[i] != u' ' && line[i] != u'\t' && line[i] != QChar(0x3000))
-        return QStringLiteral("space expected after a quoted value");
+        return QStringLiteral("引用符で囲んだ値の後には空白を置いてください");
     } else {
       while (i < n && line[i] != u' ' && line[i] != u'\t' && line[i] != QChar(0x3000)) {
-        if (line[i] == u'"') return QStringLiteral("quote inside an unquoted value");
+        if (line[i] == u'"') return QStringLiteral("引用符で囲まない値の中に引用符(\")があります");
         value += line[i++];
       }
     }
     key = key.toLower();
     for (const auto& a : cmd.args)
-      if (a.first == key) return QStringLiteral("'%1' given twice").arg(key);
+      if (a.first == key) return QStringLiteral("%1 が2回あります").arg(key);
     cmd.args.append({key, value});
   }
   return cmd;
@@ -222,20 +225,20 @@ std::variant<Command, QString> Tokenize(const QString& line) {
 class Args {
 public:
   Args(const Command& c, int line) : c_(c), line_(line) {}
-  // Throws nothing: every reader records its first failure and returns a neutral value.
+  // Throws nothing: every reader records its failure and returns a neutral value.
   bool has(const char* key) const { return find(key) != nullptr; }
   int coord(const char* key, bool required, int def = 0, int lo = 0, int hi = kMaxCoord) {
     const QString* v = find(key);
-    if (!v) { if (required) fail(QStringLiteral("'%1' is missing").arg(QLatin1String(key))); return def; }
+    if (!v) { if (required) fail(QStringLiteral("%1 がありません").arg(QLatin1String(key))); return def; }
     const auto r = ReadInt(*v, lo, hi);
-    if (!r) fail(QStringLiteral("'%1' must be a whole number from %2 to %3").arg(QLatin1String(key)).arg(lo).arg(hi));
+    if (!r) fail(QStringLiteral("%1 は %2 から %3 までの整数にしてください（「%4」）").arg(QLatin1String(key)).arg(lo).arg(hi).arg(*v));
     return r.value_or(def);
   }
   QColor color(const char* key, QColor def) {
     const QString* v = find(key);
     if (!v) return def;
     const auto r = ReadColor(*v);
-    if (!r) fail(QStringLiteral("'%1' must be #RRGGBB").arg(QLatin1String(key)));
+    if (!r) fail(QStringLiteral("%1 は #RRGGBB の形にしてください（「%2」）").arg(QLatin1String(key), *v));
     return r.value_or(def);
   }
   std::optional<QColor> optColor(const char* key) {
@@ -246,19 +249,19 @@ public:
     const QString* v = find(key);
     if (!v) return def;
     const auto r = ReadBool(*v);
-    if (!r) fail(QStringLiteral("'%1' must be 0 or 1").arg(QLatin1String(key)));
+    if (!r) fail(QStringLiteral("%1 は 0 か 1 にしてください（「%2」）").arg(QLatin1String(key), *v));
     return r.value_or(def);
   }
   QString text(const char* key, bool required) {
     const QString* v = find(key);
-    if (!v && required) fail(QStringLiteral("'%1' is missing").arg(QLatin1String(key)));
+    if (!v && required) fail(QStringLiteral("%1 がありません").arg(QLatin1String(key)));
     return v ? *v : QString();
   }
   std::optional<Field> field(const char* key) {
     const QString* v = find(key);
     if (!v) return std::nullopt;
     const auto f = ReadField(*v);
-    if (!f) fail(QStringLiteral("'%1' names no field").arg(QLatin1String(key)));
+    if (!f) fail(QStringLiteral("%1=%2 というフィールドはありません（Teimei Date Time Keitou SeiriNum RecordNo Corp）").arg(QLatin1String(key), *v));
     return f;
   }
   // Every key given must be one the command knows.
@@ -266,13 +269,11 @@ public:
     for (const auto& a : c_.args) {
       bool known = false;
       for (const char* k : keys) known = known || a.first == QLatin1String(k);
-      if (!known) fail(QStringLiteral("%1 has no '%2'").arg(c_.word, a.first));
+      if (!known) fail(QStringLiteral("%1 に %2 というキーはありません").arg(c_.word, a.first));
     }
   }
-  void fail(const QString& m) {
-    if (!error) error = Fail{line_, m};
-  }
-  std::optional<Fail> error;
+  void fail(const QString& m) { all.append(Fail{line_, m}); }
+  QList<Fail> all;  // every problem of the line, in the order found
 
 private:
   const QString* find(const char* key) const {
@@ -313,7 +314,7 @@ int32_t& InfoField(PlgInfo& p, size_t i) {
   return *fields[i];
 }
 
-enum class Section { None, Plugin, PlgInfo, Comment, Corps, Draw };
+enum class Section { None, Plugin, PlgInfo, Comment, Corps, Draw, Skipped };
 
 std::optional<Section> SectionOf(const QString& trimmed) {
   if (!trimmed.startsWith(u'[') || !trimmed.endsWith(u']')) return std::nullopt;
@@ -328,24 +329,42 @@ std::optional<Section> SectionOf(const QString& trimmed) {
 
 class Reader {
 public:
-  std::variant<Plugin, Fail> run(const QString& text) {
+  // Reads the whole text, noting every problem with its line and going on where it can, so an
+  // author sees them all at once.
+  Plugin run(const QString& text) {
     const QStringList lines = text.split(u'\n');
-    if (lines.size() > 4000) return Fail{0, QStringLiteral("too many lines")};
+    if (lines.size() > kMaxLines) {
+      add(0, QStringLiteral("行が多すぎます（%1行まで）").arg(kMaxLines));
+      return p_;
+    }
     QStringList comment;
+    bool toldPluginFirst = false;
     for (int n = 0; n < lines.size(); ++n) {
       QString line = lines[n];
       if (line.endsWith(u'\r')) line.chop(1);
       const int ln = n + 1;
-      if (line.size() > kMaxLineChars) return Fail{ln, QStringLiteral("line longer than %1 characters").arg(kMaxLineChars)};
+      if (line.size() > kMaxLineChars) {
+        add(ln, QStringLiteral("行が長すぎます（%1文字まで）").arg(kMaxLineChars));
+        continue;
+      }
       const QString t = line.trimmed();
       if (const auto s = SectionOf(t)) {
         if (*s == Section::None) {
           if (section_ == Section::Comment) { comment << line; continue; }
-          return Fail{ln, QStringLiteral("unknown section %1").arg(t)};
+          add(ln, QStringLiteral("%1 というセクションはありません（[Plugin] [PlgInfo] [Comment] [Corps] [Draw]）").arg(t));
+          section_ = Section::Skipped;
+          continue;
         }
-        if (seen_.contains(int(*s))) return Fail{ln, QStringLiteral("section %1 given twice").arg(t)};
-        if (seen_.isEmpty() && *s != Section::Plugin) return Fail{ln, QStringLiteral("the file must begin with [Plugin]")};
-        seen_.insert(int(*s));
+        if (sectionLine_.contains(int(*s))) {
+          add(ln, QStringLiteral("セクション %1 が2回あります（%2行目にもあります）").arg(t).arg(sectionLine_.value(int(*s))));
+          section_ = Section::Skipped;
+          continue;
+        }
+        if (sectionLine_.isEmpty() && *s != Section::Plugin && !toldPluginFirst) {
+          add(ln, QStringLiteral("ファイルは [Plugin] セクションで始めてください"));
+          toldPluginFirst = true;
+        }
+        sectionLine_.insert(int(*s), ln);
         section_ = *s;
         continue;
       }
@@ -354,77 +373,89 @@ public:
         continue;
       }
       if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'#')) continue;
-      std::optional<Fail> f;
       switch (section_) {
-        case Section::None: return Fail{ln, QStringLiteral("the file must begin with [Plugin]")};
-        case Section::Plugin: f = pluginLine(t, ln); break;
-        case Section::PlgInfo: f = infoLine(t, ln); break;
-        case Section::Corps: f = corpLine(t, ln); break;
-        case Section::Draw: f = drawLine(t, ln); break;
-        case Section::Comment: break;
+        case Section::None:
+          if (!toldPluginFirst) add(ln, QStringLiteral("ファイルは [Plugin] セクションで始めてください"));
+          toldPluginFirst = true;
+          break;
+        case Section::Plugin: pluginLine(t, ln); break;
+        case Section::PlgInfo: infoLine(t, ln); break;
+        case Section::Corps: corpLine(t, ln); break;
+        case Section::Draw: drawLine(t, ln); break;
+        case Section::Comment:
+        case Section::Skipped: break;
       }
-      if (f) return *f;
     }
-    if (auto f = finish(comment)) return *f;
+    finish(comment);
     return p_;
   }
 
+  QList<Problem> problems;
+
 private:
+  void add(int line, const QString& message, bool warning = false) {
+    problems.append(Problem{line, message, warning});
+  }
+  void add(const Fail& f) { add(f.line, f.message); }
+
   std::optional<std::pair<QString, QString>> keyValue(const QString& t) {
     const qsizetype eq = t.indexOf(u'=');
     if (eq <= 0) return std::nullopt;
     return std::pair{t.left(eq).trimmed(), t.mid(eq + 1).trimmed()};
   }
 
-  std::optional<Fail> pluginLine(const QString& t, int ln) {
+  void pluginLine(const QString& t, int ln) {
     const auto kv = keyValue(t);
-    if (!kv) return Fail{ln, QStringLiteral("expected Key=Value")};
+    if (!kv) return add(ln, QStringLiteral("「キー=値」の形ではありません"));
     const auto& [k, v] = *kv;
     const QString key = k.toLower();
-    if (pluginKeys_.contains(key)) return Fail{ln, QStringLiteral("%1 given twice").arg(k)};
+    if (pluginKeys_.contains(key)) return add(ln, QStringLiteral("%1 が2回あります").arg(k));
     pluginKeys_.insert(key);
     if (key == u"format") {
-      if (v != u"4SP") return Fail{ln, QStringLiteral("Format must be 4SP")};
+      if (v != u"4SP") add(ln, QStringLiteral("Format は 4SP にしてください（「%1」）").arg(v));
     } else if (key == u"version") {
-      if (v != u"1") return Fail{ln, QStringLiteral("only Version=1 is known")};
+      if (v != u"1") add(ln, QStringLiteral("Version は 1 だけです（「%1」）").arg(v));
     } else if (key == u"name") {
-      if (v.size() > 64) return Fail{ln, QStringLiteral("Name longer than 64 characters")};
+      if (v.size() > 64) add(ln, QStringLiteral("Name が長すぎます（64文字まで）"));
       p_.name = v;
     } else {
-      return Fail{ln, QStringLiteral("[Plugin] has no key %1").arg(k)};
+      add(ln, QStringLiteral("[Plugin] に %1 というキーはありません（Format Version Name）").arg(k));
     }
-    return std::nullopt;
   }
 
-  std::optional<Fail> infoLine(const QString& t, int ln) {
+  void infoLine(const QString& t, int ln) {
     const auto kv = keyValue(t);
-    if (!kv) return Fail{ln, QStringLiteral("expected Key=Value")};
+    if (!kv) return add(ln, QStringLiteral("「キー=値」の形ではありません"));
     const auto& [k, v] = *kv;
     for (size_t i = 0; i < kInfoKeys.size(); ++i) {
       if (k.compare(QLatin1String(kInfoKeys[i]), Qt::CaseInsensitive) != 0) continue;
-      if (infoSeen_[i]) return Fail{ln, QStringLiteral("%1 given twice").arg(k)};
+      if (infoLine_[i])
+        return add(ln, QStringLiteral("%1 が2回あります（%2行目にもあります）").arg(k).arg(infoLine_[i]));
+      infoLine_[i] = ln;
       const auto r = ReadInt(v, kInfoRanges[i].lo, kInfoRanges[i].hi);
       if (!r)
-        return Fail{ln, QStringLiteral("%1 must be a whole number from %2 to %3")
-                            .arg(QLatin1String(kInfoKeys[i])).arg(kInfoRanges[i].lo).arg(kInfoRanges[i].hi)};
-      infoSeen_[i] = true;
+        return add(ln, QStringLiteral("%1 は %2 から %3 までの整数にしてください（「%4」）")
+                           .arg(QLatin1String(kInfoKeys[i])).arg(kInfoRanges[i].lo).arg(kInfoRanges[i].hi).arg(v));
+      infoValid_[i] = true;
       InfoField(p_.info, i) = *r;
-      return std::nullopt;
+      return;
     }
-    return Fail{ln, QStringLiteral("[PlgInfo] has no key %1").arg(k)};
+    add(ln, QStringLiteral("[PlgInfo] に %1 というキーはありません").arg(k));
   }
 
-  std::optional<Fail> corpLine(const QString& t, int ln) {
-    if (p_.corps.size() >= kMaxCorps) return Fail{ln, QStringLiteral("more than %1 companies").arg(kMaxCorps)};
-    if (t.size() > kMaxCorpChars) return Fail{ln, QStringLiteral("company name longer than %1 characters").arg(kMaxCorpChars)};
+  void corpLine(const QString& t, int ln) {
+    if (p_.corps.size() >= kMaxCorps) {
+      if (!toldCorps_) add(ln, QStringLiteral("会社名が多すぎます（%1件まで）").arg(kMaxCorps));
+      toldCorps_ = true;
+      return;
+    }
+    if (t.size() > kMaxCorpChars) add(ln, QStringLiteral("会社名が長すぎます（%1文字まで）").arg(kMaxCorpChars));
     p_.corps << t;
-    return std::nullopt;
   }
 
-  std::optional<Fail> drawLine(const QString& t, int ln) {
-    if (p_.items.size() >= kMaxItems) return Fail{ln, QStringLiteral("more than %1 drawing lines").arg(kMaxItems)};
+  void drawLine(const QString& t, int ln) {
     const auto tok = Tokenize(t);
-    if (const QString* e = std::get_if<QString>(&tok)) return Fail{ln, *e};
+    if (const QString* e = std::get_if<QString>(&tok)) return add(ln, *e);
     const Command& c = std::get<Command>(tok);
     Args a(c, ln);
     const QString word = c.word.toLower();
@@ -434,24 +465,31 @@ private:
       a.only({"face", "size", "bold", "italic", "color"});
       if (a.has("face")) {
         const QString face = a.text("face", false).trimmed();
-        if (face.isEmpty() || face.size() > 64) a.fail(QStringLiteral("face must be 1 to 64 characters"));
+        if (face.isEmpty() || face.size() > 64) a.fail(QStringLiteral("face は 1 から 64 文字にしてください"));
         font_.face = face;
       }
       if (a.has("size")) {
-        const auto s = ReadSize(a.text("size", false));
-        if (!s) a.fail(QStringLiteral("size must be 4 to 72 points, at most one decimal"));
+        const QString given = a.text("size", false);
+        const auto s = ReadSize(given);
+        if (!s) a.fail(QStringLiteral("size は 4 から 72 ポイント（小数は1桁まで）にしてください（「%1」）").arg(given));
         font_.size = s.value_or(font_.size);
       }
       font_.bold = a.flag("bold", font_.bold);
       font_.italic = a.flag("italic", font_.italic);
       font_.color = a.color("color", font_.color);
-      if (a.error) return a.error;
-      return std::nullopt;  // a state change, not an item
+      for (const Fail& f : a.all) add(f);
+      return;  // a state change, not an item
     }
+    if (items_ >= kMaxItems) {
+      if (!toldItems_) add(ln, QStringLiteral("描画の行が多すぎます（Font 以外で%1行まで）").arg(kMaxItems));
+      toldItems_ = true;
+      return;
+    }
+    ++items_;
     if (word == u"paper") {
       a.only({"color"});
       it.kind = DrawItem::Kind::Paper;
-      if (!a.has("color")) a.fail(QStringLiteral("'color' is missing"));
+      if (!a.has("color")) a.fail(QStringLiteral("color がありません"));
       it.color = a.color("color", Qt::white);
     } else if (word == u"line") {
       a.only({"x1", "y1", "x2", "y2", "pen", "color"});
@@ -482,125 +520,197 @@ private:
       if (align.isEmpty() || align == u"left") it.align = Align::Left;
       else if (align == u"center") it.align = Align::Center;
       else if (align == u"right") it.align = Align::Right;
-      else a.fail(QStringLiteral("align must be left, center or right"));
+      else a.fail(QStringLiteral("align は left, center, right のどれかにしてください（「%1」）").arg(align));
       it.when = a.field("when");
       it.unless = a.field("unless");
       it.font = font_;
-      const auto tpl = ReadTemplate(a.text("text", true));
-      if (const QString* e = std::get_if<QString>(&tpl)) a.fail(*e);
-      else it.text = std::get<Template>(tpl);
+      if (a.has("text")) {
+        const auto tpl = ReadTemplate(a.text("text", true));
+        if (const QString* e = std::get_if<QString>(&tpl)) a.fail(*e);
+        else it.text = std::get<Template>(tpl);
+      } else {
+        a.text("text", true);
+      }
     } else if (word == u"barcode") {
       a.only({"type", "x", "y", "w", "h", "data", "ratio", "color"});
       it.kind = DrawItem::Kind::Barcode;
+      const bool typed = a.has("type");
       const QString type = a.text("type", true).toUpper();
+      bool typeKnown = true;
       if (type == u"NW7" || type == u"NW-7" || type == u"CODABAR") it.barcode = BarcodeType::NW7;
       else if (type == u"ITF") it.barcode = BarcodeType::ITF;
-      else if (!a.error) a.fail(QStringLiteral("type must be NW7 or ITF"));
+      else if (typed) {
+        a.fail(QStringLiteral("type は NW7 か ITF にしてください（「%1」）").arg(type));
+        typeKnown = false;
+      } else {
+        typeKnown = false;
+      }
       it.x = a.coord("x", true);
       it.y = a.coord("y", true);
       it.w = a.coord("w", true, 15, 15);
       it.h = a.coord("h", true, 15, 15);
       it.ratio = a.coord("ratio", false, 3, 2, 3);
       it.color = a.color("color", Qt::black);
-      const auto tpl = ReadTemplate(a.text("data", true));
-      if (const QString* e = std::get_if<QString>(&tpl)) a.fail(*e);
-      else it.text = std::get<Template>(tpl);
-      if (!a.error) checkBarcodeLiterals(it, a);
-    } else {
-      return Fail{ln, QStringLiteral("unknown drawing command %1").arg(c.word)};
-    }
-    if (a.error) return a.error;
-    p_.items.append(it);
-    return std::nullopt;
-  }
-
-  // The fixed characters of bar-code data must be ones the code can carry; the fields are
-  // checked when the ticket is drawn.
-  static void checkBarcodeLiterals(const DrawItem& it, Args& a) {
-    auto codable = [&](QChar c) {
-      const bool digit = c >= u'0' && c <= u'9';
-      return it.barcode == BarcodeType::ITF ? digit
-                                            : digit || QStringLiteral("-$:/.+ABCDabcd").contains(c);
-    };
-    for (const auto& part : it.text) {
-      QString fixed = part.literal;
-      if (part.field) {
-        const Field f = *part.field;
-        if (f == Field::Teimei || f == Field::Corp) {
-          a.fail(QStringLiteral("{%1} cannot go into a bar code").arg(FieldName(f)));
-          return;
-        }
-        if ((f == Field::Date || f == Field::Time) && part.format.isEmpty()) {
-          a.fail(QStringLiteral("{%1} in a bar code needs a pattern such as {Date:yyMMdd}").arg(FieldName(f)));
-          return;
-        }
-        fixed.clear();
-        for (QChar c : part.format)  // the pattern's letters become digits
-          if (!(c.unicode() < 0x80 && c.isLetter())) fixed += c;
+      bool dataRead = false;
+      if (a.has("data")) {
+        const auto tpl = ReadTemplate(a.text("data", true));
+        if (const QString* e = std::get_if<QString>(&tpl)) a.fail(*e);
+        else { it.text = std::get<Template>(tpl); dataRead = true; }
+      } else {
+        a.text("data", true);
       }
-      for (QChar c : fixed)
-        if (!codable(c)) {
-          a.fail(QStringLiteral("'%1' cannot be coded in this bar code").arg(c));
-          return;
-        }
+      if (typeKnown && dataRead) checkBarcodeData(it, a.text("data", false), a);
+    } else {
+      --items_;
+      return add(ln, QStringLiteral("%1 という描画コマンドはありません（Paper Font Text Line Box Barcode）").arg(c.word));
     }
+    for (const Fail& f : a.all) add(f);
+    if (a.all.isEmpty()) p_.items.append(it);
+    else failedItems_.append(it);  // still counted when the bar codes are counted
   }
 
-  std::optional<Fail> finish(QStringList& comment) {
-    if (!seen_.contains(int(Section::Plugin))) return Fail{0, QStringLiteral("no [Plugin] section")};
-    if (!pluginKeys_.contains(QStringLiteral("format"))) return Fail{0, QStringLiteral("[Plugin] needs Format=4SP")};
-    if (!pluginKeys_.contains(QStringLiteral("version"))) return Fail{0, QStringLiteral("[Plugin] needs Version=1")};
-    if (!seen_.contains(int(Section::PlgInfo))) return Fail{0, QStringLiteral("no [PlgInfo] section")};
-    for (size_t i = 0; i < kInfoKeys.size(); ++i)
-      if (!infoSeen_[i]) return Fail{0, QStringLiteral("[PlgInfo] lacks %1").arg(QLatin1String(kInfoKeys[i]))};
-    if (!seen_.contains(int(Section::Draw))) return Fail{0, QStringLiteral("no [Draw] section")};
-    const PlgInfo& in = p_.info;
-    if (in.TeiFrom > in.TeiTo) return Fail{0, QStringLiteral("TeiFrom is above TeiTo")};
+  // Bar-code data is tried on the encoder itself with stand-in values for its fields, so a
+  // plug-in that loads is one whose every ticket can be coded, the route and ticket number
+  // within their ranges. Start and stop characters and fixed marks come only from the fixed
+  // text, so the stand-ins decide nothing the real values could change.
+  static void checkBarcodeData(const DrawItem& it, const QString& written, Args& a) {
+    Plugin none;
+    TicketFields sample;
+    sample.Date = QStringLiteral("12-24-2026");
+    sample.Time = QStringLiteral("12:34:56");
+    sample.Keitou = 1;
+    sample.SeiriNum = 1;
+    sample.RecordNo = 1;
+    for (const auto& part : it.text) {
+      if (!part.field) continue;
+      const Field f = *part.field;
+      if (f == Field::Teimei || f == Field::Corp)
+        return a.fail(QStringLiteral("{%1} はバーコードに入れられません（数字のフィールドだけです）").arg(FieldName(f)));
+      if ((f == Field::Date || f == Field::Time) && part.format.isEmpty())
+        return a.fail(QStringLiteral("バーコードの {%1} には {Date:yyMMdd} や {Time:HHmm} のような書式が要ります").arg(FieldName(f)));
+    }
+    const QString data = Expand(it.text, none, sample);
+    const QString why = it.barcode == BarcodeType::ITF ? Barcode::ItfRefusal(data) : Barcode::Nw7Refusal(data);
+    if (!why.isEmpty()) a.fail(QStringLiteral("%1（data=\"%2\"）").arg(why, written));
+  }
 
+  int infoAt(const char* key) const {
+    for (size_t i = 0; i < kInfoKeys.size(); ++i)
+      if (qstrcmp(kInfoKeys[i], key) == 0) return infoLine_[i];
+    return 0;
+  }
+
+  void finish(QStringList& comment) {
+    if (!sectionLine_.contains(int(Section::Plugin))) add(0, QStringLiteral("[Plugin] セクションがありません"));
+    else {
+      if (!pluginKeys_.contains(QStringLiteral("format"))) add(sectionLine_.value(int(Section::Plugin)), QStringLiteral("[Plugin] に Format=4SP がありません"));
+      if (!pluginKeys_.contains(QStringLiteral("version"))) add(sectionLine_.value(int(Section::Plugin)), QStringLiteral("[Plugin] に Version=1 がありません"));
+    }
+    if (!sectionLine_.contains(int(Section::PlgInfo))) {
+      add(0, QStringLiteral("[PlgInfo] セクションがありません"));
+    } else {
+      QStringList missing;
+      for (size_t i = 0; i < kInfoKeys.size(); ++i)
+        if (!infoLine_[i]) missing << QLatin1String(kInfoKeys[i]);
+      if (!missing.isEmpty())
+        add(sectionLine_.value(int(Section::PlgInfo)), QStringLiteral("[PlgInfo] に %1 がありません（14個のキーがどれも要ります）").arg(missing.join(u' ')));
+    }
+    if (!sectionLine_.contains(int(Section::Draw))) add(0, QStringLiteral("[Draw] セクションがありません"));
+
+    auto valid = [&](const char* key) {
+      for (size_t i = 0; i < kInfoKeys.size(); ++i)
+        if (qstrcmp(kInfoKeys[i], key) == 0) return infoValid_[i];
+      return false;
+    };
+    const PlgInfo& in = p_.info;
+    if (valid("TeiFrom") && valid("TeiTo") && in.TeiFrom > in.TeiTo)
+      add(infoAt("TeiFrom"), QStringLiteral("TeiFrom (%1) が TeiTo (%2) より大きくなっています").arg(in.TeiFrom).arg(in.TeiTo));
+
+    const int commentLine = sectionLine_.value(int(Section::Comment));
     while (!comment.isEmpty() && comment.first().trimmed().isEmpty()) comment.removeFirst();
     while (!comment.isEmpty() && comment.last().trimmed().isEmpty()) comment.removeLast();
-    if (comment.size() > kMaxCommentLines) return Fail{0, QStringLiteral("comment longer than %1 lines").arg(kMaxCommentLines)};
     p_.comment = comment.join(u'\n');
-    if (p_.comment.size() > kMaxCommentChars) return Fail{0, QStringLiteral("comment longer than %1 characters").arg(kMaxCommentChars)};
+    if (comment.size() > kMaxCommentLines)
+      add(commentLine, QStringLiteral("特記事項が長すぎます（%1行まで）").arg(kMaxCommentLines));
+    else if (p_.comment.size() > kMaxCommentChars)
+      add(commentLine, QStringLiteral("特記事項が長すぎます（%1文字まで）").arg(kMaxCommentChars));
 
-    if (in.CorpChange >= 1 && p_.corps.isEmpty()) return Fail{0, QStringLiteral("CorpChange needs a [Corps] list")};
-    if (in.CorpChange < 1 && !p_.corps.isEmpty()) return Fail{0, QStringLiteral("a [Corps] list needs CorpChange=1")};
+    if (valid("CorpChange")) {
+      if (in.CorpChange >= 1 && p_.corps.isEmpty())
+        add(infoAt("CorpChange"), QStringLiteral("CorpChange が 1 以上のときは [Corps] に会社名を書いてください"));
+      if (in.CorpChange < 1 && !p_.corps.isEmpty())
+        add(sectionLine_.value(int(Section::Corps)), QStringLiteral("[Corps] の会社名を使うには CorpChange を 1 以上にしてください"));
+    }
 
     // What the capability list tells the user must be what the ticket prints.
     int barcodes = 0;
-    for (const DrawItem& it : p_.items) {
-      if (it.kind == DrawItem::Kind::Barcode) ++barcodes;
+    int firstBarcodeLine = 0;
+    QList<const DrawItem*> all;
+    for (const DrawItem& it : p_.items) all.append(&it);
+    for (const DrawItem& it : failedItems_) all.append(&it);
+    std::sort(all.begin(), all.end(), [](const DrawItem* x, const DrawItem* y) { return x->line < y->line; });
+    for (const DrawItem* it : all) {
+      if (it->kind == DrawItem::Kind::Barcode) {
+        ++barcodes;
+        if (!firstBarcodeLine) firstBarcodeLine = it->line;
+      }
       auto uses = [&](Field f) {
-        if (it.when == f || it.unless == f) return true;
-        for (const auto& part : it.text)
+        if (it->when == f || it->unless == f) return true;
+        for (const auto& part : it->text)
           if (part.field == f) return true;
         return false;
       };
-      const std::array<std::tuple<Field, bool, const char*>, 5> needs = {{
-          {Field::Date, in.CanDate == 1, "CanDate=1"},
-          {Field::Time, in.CanTime == 1, "CanTime=1"},
-          {Field::Keitou, in.CanKeitou == 1, "CanKeitou=1"},
-          {Field::Teimei, in.CanTeimei == 1, "CanTeimei=1"},
-          {Field::Corp, in.CorpChange >= 1, "CorpChange=1"}}};
-      for (const auto& [f, allowed, what] : needs)
-        if (uses(f) && !allowed)
-          return Fail{it.line, QStringLiteral("{%1} needs %2").arg(FieldName(f), QLatin1String(what))};
+      const std::array<std::tuple<Field, const char*, bool>, 5> needs = {{
+          {Field::Date, "CanDate", in.CanDate == 1},
+          {Field::Time, "CanTime", in.CanTime == 1},
+          {Field::Keitou, "CanKeitou", in.CanKeitou == 1},
+          {Field::Teimei, "CanTeimei", in.CanTeimei == 1},
+          {Field::Corp, "CorpChange", in.CorpChange >= 1}}};
+      for (const auto& [f, key, allowed] : needs)
+        if (uses(f) && valid(key) && !allowed)
+          add(it->line, QStringLiteral("{%1} を使うには [PlgInfo] の %2 を 1 にしてください（いまは %3）")
+                            .arg(FieldName(f), QLatin1String(key)).arg(InfoField(p_.info, infoIndex(key))));
     }
-    if (in.CanBarcode == 1) {
-      if (barcodes != in.BarcodeNum)
-        return Fail{0, QStringLiteral("BarcodeNum is %1 but the drawing has %2 bar codes").arg(in.BarcodeNum).arg(barcodes)};
-    } else if (barcodes > 0) {
-      return Fail{0, QStringLiteral("bar codes need CanBarcode=1")};
+    if (valid("CanBarcode") && in.CanBarcode == 1) {
+      if (valid("BarcodeNum") && barcodes != in.BarcodeNum)
+        add(infoAt("BarcodeNum"), QStringLiteral("BarcodeNum は %1 ですが、[Draw] のバーコードは %2 本です").arg(in.BarcodeNum).arg(barcodes));
+    } else if (valid("CanBarcode") && barcodes > 0) {
+      add(firstBarcodeLine, QStringLiteral("バーコードを描くには [PlgInfo] の CanBarcode を 1 にしてください"));
     }
-    return std::nullopt;
+
+    // The console shows only so much of the ticket; the rest is there but never seen.
+    if (valid("PrevWidth") && valid("PrevHeight") &&
+        (in.PrevWidth > kVisiblePrevWidth || in.PrevHeight > kVisiblePrevHeight))
+      add(in.PrevWidth > kVisiblePrevWidth ? infoAt("PrevWidth") : infoAt("PrevHeight"),
+          QStringLiteral("整理券の大きさ %1 × %2 twips は集中操作盤のプレビューに見える %3 × %4 twips "
+                         "を超えています。はみ出した所は見えません")
+              .arg(in.PrevWidth).arg(in.PrevHeight).arg(kVisiblePrevWidth).arg(kVisiblePrevHeight),
+          /*warning=*/true);
+
+    std::stable_sort(problems.begin(), problems.end(), [](const Problem& x, const Problem& y) {
+      // File-wide problems (line 0) after the ones that have a line.
+      const int lx = x.line > 0 ? x.line : INT_MAX, ly = y.line > 0 ? y.line : INT_MAX;
+      return lx < ly;
+    });
+  }
+
+  static size_t infoIndex(const char* key) {
+    for (size_t i = 0; i < kInfoKeys.size(); ++i)
+      if (qstrcmp(kInfoKeys[i], key) == 0) return i;
+    return 0;
   }
 
   Plugin p_;
   Section section_ = Section::None;
-  QSet<int> seen_;
+  QHash<int, int> sectionLine_;  // section -> the line of its header
   QSet<QString> pluginKeys_;
-  std::array<bool, 14> infoSeen_{};
+  std::array<int, 14> infoLine_{};    // where each key was given, 0 = not given
+  std::array<bool, 14> infoValid_{};  // and whether its value read
   FontStyle font_;
+  int items_ = 0;
+  bool toldItems_ = false;
+  bool toldCorps_ = false;
+  QList<DrawItem> failedItems_;
 };
 
 struct CacheEntry {
@@ -616,8 +726,9 @@ QHash<QString, CacheEntry>& cache() {
 
 ParseResult Failed(int line, const QString& message) {
   ParseResult r;
+  r.problems.append(Problem{line, message, false});
   r.line = line;
-  r.error = line > 0 ? QStringLiteral("line %1: %2").arg(line).arg(message) : message;
+  r.error = Describe(r.problems.first());
   return r;
 }
 
@@ -629,40 +740,48 @@ QString FieldName(Field f) {
   return QString();
 }
 
+QString Describe(const Problem& p) {
+  const QString text = p.warning ? QStringLiteral("注意: ") + p.message : p.message;
+  return p.line > 0 ? QStringLiteral("%1行目: %2").arg(p.line).arg(text) : text;
+}
+
 ParseResult Parse(const QByteArray& bytes) {
-  if (bytes.isEmpty()) return Failed(0, QStringLiteral("empty file"));
-  if (bytes.size() > kMaxFileBytes) return Failed(0, QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes));
+  if (bytes.isEmpty()) return Failed(0, QStringLiteral("ファイルが空です"));
+  if (bytes.size() > kMaxFileBytes)
+    return Failed(0, QStringLiteral("ファイルが大きすぎます（%1バイトまで）").arg(kMaxFileBytes));
   const auto text = DecodeText(bytes);
-  if (!text) return Failed(0, QStringLiteral("not a text file"));
+  if (const Fail* f = std::get_if<Fail>(&text)) return Failed(f->line, f->message);
   Reader reader;
-  auto r = reader.run(*text);
-  if (const Fail* f = std::get_if<Fail>(&r)) return Failed(f->line, f->message);
-  ParseResult ok;
-  ok.plugin = std::make_shared<const Plugin>(std::move(std::get<Plugin>(r)));
-  return ok;
+  Plugin plugin = reader.run(std::get<QString>(text));
+  ParseResult r;
+  r.problems = reader.problems;
+  for (const Problem& p : r.problems) {
+    if (p.warning) continue;
+    r.line = p.line;
+    r.error = Describe(p);
+    break;
+  }
+  if (r.error.isEmpty()) r.plugin = std::make_shared<const Plugin>(std::move(plugin));
+  return r;
 }
 
 ParseResult Load(const QString& path) {
-  if (path.isEmpty()) return Failed(0, QStringLiteral("no path"));
+  if (path.isEmpty()) return Failed(0, QStringLiteral("ファイルが指定されていません"));
   const QFileInfo fi(path);
-  if (!fi.exists()) return Failed(0, QStringLiteral("no such file"));
-  if (!fi.isFile()) return Failed(0, QStringLiteral("not a file"));
+  if (!fi.exists()) return Failed(0, QStringLiteral("ファイルがありません"));
   const QString key = fi.absoluteFilePath();
   const QDateTime mtime = fi.lastModified();
   auto& c = cache();
-  if (auto it = c.find(key); it != c.end() && it->mtime == mtime && it->size == fi.size())
-    return it->result;
-  ParseResult r;
-  if (fi.size() > kMaxFileBytes) {
-    r = Failed(0, QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes));
-  } else {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-      r = Failed(0, QStringLiteral("cannot be read"));
-    } else {
-      r = Parse(f.read(kMaxFileBytes + 1));
-    }
-  }
+  if (fi.isFile())
+    if (auto it = c.find(key); it != c.end() && it->mtime == mtime && it->size == fi.size())
+      return it->result;
+  // Whatever the name showed a moment ago, only a regular file is read, and never more than a
+  // plug-in can be.
+  const ApiLib::FileRead file = ApiLib::ReadRegularFile(path, kMaxFileBytes);
+  if (file.error == ApiLib::FileReadError::TooLarge)
+    return Failed(0, QStringLiteral("ファイルが大きすぎます（%1バイトまで）").arg(kMaxFileBytes));
+  if (!file.ok()) return Failed(0, file.message());
+  const ParseResult r = Parse(file.bytes);
   // A handful of plug-ins is the usual; a long session of trying files should not grow forever.
   if (c.size() >= 64) c.clear();
   c.insert(key, CacheEntry{mtime, fi.size(), r});

@@ -2,6 +2,7 @@
 #include "plugin/SeirikenRender.h"
 
 #include "plugin/Barcode.h"
+#include "plugin/TicketPattern.h"
 #include "support/ApiLib.h"
 
 #include <QDate>
@@ -38,12 +39,12 @@ QString FieldText(const TemplatePart& part, const Plugin& p, const TicketFields&
       // printed as it came.
       QDate d = QDate::fromString(f.Date, QStringLiteral("MM-dd-yyyy"));
       if (!d.isValid()) d = QDate::fromString(f.Date, QStringLiteral("yyyy/MM/dd"));
-      return d.isValid() ? d.toString(part.format) : f.Date;
+      return d.isValid() ? FormatDate(d, part.format) : f.Date;
     }
     case Field::Time: {
       if (part.format.isEmpty()) return f.Time;
       const QTime t = QTime::fromString(f.Time, QStringLiteral("HH:mm:ss"));
-      return t.isValid() ? t.toString(part.format) : f.Time;
+      return t.isValid() ? FormatTime(t, part.format) : f.Time;
     }
   }
   return QString();

@@ -1,6 +1,8 @@
 // mdlSeiriken: capability lines, plug-in loading, ticket dates and the preview step.
 #include "plugin/mdlSeiriken.h"
 
+#include "plugin/SeirikenPlugin.h"
+
 #include <QDate>
 #include <QPainter>
 #include <cmath>
@@ -54,6 +56,17 @@ PlginLoad SetPlgin(const QString& path) {
   return r;
 }
 
+QString LoadErrorText(const QString& path) {
+  const Seiriken::ParseResult r = Seiriken::Load(path);
+  if (r.plugin) return kLoadErrorText;
+  int errors = 0;
+  for (const Seiriken::Problem& p : r.problems) errors += p.warning ? 0 : 1;
+  QString text = kLoadErrorText + QStringLiteral("\n\n") + r.error;
+  if (errors > 1)
+    text += QStringLiteral("\n（ほかに %1 件あります。plgcheck ですべてを確かめられます）").arg(errors - 1);
+  return text;
+}
+
 ChooseOutcome ChoosePlugin(const QString& chosen) {
   ChooseOutcome o;
   if (chosen.isEmpty()) {
@@ -66,7 +79,7 @@ ChooseOutcome ChoosePlugin(const QString& chosen) {
     o.newPath = chosen;
   } else {
     ApiLib::MessageRequest m;
-    m.text = kLoadErrorText;
+    m.text = LoadErrorText(chosen);
     m.title = kLoadErrorTitle;
     m.icon = ApiLib::MsgIcon::Critical;
     o.message = m;

@@ -4,7 +4,7 @@
 
 #include "settings/SettingsRecord.h"
 #include "support/ApiLib.h"
-#include "support/KVP4Plugin.h"
+#include "plugin/KVP4Plugin.h"
 #include "support/KVP4Res.h"
 
 #include <QColor>
@@ -20,6 +20,9 @@ namespace mdlSeiriken {
 inline const QString kLoadErrorText = QStringLiteral("指定したファイルはプラグインでないか、内容が不正です");
 inline const QString kLoadErrorTitle = QStringLiteral("プラグインロードエラー");
 inline const QString kChooserTitle = QStringLiteral("プラグインの選択");
+// The error box's text for a file that did not load: the board's sentence, then the first
+// reason with its line, so the plug-in's author learns what to mend.
+QString LoadErrorText(const QString& path);
 // Description, NUL, pattern, NUL, and the closing NUL.
 QString ChooserFilter();
 

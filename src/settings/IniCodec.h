@@ -4,33 +4,15 @@
 #pragma once
 
 #include "settings/SettingsRecord.h"
+#include "support/Errors.h"
 
 #include <QByteArray>
 #include <QString>
 #include <optional>
 
-// An error as the board reports it: the number of the platform's error and its description.
-struct IniError {
-  int number = 0;
-  QString description;
-  bool ok() const { return number == 0; }
-  static IniError none() { return {}; }
-  static IniError of(int number);  // with the platform's Japanese description
-};
-
-namespace IniErrorNo {
-constexpr int SubscriptRange = 9;
-constexpr int OutOfMemory = 7;
-constexpr int Internal = 51;
-constexpr int BadFileName = 52;
-constexpr int FileNotFound = 53;
-constexpr int DeviceIo = 57;
-constexpr int DiskFull = 61;
-constexpr int PastEndOfFile = 62;
-constexpr int PermissionDenied = 70;
-constexpr int PathFileAccess = 75;
-constexpr int InvalidPropertyValue = 380;  // a list index outside its list, say
-}  // namespace IniErrorNo
+// The settings file's errors are the board's own, with the platform's numbers.
+using IniError = BoardError;
+namespace IniErrorNo = ErrorNo;
 
 namespace IniCodec {
 

@@ -1,128 +1,54 @@
 // OptionTransfer: the order of the 61 values, as a table of accessors into the record.
 #include "settings/OptionTransfer.h"
 
+#include "settings/SettingsFields.h"
+
+#include <algorithm>
+
 namespace OptionTransfer {
 namespace {
 
 struct Slot {
   Value value;
+  const SettingsFields::Field* field = nullptr;
   QString& (*text)(SettingsRecord&) = nullptr;
   int16_t& (*i16)(SettingsRecord&) = nullptr;
   uint32_t& (*colour)(SettingsRecord&) = nullptr;
 };
 
-// Groups of option buttons: selecting one clears the rest, as on the dialog.
-enum Group {
-  kNone = 0,
-  kPanelMode,    // Option3(0), (1)
-  kPanelOff,     // Option3(7), (6)
-  kPanelOn1,     // Option3(3), (2)
-  kPanelOn2,     // Option3(4), (5)
-  kStepPlay,     // Option6
-  kStepChoice,   // Option2(0), (1)
-  kTapePlay,     // Option7
-  kTapeChoice,   // Option2(2), (3)
-  kTicketDate,   // Option4
-};
+Kind kindOf(SettingsFields::Kind k) {
+  switch (k) {
+    case SettingsFields::Kind::Text: return Kind::Text;
+    case SettingsFields::Kind::Check: return Kind::Check;
+    case SettingsFields::Kind::Option: return Kind::Option;
+    case SettingsFields::Kind::List: return Kind::List;
+    default: return Kind::Colour;
+  }
+}
 
-#define TEXT(item, ctl, name, path) \
-  Slot{{0, item, ctl, name, Kind::Text, 0, kNone}, [](SettingsRecord& r) -> QString& { return r.path; }}
-#define COLOUR(item, ctl, name, path)                                           \
-  Slot{{0, item, ctl, name, Kind::Colour, 0, kNone}, nullptr, nullptr,           \
-       [](SettingsRecord& r) -> uint32_t& { return r.path; }}
-#define CHECK(item, ctl, name, path)                 \
-  Slot{{0, item, ctl, name, Kind::Check, 0, kNone}, nullptr, \
-       [](SettingsRecord& r) -> int16_t& { return r.path; }}
-#define OPTION(item, ctl, name, path, group)          \
-  Slot{{0, item, ctl, name, Kind::Option, 0, group}, nullptr, \
-       [](SettingsRecord& r) -> int16_t& { return r.path; }}
-#define LIST(item, ctl, name, path, size)                  \
-  Slot{{0, item, ctl, name, Kind::List, size, kNone}, nullptr, \
-       [](SettingsRecord& r) -> int16_t& { return r.path; }}
-
+// The dialog's fields in the order it sets them: step by step, and within a step the values it
+// sets early first, then the rest in the file's order.
 std::vector<Slot> buildTable() {
-  std::vector<Slot> s = {
-      TEXT(1, "Text2(0)", "FareDataDir", dataDir.FareDataDir),
-      TEXT(1, "Text2(1)", "TapeDataDir", dataDir.TapeDataDir),
-      CHECK(2, "Check1", "UseSeiriNumAuto", panel.UseSeiriNumAuto),
-      COLOUR(3, "Command5(0)", "SeiriNumColor(0)", panel.SeiriNumColor[0]),
-      COLOUR(3, "Command5(1)", "SeiriNumColor(1)", panel.SeiriNumColor[1]),
-      COLOUR(3, "Command5(2)", "SeiriNumColor(2)", panel.SeiriNumColor[2]),
-      LIST(4, "Combo2", "SeiriNumMode", panel.SeiriNumMode, 12),
-      CHECK(4, "Check2", "SeiriNumZeroPad", panel.SeiriNumZeroPad),
-      OPTION(5, "Option3(0)", "PanelAuto", panel.PanelAuto, kPanelMode),
-      OPTION(5, "Option3(1)", "PanelManual", panel.PanelManual, kPanelMode),
-      OPTION(5, "Option3(7)", "PanelOffBuiltin", panel.PanelOffBuiltin, kPanelOff),
-      OPTION(5, "Option3(6)", "PanelOffUser", panel.PanelOffUser, kPanelOff),
-      OPTION(5, "Option3(3)", "PanelOn1Builtin", panel.PanelOn1Builtin, kPanelOn1),
-      OPTION(5, "Option3(2)", "PanelOn1User", panel.PanelOn1User, kPanelOn1),
-      OPTION(5, "Option3(4)", "PanelOn2Builtin", panel.PanelOn2Builtin, kPanelOn2),
-      OPTION(5, "Option3(5)", "PanelOn2User", panel.PanelOn2User, kPanelOn2),
-      TEXT(6, "txtSelectPanel(0)", "UserPanelFile(0)", panel.UserPanelFile[0]),
-      TEXT(6, "txtSelectPanel(1)", "UserPanelFile(1)", panel.UserPanelFile[1]),
-      TEXT(6, "txtSelectPanel(2)", "UserPanelFile(2)", panel.UserPanelFile[2]),
-      COLOUR(7, "Command8(0)", "DegitBackColor", degitColor.DegitBackColor),
-      COLOUR(7, "Command8(1)", "DegitBaseForeColor", degitColor.DegitBaseForeColor),
-      COLOUR(7, "Command8(2)", "DegitForeColor", degitColor.DegitForeColor),
-      CHECK(8, "Check3(0)", "ShowStopOrder", degitColor.ShowStopOrder),
-      LIST(8, "Combo4(0)", "StopOrderCell", degitColor.StopOrderCell, 50),
-      CHECK(8, "Check3(4)", "CountFromZero", degitColor.CountFromZero),
-      CHECK(8, "Check3(1)", "ShowSeiriNum", degitColor.ShowSeiriNum),
-      LIST(8, "Combo4(1)", "SeiriNumCell", degitColor.SeiriNumCell, 50),
-      CHECK(8, "Check3(2)", "ShowRouteNum", degitColor.ShowRouteNum),
-      LIST(8, "Combo4(2)", "RouteNumCell", degitColor.RouteNumCell, 50),
-      CHECK(8, "Check3(3)", "ShowDataColumn", degitColor.ShowDataColumn),
-      LIST(8, "Combo4(4)", "DataColumnIndex", degitColor.DataColumnIndex, 150),
-      LIST(8, "Combo4(3)", "DataColumnCell", degitColor.DataColumnCell, 50),
-      COLOUR(9, "Command9(0)", "ChimeiBackColor", chimei.ChimeiBackColor),
-      COLOUR(9, "Command9(1)", "ChimeiForeColor", chimei.ChimeiForeColor),
-      LIST(9, "Combo3", "ChimeiFontMode", chimei.ChimeiFontMode, 5),
-      CHECK(9, "Check4", "ChimeiFontBold", chimei.ChimeiFontBold),
-      TEXT(10, "txtSelectSound(0)", "RouteSetSound", sound.RouteSetSound),
-      TEXT(10, "txtSelectSound(1)", "ResetSound", sound.ResetSound),
-      // The dialog sets the playback buttons before the choice buttons; the file keeps the
-      // choice first. Only the order of setting matters here.
-      OPTION(11, "Option6(0)", "StepSoundSync", sound.StepSoundSync, kStepPlay),
-      OPTION(11, "Option6(1)", "StepSoundAsync", sound.StepSoundAsync, kStepPlay),
-      OPTION(11, "Option2(0)", "StepSoundAlways", sound.StepSoundAlways, kStepChoice),
-      OPTION(11, "Option2(1)", "StepSoundByColumn", sound.StepSoundByColumn, kStepChoice),
-      TEXT(11, "txtSelectSound(7)", "StepSound", sound.StepSound),
-      LIST(11, "Combo1", "StepSoundColumn", sound.StepSoundColumn, 150),
-      TEXT(11, "txtSelectSound(8)", "StepSound1", sound.StepSound1),
-      TEXT(11, "txtSelectSound(9)", "StepSound2", sound.StepSound2),
-      TEXT(11, "txtSelectSound(10)", "StepSound3", sound.StepSound3),
-      OPTION(12, "Option7(0)", "PreTapeSoundSync", sound.PreTapeSoundSync, kTapePlay),
-      OPTION(12, "Option7(1)", "PreTapeSoundAsync", sound.PreTapeSoundAsync, kTapePlay),
-      OPTION(12, "Option2(2)", "PreTapeSoundAlways", sound.PreTapeSoundAlways, kTapeChoice),
-      OPTION(12, "Option2(3)", "PreTapeSoundByFlag", sound.PreTapeSoundByFlag, kTapeChoice),
-      TEXT(12, "txtSelectSound(3)", "PreTapeSound", sound.PreTapeSound),
-      TEXT(12, "txtSelectSound(4)", "PreTapeSound1", sound.PreTapeSound1),
-      TEXT(12, "txtSelectSound(5)", "PreTapeSound2", sound.PreTapeSound2),
-      TEXT(12, "txtSelectSound(6)", "PreTapeSound3", sound.PreTapeSound3),
-      CHECK(13, "chkUseSeiriPrev", "UseSeiriPrev", seiriken.UseSeiriPrev),
-      TEXT(13, "txtSeiriPlgDir", "SeiriPlgFile", seiriken.SeiriPlgFile),
-      OPTION(13, "Option4(0)", "DateSystemPrint", seiriken.DateSystemPrint, kTicketDate),
-      OPTION(13, "Option4(1)", "DateSystemRoute", seiriken.DateSystemRoute, kTicketDate),
-      OPTION(13, "Option4(2)", "DateFixed", seiriken.DateFixed, kTicketDate),
-      TEXT(13, "Label10", "FixedDate", seiriken.FixedDate),
-  };
+  std::vector<Slot> s;
+  for (const SettingsFields::Field& f : SettingsFields::All()) {
+    if (f.item == 0) continue;
+    s.push_back(Slot{{0, f.item, f.control, f.name, kindOf(f.kind), f.listSize, f.optionGroup},
+                     &f, f.text, f.i16, f.colour});
+  }
+  std::stable_sort(s.begin(), s.end(), [](const Slot& a, const Slot& b) {
+    if (a.value.item != b.value.item) return a.value.item < b.value.item;
+    return a.field->setEarly && !b.field->setEarly;
+  });
   for (size_t i = 0; i < s.size(); ++i) s[i].value.number = int(i) + 1;
   return s;
 }
-
-#undef TEXT
-#undef COLOUR
-#undef CHECK
-#undef OPTION
-#undef LIST
 
 const std::vector<Slot>& table() {
   static const std::vector<Slot> s = buildTable();
   return s;
 }
 
-// The accessors only hand out references; reading through them never writes.
-SettingsRecord& readable(const SettingsRecord& r) { return const_cast<SettingsRecord&>(r); }
+using SettingsFields::readable;
 
 bool inRange(const Value& v, int16_t x) {
   switch (v.kind) {
@@ -146,6 +72,15 @@ const std::vector<Value>& Order() {
     return o;
   }();
   return order;
+}
+
+const std::vector<const SettingsFields::Field*>& OrderFields() {
+  static const std::vector<const SettingsFields::Field*> fields = [] {
+    std::vector<const SettingsFields::Field*> f;
+    for (const Slot& s : table()) f.push_back(s.field);
+    return f;
+  }();
+  return fields;
 }
 
 namespace {

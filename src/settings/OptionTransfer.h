@@ -10,6 +10,7 @@
 #pragma once
 
 #include "settings/IniCodec.h"
+#include "settings/SettingsFields.h"
 #include "settings/SettingsRecord.h"
 
 #include <QString>
@@ -33,6 +34,8 @@ struct Value {
 
 // The 61 values in the order of the transfer.
 const std::vector<Value>& Order();
+// The same values as rows of the settings table, index for index with Order().
+const std::vector<const SettingsFields::Field*>& OrderFields();
 
 struct Hooks {
   // After each value has landed in the live settings: the dialog shows it in its control and

@@ -1,16 +1,10 @@
-// frmOption: the options dialog's event handling, its transfer to and from Live() and the
-// application of its settings to the panel. The pages themselves are built in
-// frmOptionPages.cpp.
+// frmOption: the options dialog's event handling and its transfer to and from Live(). The pages
+// themselves are built in frmOptionPages.cpp; the owner applies what it holds to the panel.
 #include "settings/frmOption.h"
 
-#include "app/Windows.h"
-#include "console/frmCtl.h"
-#include "controls/ChimeiCtl_A.h"
 #include "controls/M_Degit.h"
-#include "panel/Form1.h"
-#include "panel/mdlK31_000.h"
-#include "plugin/SeirikenPage.h"
 #include "settings/OptionPages.h"
+#include "settings/OptionTransfer.h"
 #include "settings/SettingsRecord.h"
 #include "settings/frmOptionWidgets.h"
 #include "support/ApiLib.h"
@@ -22,15 +16,10 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QUrl>
-#include <QVBoxLayout>
-#include <algorithm>
-
-OptionValueError::OptionValueError() : std::runtime_error("プロパティの値が不正です。") {}
 
 frmOption::frmOption(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmOption"));
@@ -67,11 +56,6 @@ frmOption::frmOption(QWidget* parent) : QDialog(parent) {
 
   bindSettings();
 
-  seirikenPage_ = new SeirikenPage(Frame1_[5]);
-  auto* pageLayout = new QVBoxLayout(Frame1_[5]);
-  pageLayout->setContentsMargins(6, 16, 6, 4);
-  pageLayout->addWidget(seirikenPage_);
-
   // The design-time state: unchecked boxes keep their lists disabled, the automatic panels
   // keep the per-state frames hidden, and the first page and the step-sound frame are in front.
   Check1_Click();
@@ -84,6 +68,11 @@ frmOption::frmOption(QWidget* parent) : QDialog(parent) {
 }
 
 QWidget* frmOption::seirikenPageHost() const { return Frame1_[5]; }
+
+void frmOption::setSeirikenPage(QWidget* page, std::function<void(const SeirikenInfo&)> load) {
+  seirikenPage_ = page;
+  loadSeirikenPage_ = std::move(load);
+}
 
 void frmOption::LoadHidden() {
   refreshFromLive();
@@ -112,15 +101,14 @@ void frmOption::loadItems(bool withSideEffects) {
       case Step::Value:
         try {
           item.load(loaded);
-        } catch (const OptionValueError&) {
+        } catch (const BoardError&) {
           storeAllToLive();
           throw;
         }
         item.store();
         break;
       case Step::Backlight:
-        if (withSideEffects && Windows::ctl())
-          Windows::ctl()->Option4_Click(Windows::ctl()->selectedBacklight());
+        if (withSideEffects) emit backlightRequested();
         break;
       case Step::Preview:
         showDigitColorsInPreview();
@@ -164,7 +152,7 @@ void frmOption::bindCheck(QCheckBox* box, std::function<int16_t&(SettingsRecord&
   items_.push_back({Step::Value,
                     [box, field](SettingsRecord& r) {
                       const int16_t v = field(r);
-                      if (v < 0 || v > 2) throw OptionValueError();
+                      if (v < 0 || v > 2) throw BoardError::of(ErrorNo::InvalidPropertyValue);
                       if (v == 2) box->setTristate(true);
                       box->setCheckState(v == 1 ? Qt::Checked
                                                 : v == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
@@ -188,7 +176,7 @@ void frmOption::bindList(QComboBox* list, std::function<int16_t&(SettingsRecord&
   items_.push_back({Step::Value,
                     [list, field](SettingsRecord& r) {
                       const int16_t v = field(r);
-                      if (v < -1 || v >= list->count()) throw OptionValueError();
+                      if (v < -1 || v >= list->count()) throw BoardError::of(ErrorNo::InvalidPropertyValue);
                       list->setCurrentIndex(v);
                     },
                     [list, field] { field(Live()) = int16_t(list->currentIndex()); }});
@@ -200,68 +188,38 @@ void frmOption::bindColor(ColorButton* button, std::function<uint32_t&(SettingsR
                     [button, field] { field(Live()) = button->color(); }});
 }
 
-#define LIVE_FIELD(path) [](SettingsRecord& r) -> auto& { return r.path; }
+// The control that shows a field of the settings table: "Combo4(4)" is the object "Combo4_4".
+void frmOption::bindField(const SettingsFields::Field& f) {
+  QString name = QString::fromLatin1(f.control);
+  name.replace(QLatin1Char('('), QLatin1Char('_')).remove(QLatin1Char(')'));
+  QWidget* control = findChild<QWidget*>(name);
+  auto need = [&](auto* w) {
+    if (!w) qFatal("frmOption: no control %s for the settings field %s", f.control, f.name);
+    return w;
+  };
+  switch (f.kind) {
+    case SettingsFields::Kind::Text: bindText(need(qobject_cast<QLineEdit*>(control)), f.text); break;
+    case SettingsFields::Kind::Check: bindCheck(need(qobject_cast<QCheckBox*>(control)), f.i16); break;
+    case SettingsFields::Kind::Option: bindOption(need(qobject_cast<QRadioButton*>(control)), f.i16); break;
+    case SettingsFields::Kind::List: bindList(need(qobject_cast<QComboBox*>(control)), f.i16); break;
+    case SettingsFields::Kind::Colour: bindColor(need(qobject_cast<ColorButton*>(control)), f.colour); break;
+    default: qFatal("frmOption: the settings field %s is not on the dialog", f.name);
+  }
+  boundControls_ << QString::fromLatin1(f.control);
+}
 
 void frmOption::bindSettings() {
-  // The order of the settings transfer; the record keeps the same order.
-  bindText(Text2_[0], LIVE_FIELD(dataDir.FareDataDir));
-  bindText(Text2_[1], LIVE_FIELD(dataDir.TapeDataDir));
-  bindCheck(Check1_, LIVE_FIELD(panel.UseSeiriNumAuto));
-  bindColor(Command5_[0], LIVE_FIELD(panel.SeiriNumColor[0]));
-  bindColor(Command5_[1], LIVE_FIELD(panel.SeiriNumColor[1]));
-  bindColor(Command5_[2], LIVE_FIELD(panel.SeiriNumColor[2]));
-  bindList(Combo2_, LIVE_FIELD(panel.SeiriNumMode));
-  bindCheck(Check2_, LIVE_FIELD(panel.SeiriNumZeroPad));
-  bindOption(Option3_[0], LIVE_FIELD(panel.PanelAuto));
-  bindOption(Option3_[1], LIVE_FIELD(panel.PanelManual));
-  bindOption(Option3_[7], LIVE_FIELD(panel.PanelOffBuiltin));
-  bindOption(Option3_[6], LIVE_FIELD(panel.PanelOffUser));
-  bindOption(Option3_[3], LIVE_FIELD(panel.PanelOn1Builtin));
-  bindOption(Option3_[2], LIVE_FIELD(panel.PanelOn1User));
-  bindOption(Option3_[4], LIVE_FIELD(panel.PanelOn2Builtin));
-  bindOption(Option3_[5], LIVE_FIELD(panel.PanelOn2User));
-  bindText(txtSelectPanel_[0], LIVE_FIELD(panel.UserPanelFile[0]));
-  bindText(txtSelectPanel_[1], LIVE_FIELD(panel.UserPanelFile[1]));
-  bindText(txtSelectPanel_[2], LIVE_FIELD(panel.UserPanelFile[2]));
-  addStep(Step::Backlight);  // the face follows the pictures just loaded
-  bindColor(Command8_[0], LIVE_FIELD(degitColor.DegitBackColor));
-  bindColor(Command8_[1], LIVE_FIELD(degitColor.DegitBaseForeColor));
-  bindColor(Command8_[2], LIVE_FIELD(degitColor.DegitForeColor));
-  bindCheck(Check3_[0], LIVE_FIELD(degitColor.ShowStopOrder));
-  bindList(Combo4_[0], LIVE_FIELD(degitColor.StopOrderCell));
-  bindCheck(Check3_[4], LIVE_FIELD(degitColor.CountFromZero));
-  bindCheck(Check3_[1], LIVE_FIELD(degitColor.ShowSeiriNum));
-  bindList(Combo4_[1], LIVE_FIELD(degitColor.SeiriNumCell));
-  bindCheck(Check3_[2], LIVE_FIELD(degitColor.ShowRouteNum));
-  bindList(Combo4_[2], LIVE_FIELD(degitColor.RouteNumCell));
-  bindCheck(Check3_[3], LIVE_FIELD(degitColor.ShowDataColumn));
-  bindList(Combo4_[4], LIVE_FIELD(degitColor.DataColumnIndex));
-  bindList(Combo4_[3], LIVE_FIELD(degitColor.DataColumnCell));
-  addStep(Step::Preview);
-  bindColor(Command9_[0], LIVE_FIELD(chimei.ChimeiBackColor));
-  bindColor(Command9_[1], LIVE_FIELD(chimei.ChimeiForeColor));
-  bindList(Combo3_, LIVE_FIELD(chimei.ChimeiFontMode));
-  bindCheck(Check4_, LIVE_FIELD(chimei.ChimeiFontBold));
-  bindText(txtSelectSound_[0], LIVE_FIELD(sound.RouteSetSound));
-  bindText(txtSelectSound_[1], LIVE_FIELD(sound.ResetSound));
-  bindOption(Option6_[0], LIVE_FIELD(sound.StepSoundSync));
-  bindOption(Option6_[1], LIVE_FIELD(sound.StepSoundAsync));
-  bindOption(Option2_[0], LIVE_FIELD(sound.StepSoundAlways));
-  bindOption(Option2_[1], LIVE_FIELD(sound.StepSoundByColumn));
-  bindText(txtSelectSound_[7], LIVE_FIELD(sound.StepSound));
-  bindList(Combo1_, LIVE_FIELD(sound.StepSoundColumn));
-  bindText(txtSelectSound_[8], LIVE_FIELD(sound.StepSound1));
-  bindText(txtSelectSound_[9], LIVE_FIELD(sound.StepSound2));
-  bindText(txtSelectSound_[10], LIVE_FIELD(sound.StepSound3));
-  bindOption(Option7_[0], LIVE_FIELD(sound.PreTapeSoundSync));
-  bindOption(Option7_[1], LIVE_FIELD(sound.PreTapeSoundAsync));
-  bindOption(Option2_[2], LIVE_FIELD(sound.PreTapeSoundAlways));
-  bindOption(Option2_[3], LIVE_FIELD(sound.PreTapeSoundByFlag));
-  bindText(txtSelectSound_[3], LIVE_FIELD(sound.PreTapeSound));
-  bindText(txtSelectSound_[4], LIVE_FIELD(sound.PreTapeSound1));
-  bindText(txtSelectSound_[5], LIVE_FIELD(sound.PreTapeSound2));
-  bindText(txtSelectSound_[6], LIVE_FIELD(sound.PreTapeSound3));
-  // The ticket page's own values follow here; its page moves them itself.
+  // The order of the settings transfer, from the settings table. The ticket page's own values
+  // (step 13) follow the last step; its page moves them itself.
+  const auto& order = OptionTransfer::OrderFields();
+  for (size_t i = 0; i < order.size(); ++i) {
+    const SettingsFields::Field& f = *order[i];
+    if (f.item == 13) break;
+    bindField(f);
+    const bool lastOfItem = i + 1 == order.size() || order[i + 1]->item != f.item;
+    if (lastOfItem && f.item == 6) addStep(Step::Backlight);  // the face follows the pictures
+    if (lastOfItem && f.item == 8) addStep(Step::Preview);
+  }
   addStep(Step::Plugin);
 
   // The enabling rules run whenever a value changes, by the user or by a load.
@@ -272,10 +230,8 @@ void frmOption::bindSettings() {
     connect(option, &QRadioButton::toggled, this, [this] { Option3_Click(); });
 }
 
-#undef LIVE_FIELD
-
 void frmOption::SetPlginHook(const SettingsRecord& loaded) {
-  seirikenPage_->SetFromSettings(loaded.seiriken);
+  if (loadSeirikenPage_) loadSeirikenPage_(loaded.seiriken);
 }
 
 // ---- event handling -------------------------------------------------------------------------
@@ -291,7 +247,7 @@ void frmOption::Option5_Click(int index) {
 }
 
 void frmOption::Command4_Click() {
-  SetProp();
+  emit applied();
   hide();
 }
 
@@ -372,35 +328,3 @@ void frmOption::Option3_Click() {
   }
 }
 
-// ---- applying -------------------------------------------------------------------------------
-
-void frmOption::SetProp() {
-  const SettingsRecord& s = Live();
-  Form1* panel = Windows::form1();
-  if (!panel) return;
-  for (int i = 1; i <= 50; ++i) panel->lblSeiriNum(i)->setVisible(s.panel.UseSeiriNumAuto != 0);
-  mdlK31_000::SeirikenNumSet(s.panel.SeiriNumMode, s.panel.SeiriNumZeroPad);
-  frmCtl* console = Windows::ctl();
-  const int backlight = console ? std::clamp(console->selectedBacklight(), 0, 2) : 0;
-  const QColor labelColor = ApiLib::ColorFromBgr(s.panel.SeiriNumColor[size_t(backlight)]);
-  for (int i = 1; i <= 50; ++i) {
-    QLabel* l = panel->lblSeiriNum(i);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, labelColor);
-    l->setPalette(pal);
-  }
-  auto colour = [&](M_Degit* cell) {
-    cell->setBackColor(s.degitColor.DegitBackColor);
-    cell->setBaseForeColor(s.degitColor.DegitBaseForeColor);
-    cell->setDegitForeColor(s.degitColor.DegitForeColor);
-  };
-  for (int i = 1; i <= 50; ++i) colour(panel->Degit(i));
-  colour(panel->TimeDegit(0));
-  colour(panel->TimeDegit(1));
-  ChimeiCtl_A* strip = panel->ChimeiCtl();
-  strip->setBackColor(s.chimei.ChimeiBackColor);
-  strip->setForeColor(s.chimei.ChimeiForeColor);
-  strip->setFontMode(s.chimei.ChimeiFontMode);
-  strip->setFontBold(s.chimei.ChimeiFontBold == 1);
-  if (console) console->Option4_Click(backlight);
-}

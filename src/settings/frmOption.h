@@ -5,10 +5,12 @@
 // Controls carry their names as objectName ("Check3_4", "Combo4_0", "txtSelectSound_7").
 #pragma once
 
+#include "support/Errors.h"
+
 #include <QDialog>
+#include <QStringList>
 #include <array>
 #include <functional>
-#include <stdexcept>
 #include <vector>
 
 class QCheckBox;
@@ -21,17 +23,15 @@ class QRadioButton;
 class ColorButton;
 class M_Degit;
 class PageButton;
-class SeirikenPage;
+struct SeirikenInfo;
 struct SettingsRecord;
+namespace SettingsFields {
+struct Field;
+}
 
-// A stored value that its control cannot hold (a list index past the end of its list): the
-// board's "invalid property value". The settings loader reports it.
-class OptionValueError : public std::runtime_error {
-public:
-  OptionValueError();
-  static constexpr int kCode = 380;
-  int code() const { return kCode; }
-};
+// A stored value that its control cannot hold (a list index past the end of its list) is the
+// board's "invalid property value" (ErrorNo::InvalidPropertyValue): the settings loader reports it.
+using OptionValueError = BoardError;
 
 class frmOption : public QDialog {
   Q_OBJECT
@@ -47,20 +47,28 @@ public:
   // and Live() is left holding exactly what the controls show.
   void refreshFromLive();
 
-  // refreshFromLive, plus what loading the settings also does on the way: the console's
-  // backlight switch after the panel pictures, and loading the ticket plug-in at the end.
+  // refreshFromLive, plus what loading the settings also does on the way: the backlight switch
+  // after the panel pictures (backlightRequested), and loading the ticket plug-in at the end.
   // Throws as refreshFromLive does.
   void SetOptionInfo();
   // Live() is already current: nothing to collect.
   void GetOptionInfo();
 
-  // Applies the settings to the panel: labels, their numbering and colour, every digit colour,
-  // the strip, and the backlight face.
-  void SetProp();
-
-  // Page 5 ("整理券プレビュー"): the frame the ticket plug-in page is put into.
+  // Page 5 ("整理券プレビュー"): the frame the ticket plug-in page is put into, and the page the
+  // owner put there with what loads its values at the end of the transfer.
   QWidget* seirikenPageHost() const;
-  SeirikenPage* seirikenPage() const { return seirikenPage_; }
+  void setSeirikenPage(QWidget* page, std::function<void(const SeirikenInfo&)> load);
+  QWidget* seirikenPage() const { return seirikenPage_; }
+
+  // The controls bound to the settings, by their names in the settings table, in the order
+  // of the transfer.
+  const QStringList& boundControls() const { return boundControls_; }
+
+signals:
+  // The settings' panel pictures have just been loaded: the backlight switch shows them.
+  void backlightRequested();
+  // "OK": the panel takes what the dialog shows (SetProp).
+  void applied();
 
 protected:
   // The other parts keep reading the controls: closing only hides.
@@ -111,6 +119,7 @@ private:
   void bindOption(QRadioButton* button, std::function<int16_t&(SettingsRecord&)> field);
   void bindList(QComboBox* list, std::function<int16_t&(SettingsRecord&)> field);
   void bindColor(ColorButton* button, std::function<uint32_t&(SettingsRecord&)> field);
+  void bindField(const SettingsFields::Field& field);
   void addStep(Step step);
   std::vector<Item> items_;
 
@@ -151,5 +160,7 @@ private:
   std::array<QRadioButton*, 2> Option6_{};
   std::array<QRadioButton*, 2> Option7_{};
   // page 5
-  SeirikenPage* seirikenPage_ = nullptr;
+  QWidget* seirikenPage_ = nullptr;
+  std::function<void(const SeirikenInfo&)> loadSeirikenPage_;
+  QStringList boundControls_;
 };

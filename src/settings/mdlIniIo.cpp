@@ -1,15 +1,7 @@
-// mdlIniIo: reading and writing the settings file, and the order in which its values reach
-// the panel, the options dialog, the console and the panel's position.
+// mdlIniIo: reading and writing the settings file.
 #include "settings/mdlIniIo.h"
 
-#include "app/Windows.h"
-#include "console/frmCtl.h"
-#include "controls/ChimeiCtl_A.h"
-#include "controls/M_Degit.h"
-#include "panel/Form1.h"
-#include "settings/OptionTransfer.h"
 #include "settings/SettingsRecord.h"
-#include "settings/frmOption.h"
 #include "support/ApiLib.h"
 
 #include <QDir>
@@ -61,42 +53,16 @@ void syncFolder(const QString& folder) {
 IniError errorOfException(const std::exception& e) {
   if (dynamic_cast<const std::bad_alloc*>(&e)) return IniError::of(IniErrorNo::OutOfMemory);
   if (dynamic_cast<const std::out_of_range*>(&e)) return IniError::of(IniErrorNo::SubscriptRange);
-  // A window that refuses a value says so in the platform's words: keep the platform's number.
-  const IniError refused = IniError::of(IniErrorNo::InvalidPropertyValue);
-  if (QString::fromUtf8(e.what()) == refused.description) return refused;
+  // A procedure that stopped at one of the board's own errors keeps its number.
+  if (const auto* board = dynamic_cast<const BoardError*>(&e)) return *board;
   return IniError::of(IniErrorNo::Internal);
 }
 
 void showLoadError(const IniError& e) { ApiLib::MsgBox(LoadErrorText(e)); }
 void showSaveError(const IniError& e) { ApiLib::MsgBox(SaveErrorText(e)); }
 
-// The cells show only their unlit segments in the stored colours, whatever they showed.
-void applyToPanel(const SettingsRecord& r, Form1& panel) {
-  const DegitColorInfo& c = r.degitColor;
-  for (int i = 1; i <= IniCodec::kCellEntries; ++i) {
-    M_Degit* cell = panel.Degit(i);
-    const CellEntry& e = r.CellInfo[size_t(i - 1)];
-    cell->setZeroMode(e.ZeroMode);
-    cell->setShift(e.Shift);
-    cell->setFillZero(e.FillZero);
-    cell->setBackColor(c.DegitBackColor);
-    cell->setBaseForeColor(c.DegitBaseForeColor);
-    cell->setDegitForeColor(c.DegitForeColor);
-    cell->setValue(DegitValue(QStringLiteral(" ")));
-  }
-  for (int i = 0; i < 2; ++i) {
-    M_Degit* clock = panel.TimeDegit(i);
-    clock->setBackColor(c.DegitBackColor);
-    clock->setBaseForeColor(c.DegitBaseForeColor);
-    clock->setDegitForeColor(c.DegitForeColor);
-  }
-  ChimeiCtl_A* strip = panel.ChimeiCtl();
-  strip->setBackColor(r.chimei.ChimeiBackColor);
-  strip->setForeColor(r.chimei.ChimeiForeColor);
-}
-
 // A missing file is the first start: nothing to say. Any other failure says why.
-void loadIni() {
+void loadIni(IniWindows* windows) {
   const QString path = LoadPath();
   if (path.isEmpty()) return;
   // A pipe or a device in the file's place would block the start-up or never end.
@@ -126,27 +92,9 @@ void loadIni() {
     return;
   }
   IniRecord() = std::move(*decoded.record);
-
-  Form1* panel = Windows::form1();
-  frmOption* options = Windows::option();
-  frmCtl* console = Windows::ctl();
-  if (panel) applyToPanel(IniRecord(), *panel);
-  if (options) {
-    // The dialog's controls stand for the live settings: the file's values go there first, in
-    // the dialog's order, and the dialog then shows them and does what loading does on the way.
-    // A dialog that moves the values itself just moves the same values again.
-    OptionTransfer::SetOptionInfo(IniRecord(), Live());
-    Live().CustColors = IniRecord().CustColors;
-    options->SetOptionInfo();
-    const IniError stopped = OptionTransfer::TakeLastSetError();
-    if (!stopped.ok()) {
-      showLoadError(stopped);
-      return;
-    }
-  }
-  if (console) console->SetCtrlDataInfo();
-  if (panel) panel->SetFormInfo();
-  if (options) options->SetProp();
+  if (!windows) return;
+  const IniError stopped = windows->applyLoaded(IniRecord());
+  if (!stopped.ok()) showLoadError(stopped);
 }
 
 IniError writeSettings(const QByteArray& bytes) {
@@ -163,31 +111,19 @@ IniError writeSettings(const QByteArray& bytes) {
   return fileWriter().writeWhole(ConfigIniPath(), bytes).error;
 }
 
-void saveIni() {
+void saveIni(IniWindows* windows) {
   SettingsRecord& r = IniRecord();
-  Form1* panel = Windows::form1();
-  if (panel)
-    for (int i = 1; i <= IniCodec::kCellEntries; ++i) {
-      const M_Degit* cell = panel->Degit(i);
-      r.CellInfo[size_t(i - 1)] = CellEntry{cell->Shift(), cell->ZeroMode(), cell->FillZero()};
-    }
+  if (windows) windows->collect(r);
   r.CellCount = IniCodec::kCellEntries;
-  if (frmOption* options = Windows::option()) {
-    options->GetOptionInfo();
-    OptionTransfer::GetOptionInfo(Live(), IniRecord());
-    r.CustColors = Live().CustColors;
-  }
-  if (frmCtl* console = Windows::ctl()) console->GetCtrlDataInfo();
-  if (panel) panel->GetFormInfo();
   const IniError e = writeSettings(IniCodec::encode(r));
   if (!e.ok()) showSaveError(e);
 }
 
 }  // namespace
 
-void LoadIni() {
+void LoadIni(IniWindows* windows) {
   try {
-    loadIni();
+    loadIni(windows);
   } catch (const std::exception& e) {
     showLoadError(errorOfException(e));
   } catch (...) {
@@ -195,10 +131,10 @@ void LoadIni() {
   }
 }
 
-void SaveIni() {
+void SaveIni(IniWindows* windows) {
   // Nothing has been written when collecting the values fails: the old file stays.
   try {
-    saveIni();
+    saveIni(windows);
   } catch (const std::exception& e) {
     showSaveError(errorOfException(e));
   } catch (...) {

@@ -1,5 +1,6 @@
-// mdlIniIo: the settings file: read once at start-up, written once at quit. It moves the fare
-// cells' settings and colours itself and hands the rest to the three windows.
+// mdlIniIo: the settings file: read once at start-up, written once at quit. It reads and writes
+// the record; the owner of the windows hands a loaded record's values out and gathers them in
+// again before a save.
 #pragma once
 
 #include "settings/IniCodec.h"
@@ -11,8 +12,20 @@ class QSaveFile;
 
 namespace mdlIniIo {
 
-void LoadIni();
-void SaveIni();
+// Where a record's values go and come from: the windows, through their owner.
+class IniWindows {
+public:
+  virtual ~IniWindows() = default;
+  // After the whole file read: the values to the windows, in the board's order. Returns where
+  // a window refused a value (error 380), none when every value took.
+  virtual IniError applyLoaded(const SettingsRecord& record) = 0;
+  // Before a save: what the windows hold now, into the record.
+  virtual void collect(SettingsRecord& record) = 0;
+};
+
+// Without windows the file alone is read into IniRecord() or written from it.
+void LoadIni(IniWindows* windows = nullptr);
+void SaveIni(IniWindows* windows = nullptr);
 
 // ---- where the file is -----------------------------------------------------------------
 // The file's name in a folder: the folder, one "/" (none added when it ends in one), the

@@ -1,7 +1,6 @@
 // Speech: the voice settings file, the voice over the chosen engine, and its adjustment.
 #include "sound/Speech.h"
 
-#include "sound/VoiceDialog.h"
 
 #include <QDir>
 #include <QSettings>
@@ -74,21 +73,27 @@ int32_t EngineVoice::Status() {
 }
 
 namespace {
-AdjustRunner& adjustRunner() {
+AdjustRunner& overrideRunner() {
   static AdjustRunner r;
   return r;
 }
+AdjustRunner& realRunner() {
+  static AdjustRunner r;
+  return r;
+}
+const AdjustRunner& adjustRunner() { return overrideRunner() ? overrideRunner() : realRunner(); }
 }  // namespace
 
-void setAdjustRunner(AdjustRunner runner) { adjustRunner() = std::move(runner); }
+void setAdjustRunner(AdjustRunner runner) { overrideRunner() = std::move(runner); }
+void setRealAdjustRunner(AdjustRunner runner) { realRunner() = std::move(runner); }
 
 void EngineVoice::ShowAdjust(QWidget* owner, const QString& title) {
   std::vector<const SpeechEngine*> list;
   for (const auto& e : engines_) list.push_back(e.get());
   VoiceSettings edited = settings_;
   if (SpeechEngine* e = current()) edited.engine = e->id();
-  const bool accepted = adjustRunner() ? adjustRunner()(owner, title, list, edited)
-                                       : VoiceDialog::Run(owner, title, list, edited);
+  // The dialog is the user-interface library's (VoiceDialog::Run); without one nothing opens.
+  const bool accepted = adjustRunner() && adjustRunner()(owner, title, list, edited);
   if (!accepted) return;
   setSettings(edited);
   settings_.Save();

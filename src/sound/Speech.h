@@ -98,5 +98,7 @@ using AdjustRunner = std::function<bool(QWidget* owner, const QString& title,
                                         const std::vector<const SpeechEngine*>& engines,
                                         VoiceSettings& settings)>;
 void setAdjustRunner(AdjustRunner runner);  // empty restores the real dialog
+// The real dialog (VoiceDialog::Run), which the user-interface library installs at start.
+void setRealAdjustRunner(AdjustRunner runner);
 
 }  // namespace sound

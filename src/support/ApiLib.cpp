@@ -1,18 +1,16 @@
 // ApiLib: platform services over Qt and glibc.
 #include "support/ApiLib.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QTimer>
-#include <QWidget>
 
 #include <cerrno>
+#include <cstdio>
 #include <iconv.h>
 
 namespace ApiLib {
@@ -143,28 +141,11 @@ QString SlashDateText(const QDate& d) { return d.toString(QStringLiteral("yyyy/M
 
 QString ProgramTitle() { return ProgramBaseName(); }
 
-MsgResult MessageBoxService::show(QWidget* owner, const MessageRequest& r) {
-  QMessageBox box(owner);
-  box.setWindowTitle(r.title.isEmpty() ? ProgramTitle() : r.title);
-  box.setText(QString(r.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-  switch (r.icon) {
-    case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case MsgIcon::None: break;
-  }
-  if (r.buttons == MsgButtons::YesNo) {
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::No);
-    box.exec();
-    // Only a Yes the user pressed is a Yes: a box closed by the window system means No.
-    return box.clickedButton() == box.button(QMessageBox::Yes) ? MsgResult::Yes : MsgResult::No;
-  }
-  box.setStandardButtons(QMessageBox::Ok);
-  box.exec();
-  return MsgResult::Ok;
+// Without the user-interface library there is no window to show: the text goes to the error
+// stream, and a question counts as No.
+MsgResult MessageBoxService::show(QWidget*, const MessageRequest& r) {
+  std::fprintf(stderr, "%s\n", qPrintable(QString(r.text).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
+  return r.buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
 }
 
 MsgResult RecordingMessageBox::show(QWidget*, const MessageRequest& r) {
@@ -174,15 +155,20 @@ MsgResult RecordingMessageBox::show(QWidget*, const MessageRequest& r) {
 }
 
 namespace {
-MessageBoxService& realBoxes() {
+MessageBoxService& textBoxes() {
   static MessageBoxService s;
   return s;
 }
+MessageBoxService* realBoxes = nullptr;
 MessageBoxService* currentBoxes = nullptr;
 }  // namespace
 
-MessageBoxService& messageBoxService() { return currentBoxes ? *currentBoxes : realBoxes(); }
+MessageBoxService& messageBoxService() {
+  if (currentBoxes) return *currentBoxes;
+  return realBoxes ? *realBoxes : textBoxes();
+}
 void setMessageBoxService(MessageBoxService* s) { currentBoxes = s; }
+void setRealMessageBoxService(MessageBoxService* s) { realBoxes = s; }
 
 MsgResult MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title,
                  QWidget* owner) {

@@ -64,6 +64,8 @@ struct MessageRequest {
   MsgButtons buttons = MsgButtons::Ok;
 };
 
+// The base service has no window: it writes the text to the error stream and answers No to a
+// question. The user-interface library installs the real boxes (support/MessageBoxes.h).
 class MessageBoxService {
 public:
   virtual ~MessageBoxService() = default;
@@ -80,6 +82,8 @@ public:
 
 MessageBoxService& messageBoxService();
 void setMessageBoxService(MessageBoxService* service);  // nullptr restores the real one
+// The real one: the window boxes of the user-interface library, once it installs them.
+void setRealMessageBoxService(MessageBoxService* service);
 MsgResult MsgBox(const QString& text, MsgButtons buttons = MsgButtons::Ok,
                  MsgIcon icon = MsgIcon::None, const QString& title = QString(),
                  QWidget* owner = nullptr);

@@ -1,8 +1,7 @@
-// KVP4Res: the library's dialogs over Qt, and its byte-wise text helpers.
+// KVP4Res: the library's dialogs over Qt (the user-interface library). The text helpers are in
+// KVP4ResText.cpp, in the core library.
 #include "support/KVP4Res.h"
 
-#include "controls/DegitFace.h"
-#include "controls/DegitModel.h"
 #include "support/ApiLib.h"
 
 #include <QCalendarWidget>
@@ -17,12 +16,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QSysInfo>
 #include <QVBoxLayout>
 
 namespace KVP4Res {
 
 namespace {
+
+DigitPreview& digitPreview() {
+  static DigitPreview preview;
+  return preview;
+}
 
 // The digit settings dialog: one cell's zero handling, shift and fill, with a live preview of
 // a sample fare so the user sees what the cell will show.
@@ -77,10 +80,8 @@ public:
 
 private:
   void refresh() {
-    DegitFaceSpec look;
-    look.keta = DegitClamp::Keta(keta_);
-    look.shownText = DegitShownText(DegitValue(sample_->value()), zero(), fill(), shift(), look.keta);
-    const QImage face = RenderDegitFace(look);
+    if (!digitPreview()) return;
+    const QImage face = digitPreview()(keta_, sample_->value(), zero(), fill(), shift());
     preview_->setPixmap(QPixmap::fromImage(face.scaled(face.size() * 3)));
   }
   int16_t keta_;
@@ -134,12 +135,20 @@ int32_t Dialogs::pickDate(QWidget* owner, DateRecord& date) {
   dlg.setWindowTitle(QStringLiteral("日付の選択"));
   auto* layout = new QVBoxLayout(&dlg);
   auto* cal = new QCalendarWidget;
+  cal->setObjectName(QStringLiteral("calendar"));
+  // The board is Japanese whatever the machine's locale: day and month names, and the week
+  // starting on Sunday, as a Japanese calendar prints it.
+  cal->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+  cal->setFirstDayOfWeek(Qt::Sunday);
   QDate start(date.wYear, date.wMonth, date.wDay);
   cal->setSelectedDate(start.isValid() ? start : ApiLib::Now().date());
   layout->addWidget(cal);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+  // The calendar keeps Enter for itself (it reports it as activated): take it as OK, as a
+  // double click on a day is.
+  QObject::connect(cal, &QCalendarWidget::activated, &dlg, &QDialog::accept);
   layout->addWidget(buttons);
   if (dlg.exec() != QDialog::Accepted) return 0;
   const QDate d = cal->selectedDate();
@@ -198,28 +207,6 @@ int32_t Kv3ChooseColor(QWidget* owner, uint32_t& color, CustomColors& custom) {
   return dialogs().chooseColor(owner, color, custom);
 }
 
-QString GetOsInfo() { return QSysInfo::prettyProductName(); }
-
-int32_t LenB_ASCII(const QByteArray& sjis) { return int32_t(sjis.size()); }
-int32_t LenB_ASCII(const QString& text) { return LenB_ASCII(ApiLib::ToSjis(text)); }
-
-QByteArray MidB_ASCII(const QByteArray& sjis, int32_t start, int32_t length) {
-  if (start < 1 || length <= 0 || start > sjis.size()) return QByteArray();
-  return sjis.mid(start - 1, length);
-}
-
-QString MidB_ASCII(const QString& text, int32_t start, int32_t length) {
-  return ApiLib::FromSjis(MidB_ASCII(ApiLib::ToSjis(text), start, length));
-}
-
-QList<QPair<QString, QString>> ParseFilter(const QString& filter) {
-  QList<QPair<QString, QString>> pairs;
-  const QStringList items = filter.split(QChar(u'\0'));
-  for (int i = 0; i + 1 < items.size(); i += 2) {
-    if (items[i].isEmpty()) break;  // the list ends with a further NUL
-    pairs.append({items[i], items[i + 1]});
-  }
-  return pairs;
-}
+void SetDigitPreview(DigitPreview preview) { digitPreview() = std::move(preview); }
 
 }  // namespace KVP4Res

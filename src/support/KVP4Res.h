@@ -1,16 +1,20 @@
-// KVP4Res: the companion library of the board's family: common dialogs, the OS name, byte-wise
-// helpers for double-byte text and (with the ticket plug-in) the plug-in bridge.
+// KVP4Res: the companion library of the board's family: common dialogs, the OS name and byte-wise
+// helpers for double-byte text. The dialogs belong to the user-interface library (KVP4Res.cpp);
+// the text helpers and the OS name to the core library (KVP4ResText.cpp). The plug-in bridge lives
+// with the plug-in code, in plugin/KVP4Plugin.h.
 //
 // Texts cross this boundary as the platform's ANSI code page does: where a caller hands bytes,
 // they are Shift-JIS. Values passed by reference are in/out, as the callers expect.
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 
@@ -43,6 +47,12 @@ public:
 };
 Dialogs& dialogs();
 void setDialogs(Dialogs* d);  // nullptr restores the real dialogs
+
+// What the digit settings dialog previews: a cell of `keta` digits showing `sample` with the
+// settings chosen. The digit control provides it (DegitPreviewFace); without one, no preview.
+using DigitPreview = std::function<QImage(int16_t keta, int32_t sample, int16_t zeroMode,
+                                          int16_t fillZero, int16_t shift)>;
+void SetDigitPreview(DigitPreview preview);
 
 int32_t Call_dlg100(QWidget* owner, int16_t keta, int16_t& zeroMode, int16_t& shift,
                     int16_t& fillZero);

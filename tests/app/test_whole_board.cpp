@@ -102,7 +102,7 @@ TEST_F(WholeBoard, TapeStepsTheDataAlongTheSampleRoute) {
 }
 
 TEST_F(WholeBoard, PluginDrawsTheTicketAndFillsTheCompanyList) {
-  SeirikenPage* page = program->options().seirikenPage();
+  SeirikenPage* page = &program->seirikenPage();
   stubs.dialogs.nextFile = kPlugins + QStringLiteral("Barcode.4SP");
   page->chkUseSeiriPrev->click();
   page->Command1_Click();

@@ -36,13 +36,27 @@ TEST(FareCsv, ShortRowsHeadingAndBlankLines) {
   EXPECT_EQ(r.records[1].Col[2], 170);
 }
 
+// Empty fields a spreadsheet leaves right of a table mean nothing, however many there are.
+TEST(FareCsv, TrailingEmptyFieldsAreIgnored) {
+  const QByteArray csv = "駅前,1,170" + QByteArray(1000000, ',') + "\n市役所前,2,190,170,,,\n";
+  const auto r = FareCsv::Parse(csv);
+  ASSERT_TRUE(r.ok()) << FareCsv::Describe(r.error).toStdString();
+  ASSERT_EQ(r.records.size(), 2u);
+  EXPECT_EQ(r.records[0].Col[1], 170);
+  EXPECT_EQ(r.records[1].Col[2], 170);
+  EXPECT_TRUE(FareCsv::Parse(QByteArray(1000000, ',')).error.message.contains(QStringLiteral("停留所の行がありません")));
+}
+
 TEST(FareCsv, NamesTheWrongRowAndField) {
   QByteArray longRow = "A,1";
   for (int i = 0; i < 151; ++i) longRow += ",1";
   QByteArray tooMany;
   for (int i = 0; i < 302; ++i) tooMany += "S,1,170\n";
+  // Text far out past the last column is still found where it stands.
+  const QByteArray wideRow = "駅前,1,170" + QByteArray(1000000, ',') + "x\n";
   struct Case { QByteArray csv; Encoding enc; int row, field; };
   const Case cases[] = {
+      {wideRow, Encoding::Auto, 1, 1000003},
       {"駅前,1,170\n市役所前,2,19O\n", Encoding::Auto, 2, 3},
       {"駅前,1,40000\n", Encoding::Auto, 1, 3},
       {"駅前,x\n", Encoding::Auto, 1, 2},

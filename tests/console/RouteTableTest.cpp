@@ -33,7 +33,7 @@ TEST(RouteTable, OutOfRangeRaisesTheBoardsErrors) {
       DataIo::SetData(t, c.index, c.column, c.value);
       ADD_FAILURE() << c.index << "," << c.column;
     } catch (const DataError& e) {
-      EXPECT_EQ(e.number(), c.error) << c.index << "," << c.column;
+      EXPECT_EQ(e.number, c.error) << c.index << "," << c.column;
     }
   }
   EXPECT_THROW(t(0), DataError);

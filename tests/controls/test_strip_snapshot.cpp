@@ -1,6 +1,8 @@
-// Writes a picture of strips with a few names to /tmp for looking at by eye; run it with
-// --gtest_also_run_disabled_tests --gtest_filter='*StripSnapshot*'.
+// Writes a picture of strips with a few names for looking at by eye, into the folder K31_SHOTS_DIR
+// names; run it with --gtest_also_run_disabled_tests --gtest_filter='*StripSnapshot*'.
 #include "StripTestSupport.h"
+
+#include "TestSupport.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -35,7 +37,7 @@ TEST(StripSnapshot, DISABLED_WritesStripPictures) {
     p.drawImage(5 + i * 45, 5, strip.face());
   }
   p.end();
-  ASSERT_TRUE(sheet.scaled(sheet.size() * 3).save(QStringLiteral("/tmp/strip-names.png")));
+  ASSERT_TRUE(testsupport::SaveShot(sheet.scaled(sheet.size() * 3), QStringLiteral("strip-names.png")));
 }
 
 TEST(StripSnapshot, DISABLED_WritesAScrollSequence) {
@@ -54,5 +56,5 @@ TEST(StripSnapshot, DISABLED_WritesAScrollSequence) {
     RunFrames(strip, clock, 600);
   }
   p.end();
-  ASSERT_TRUE(sheet.scaled(sheet.size() * 2).save(QStringLiteral("/tmp/strip-scroll.png")));
+  ASSERT_TRUE(testsupport::SaveShot(sheet.scaled(sheet.size() * 2), QStringLiteral("strip-scroll.png")));
 }

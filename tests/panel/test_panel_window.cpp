@@ -131,10 +131,10 @@ TEST_F(PanelTest, KeepsItsPositionInTwips) {
   Form1& panel = program.panel();
   IniRecord().formPos.PanelLeft = 1500;
   IniRecord().formPos.PanelTop = 3000;
-  panel.SetFormInfo();
+  panel.SetFormInfo(IniRecord().formPos.PanelLeft, IniRecord().formPos.PanelTop);
   EXPECT_EQ(panel.pos(), QPoint(100, 200));
   IniRecord().formPos = {};
-  panel.GetFormInfo();
+  panel.GetFormInfo(IniRecord().formPos.PanelLeft, IniRecord().formPos.PanelTop);
   EXPECT_EQ(IniRecord().formPos.PanelLeft, 1500);
   EXPECT_EQ(IniRecord().formPos.PanelTop, 3000);
 }

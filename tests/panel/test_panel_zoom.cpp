@@ -112,7 +112,8 @@ TEST_F(PanelZoomTest, PaintsTheZoomedFacesWhereThePartsAre) {
   EXPECT_NE(face3, enlarged);
   EXPECT_GT(finer, 2000);
   // A label at 3x is the same text in a font three times the size.
-  mdlK31_000::SeirikenNumSet(2, 0);
+  const int16_t mode = 2, pad = 0;
+  mdlK31_000::SeirikenNumSet(panel, mode, pad);
   EXPECT_EQ(panel.lblSeiriNum(1)->font().pixelSize(), 39);
   EXPECT_EQ(panel.lblSeiriNum(1)->text(), QStringLiteral("な し"));
 }

@@ -73,10 +73,10 @@ TEST(TicketLabels, SwitchingBackRestoresTheDigitFontOnThePanel) {
   Program program;
   program.Start();
   QLabel* first = program.panel().lblSeiriNum(1);
-  mdlK31_000::SeirikenNumSet(4, 0);
+  mdlK31_000::SeirikenNumSet(program.panel(), 4, 0);
   EXPECT_EQ(first->text(), QStringLiteral("無 券"));
   EXPECT_EQ(first->font().family(), Fonts::PGothic);
-  mdlK31_000::SeirikenNumSet(0, 0);
+  mdlK31_000::SeirikenNumSet(program.panel(), 0, 0);
   EXPECT_EQ(first->text(), QStringLiteral("１"));
   EXPECT_EQ(first->font().family(), Fonts::DigitFace);
   EXPECT_EQ(program.panel().lblSeiriNum(50)->text(), QStringLiteral("５０"));

@@ -35,3 +35,33 @@ TEST(Barcode, ItfPairsInterleave) {
   EXPECT_EQ(e->size() % 2, 1u) << "starts and ends with a bar";
   for (const char* bad : {"", "12a4", "-1"}) EXPECT_FALSE(Barcode::EncodeITF(bad, 3)) << bad;
 }
+
+// The reasons the plug-in reader gives are the encoder's own: refused exactly where the
+// encoder refuses, and each names the rule that was broken.
+TEST(Barcode, RefusalsAreTheEncodersRules) {
+  struct Row {
+    const char* data;
+    const char* why;  // empty: codes
+  };
+  const Row nw7[] = {
+      {"123", ""},        {"A123B", ""},     {"a1d", ""},     {"AB", ""},     {"-$:/.+", ""},
+      {"1A2", "スタート／ストップ文字"},       {"A12", "スタート／ストップ文字"},
+      {"12D", "スタート／ストップ文字"},       {"A", "スタート／ストップ文字"},
+      {"A1B2C", "スタート／ストップ文字"},     {"12E4", "「E」は NW-7 で表せない"},
+      {"", "空です"},
+  };
+  for (const Row& r : nw7) {
+    SCOPED_TRACE(r.data);
+    const QString why = Barcode::Nw7Refusal(r.data);
+    EXPECT_EQ(why.isEmpty(), QString(r.why).isEmpty()) << why.toStdString();
+    EXPECT_TRUE(why.contains(QString::fromUtf8(r.why)));
+    EXPECT_EQ(Barcode::EncodeNW7(r.data, 3).has_value(), why.isEmpty());
+  }
+  const Row itf[] = {{"0123", ""}, {"5", ""}, {"12a4", "「a」は ITF で表せない"}, {"-1", "「-」"}, {"", "空です"}};
+  for (const Row& r : itf) {
+    SCOPED_TRACE(r.data);
+    const QString why = Barcode::ItfRefusal(r.data);
+    EXPECT_TRUE(why.contains(QString::fromUtf8(r.why)));
+    EXPECT_EQ(Barcode::EncodeITF(r.data, 3).has_value(), why.isEmpty());
+  }
+}

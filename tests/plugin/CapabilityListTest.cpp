@@ -108,7 +108,11 @@ TEST(ChoosePlugin, CancelGoodAndBadChoices) {
   EXPECT_TRUE(bad.clearCorpList) << "the company list empties before the load is tried";
   EXPECT_FALSE(bad.newPath);
   ASSERT_TRUE(bad.message);
-  EXPECT_EQ(bad.message->text, "指定したファイルはプラグインでないか、内容が不正です");
+  // The board's sentence first, then the first reason with its line, and how many more.
+  EXPECT_EQ(bad.message->text,
+            "指定したファイルはプラグインでないか、内容が不正です\n\n"
+            "1行目: [Plugin] に Format=4SP がありません\n"
+            "（ほかに 3 件あります。plgcheck ですべてを確かめられます）");
   EXPECT_EQ(bad.message->title, "プラグインロードエラー");
   EXPECT_EQ(bad.message->icon, ApiLib::MsgIcon::Critical);
 }

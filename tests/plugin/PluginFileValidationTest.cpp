@@ -3,7 +3,7 @@
 #include "PluginFixtures.h"
 #include "plugin/SeirikenRender.h"
 #include "support/ApiLib.h"
-#include "support/KVP4Plugin.h"
+#include "plugin/KVP4Plugin.h"
 
 #include <QComboBox>
 #include <QDateTime>

@@ -85,7 +85,7 @@ TEST_F(SeirikenPageTest, PreviewSwitchShowsTheFramesAndIsLive) {
   EXPECT_FALSE(page.Frame10->isHidden());
   EXPECT_TRUE(page.Frame7->isEnabled());
   const QImage on = page.grab().toImage();
-  on.save("/tmp/k31-seiriken-page.png");
+  testsupport::SaveShot(on, QStringLiteral("k31-seiriken-page.png"));
   // The frames' area was blank and now holds the controls.
   const QRect below(0, 40, on.width(), on.height() - 40);
   EXPECT_NE(off.copy(below), on.copy(below));
@@ -137,12 +137,17 @@ TEST_F(SeirikenPageTest, BadFileAfterAGoodOneKeepsTheOldPlugin) {
   page.Command1_Click();
   const QStringList lines = Items(page.List1);
   const QString comment = page.txtPlginComment->toPlainText();
-  for (const QString& bad : {dir.write("bad.4SP", "MZ\x90\x00junk"), dir.path("gone.4SP")}) {
+  const std::pair<QString, QString> bads[] = {
+      {dir.write("bad.4SP", "MZ\x90\x00junk"), "テキストファイルではありません"},
+      {dir.path("gone.4SP"), "ファイルがありません"},
+  };
+  for (const auto& [bad, reason] : bads) {
     stubs.boxes.shown.clear();
     stubs.dialogs.nextFile = bad;
     page.Command1_Click();
     ASSERT_EQ(stubs.boxes.shown.size(), 1);
-    EXPECT_EQ(stubs.boxes.shown[0].text, "指定したファイルはプラグインでないか、内容が不正です");
+    EXPECT_TRUE(stubs.boxes.shown[0].text.startsWith("指定したファイルはプラグインでないか、内容が不正です\n\n" + reason))
+        << stubs.boxes.shown[0].text.toStdString();
     EXPECT_EQ(stubs.boxes.shown[0].title, "プラグインロードエラー");
     EXPECT_EQ(stubs.boxes.shown[0].icon, ApiLib::MsgIcon::Critical);
     EXPECT_EQ(page.txtSeiriPlgDir->text(), SamplePath("Barcode.4SP"));

@@ -1,6 +1,11 @@
 // The date a ticket receives in each date mode, including a kept route-setting date across
-// midnight, and the route number the plug-in receives.
+// midnight, the route number the plug-in receives, and the date patterns that print it.
+#include "PluginFixtures.h"
+#include "plugin/SeirikenRender.h"
+#include "plugin/TicketPattern.h"
 #include "plugin/mdlSeiriken.h"
+
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -64,4 +69,38 @@ TEST(RouteNumber, ReadsAsFarAsANumberGoes) {
       {" 1 2", 12},   {"2.5", 2},     {"3.5", 4},     {"-7", -7},         {"99999999999", 2147483647},
   };
   for (const auto& [text, value] : rows) EXPECT_EQ(mdlSeiriken::RouteNumberValue(text), value) << text;
+}
+
+// Day and month names print in Japanese on a machine set to English, and every letter of a
+// pattern is either one of the documented ones or refused.
+TEST(TicketPattern, NamesAreJapaneseWhateverTheLocale) {
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  const QDate thursday(2026, 12, 24);
+  const std::pair<const char*, const char*> dates[] = {
+      {"dddd", "木曜日"},         {"ddd", "木"},          {"MMM", "12月"},       {"MMMM", "12月"},
+      {"yyyy/MM/dd", "2026/12/24"}, {"yy.M.d", "26.12.24"}, {"yyyy年M月d日(ddd)", "2026年12月24日(木)"},
+  };
+  for (const auto& [pattern, shown] : dates) {
+    EXPECT_EQ(Seiriken::DatePatternProblem(pattern), QString()) << pattern;
+    EXPECT_EQ(Seiriken::FormatDate(thursday, pattern), QString::fromUtf8(shown)) << pattern;
+  }
+  EXPECT_EQ(Seiriken::FormatDate(QDate(2027, 3, 7), "M/d dddd"), "3/7 日曜日");
+  EXPECT_EQ(Seiriken::FormatTime(QTime(9, 5, 7), "HH:mm:ss H m s"), "09:05:07 9 5 7");
+  for (const char* bad : {"yyy", "y", "yyyyy", "ddddd", "MMMMM", "EEE", "dd 'of' MM", "", "yyyy-MM-dd-yyyy-MM-dd"})
+    EXPECT_FALSE(Seiriken::DatePatternProblem(bad).isEmpty()) << bad;
+  for (const char* bad : {"h:mm", "HH:mm AP", "HHH", "mmm", "zzz"})
+    EXPECT_FALSE(Seiriken::TimePatternProblem(bad).isEmpty()) << bad;
+
+  // And on the ticket itself: the template a plug-in wrote, with the date the board sends.
+  plugintest::PluginText t;
+  t.draw << "Text x=0 y=300 text=\"{Date:dddd} {Date:MMM}\"";
+  const auto r = Seiriken::Parse(t.utf8());
+  ASSERT_TRUE(r.plugin) << r.error.toStdString();
+  Seiriken::TicketFields f;
+  f.Date = "12-24-2026";
+  EXPECT_EQ(Seiriken::Expand(r.plugin->items.last().text, *r.plugin, f), "木曜日 12月");
+  f.Date = "2026/12/24";
+  EXPECT_EQ(Seiriken::Expand(r.plugin->items.last().text, *r.plugin, f), "木曜日 12月");
+  QLocale::setDefault(saved);
 }

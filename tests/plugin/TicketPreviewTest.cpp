@@ -124,7 +124,7 @@ TEST(TicketPreview, SteppingDrawsEachStopsTicket) {
     auto st = Stop(names[i], int16_t(i + 1), int16_t(i + 1));
     ASSERT_TRUE(mdlSeiriken::SeirikenPreview(area, s, st, kNow));
     shots << area;
-    area.save(QString("/tmp/k31-ticket-standard-%1.png").arg(i + 1));
+    testsupport::SaveShot(area, QString("k31-ticket-standard-%1.png").arg(i + 1));
   }
   const QImage& first = shots[0];
   // The paper colour fills the ticket, and the frame is drawn in its ink at the edge.
@@ -148,7 +148,7 @@ TEST(TicketPreview, LongStopNameStaysInItsBand) {
   QImage area(220, 93, QImage::Format_RGB32);
   auto st = Stop("国立大学附属病院前北口バスターミナル", 1, 1);
   mdlSeiriken::SeirikenPreview(area, Settings(1, SamplePath("Standard.4SP")), st, kNow);
-  area.save("/tmp/k31-ticket-long-name.png");
+  testsupport::SaveShot(area, QStringLiteral("k31-ticket-long-name.png"));
   const QRgb paper = qRgb(0xFF, 0xFD, 0xF0);
   EXPECT_EQ(CountNot(area, paper, QRect(215, 25, 2, 14)), 0) << "nothing past the band's end";
   EXPECT_GT(CountNot(area, paper, QRect(190, 25, 24, 14)), 10) << "the name reaches the band's end";
@@ -161,7 +161,7 @@ TEST(TicketPreview, BarcodesScanBackToTheirData) {
   QImage area(220, 160, QImage::Format_RGB32);
   auto st = Stop("みどり台車庫", 5, 5);
   ASSERT_TRUE(mdlSeiriken::SeirikenPreview(area, Settings(1, SamplePath("Barcode.4SP")), st, kNow));
-  area.save("/tmp/k31-ticket-barcode.png");
+  testsupport::SaveShot(area, QStringLiteral("k31-ticket-barcode.png"));
 
   auto scan = [&](int y) {
     std::vector<int> runs;
@@ -206,7 +206,7 @@ TEST(TicketPreview, BarcodeOutOfRangeIsCrossedOut) {
   auto st = Stop("終点", 5, 5);
   st.RouteNo = "1000";  // KeitouMax is 999
   mdlSeiriken::SeirikenPreview(area, Settings(1, SamplePath("Barcode.4SP")), st, kNow);
-  area.save("/tmp/k31-ticket-barcode-refused.png");
+  testsupport::SaveShot(area, QStringLiteral("k31-ticket-barcode-refused.png"));
   // Within the NW-7 frame (20..200 x 91..119) only the frame and its diagonals are inked.
   const int inked = CountNot(area, qRgb(255, 255, 255), QRect(22, 93, 176, 25));
   EXPECT_GT(inked, 0);

@@ -10,9 +10,8 @@
 #include "settings/IniCodec.h"
 #include "settings/SettingsRecord.h"
 #include "settings/mdlIniIo.h"
-#include "app/Windows.h"
 #include "sound/TapeFile.h"
-#include "support/KVP4Plugin.h"
+#include "plugin/KVP4Plugin.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,10 +170,6 @@ TEST(BrokenFiles, SettingsFilesGiveTheLoadMessageAndChangeNothing) {
   testsupport::Stubs stubs;
   QTemporaryDir dir;
   const QString savedProgram = ApiLib::ProgramDir() + "/" + ApiLib::ProgramBaseName();
-  Form1* panel = Windows::form1();
-  frmCtl* console = Windows::ctl();
-  frmOption* options = Windows::option();
-  Windows::set(nullptr, nullptr, nullptr);
   ApiLib::SetProgramPath(dir.path() + "/K31_000");
   mdlIniIo::SetConfigDir(dir.path() + "/config");
   const SettingsRecord savedIni = IniRecord();
@@ -204,7 +199,6 @@ TEST(BrokenFiles, SettingsFilesGiveTheLoadMessageAndChangeNothing) {
   IniRecord() = savedIni;
   mdlIniIo::SetConfigDir(QString());
   ApiLib::SetProgramPath(savedProgram);
-  Windows::set(panel, console, options);
 }
 
 TEST(BrokenFiles, TicketPluginsAreRefusedOrDrawWithinTheirArea) {

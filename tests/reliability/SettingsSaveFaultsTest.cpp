@@ -3,7 +3,6 @@
 // putting it in place. Every time the previous file stays whole and the next start reads it;
 // where the save itself fails the user is told.
 #include "TestSupport.h"
-#include "app/Windows.h"
 #include "settings/IniCodec.h"
 #include "settings/SettingsFiles.h"
 #include "settings/SettingsRecord.h"
@@ -84,9 +83,6 @@ protected:
   testsupport::Stubs stubs;
   QTemporaryDir tmp;
   QString programDir, configDir, savedProgramPath;
-  Form1* savedPanel = Windows::form1();
-  frmCtl* savedConsole = Windows::ctl();
-  frmOption* savedOptions = Windows::option();
   SettingsRecord savedIni = IniRecord();
   SettingsRecord savedLive = Live();
   QString mounted;
@@ -100,8 +96,8 @@ protected:
     ASSERT_TRUE(QDir().mkpath(programDir));
     ApiLib::SetProgramPath(programDir + "/K31_000");
     mdlIniIo::SetConfigDir(configDir);
-    // The file alone: what the windows hold is the settings tests' business.
-    Windows::set(nullptr, nullptr, nullptr);
+    // The file alone (no windows handed in): what the windows hold is the settings tests'
+    // business.
     IniRecord() = settingsfiles::HandBuiltRecord();
     ASSERT_TRUE(writeFile(iniPath(), previous()));
     // Written at an earlier run, as a previous settings file is.
@@ -114,7 +110,6 @@ protected:
     mdlIniIo::SetFileWriter(nullptr);
     mdlIniIo::SetConfigDir(QString());
     ApiLib::SetProgramPath(savedProgramPath);
-    Windows::set(savedPanel, savedConsole, savedOptions);
     IniRecord() = savedIni;
     Live() = savedLive;
   }

@@ -17,7 +17,7 @@ class OptionApply : public OptionDialogTest {
 protected:
   void SetUp() override {
     OptionDialogTest::SetUp();
-    dlg().SetProp();  // what start-up ends with
+    program->SetProp();  // what start-up ends with
     // A fare in one cell so that the lit colour shows on the panel.
     panel().Degit(12)->setValue(120);
   }

@@ -23,8 +23,8 @@ protected:
   void SetUp() override {
     Live() = SettingsRecord::DesignDefaults();
     program = std::make_unique<Program>();
-    mdlK31_000::ResetAllDegit();
-    mdlK31_000::SetModelDefault();
+    mdlK31_000::ResetAllDegit(panel());
+    mdlK31_000::SetModelDefault(panel(), Live().panel.UseSeiriNumAuto, Live().panel.SeiriNumColor);
     dlg().LoadHidden();
   }
   void TearDown() override {

@@ -192,22 +192,22 @@ TEST_F(OptionLayout, ListsSitInsideTheGapsOfTheirCaptions) {
 }
 
 TEST_F(OptionLayout, WritesPagePicturesOnRequest) {
-  // For looking at the layout: K31_OPTION_SHOTS=1 writes /tmp/k31-option-*.png.
-  if (qEnvironmentVariableIsEmpty("K31_OPTION_SHOTS")) GTEST_SKIP();
+  // For looking at the layout: K31_SHOTS_DIR=folder writes k31-option-*.png there.
+  if (!testsupport::ShotsWanted()) GTEST_SKIP();
   for (int i = 0; i < 6; ++i) {
     showPage(i);
-    dlg().grab().save(QStringLiteral("/tmp/k31-option-page%1.png").arg(i));
+    testsupport::SaveShot(dlg().grab().toImage(), QStringLiteral("k31-option-page%1.png").arg(i));
   }
   showPage(4);
   click(QStringLiteral("Option5_0"));
-  dlg().grab().save(QStringLiteral("/tmp/k31-option-page4b.png"));
+  testsupport::SaveShot(dlg().grab().toImage(), QStringLiteral("k31-option-page4b.png"));
   showPage(1);
   click(QStringLiteral("Option3_1"));
-  dlg().grab().save(QStringLiteral("/tmp/k31-option-page1b.png"));
+  testsupport::SaveShot(dlg().grab().toImage(), QStringLiteral("k31-option-page1b.png"));
   showPage(2);
   click(QStringLiteral("Check3_0"));
   click(QStringLiteral("Check3_3"));
-  dlg().grab().save(QStringLiteral("/tmp/k31-option-page2b.png"));
+  testsupport::SaveShot(dlg().grab().toImage(), QStringLiteral("k31-option-page2b.png"));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The settings file on disk: LoadIni at start-up and SaveIni at quit, with the board's windows
 // running, the file's place, its messages, and what a broken file or a failed save leaves.
 #include "app/Program.h"
-#include "app/Windows.h"
 #include "controls/ChimeiCtl_A.h"
 #include "controls/M_Degit.h"
 #include "panel/Form1.h"
@@ -111,9 +110,16 @@ struct SettingsFileTest : ::testing::Test {
   }
   // LoadIni with the panel alone: what the loader itself does to the cells and the strip.
   void loadIntoPanelOnly() {
-    Windows::set(&program->panel(), nullptr, nullptr);
-    mdlIniIo::LoadIni();
-    Windows::set(&program->panel(), &program->console(), &program->options());
+    struct PanelOnly : mdlIniIo::IniWindows {
+      Program* program;
+      explicit PanelOnly(Program* p) : program(p) {}
+      IniError applyLoaded(const SettingsRecord& r) override {
+        program->ApplyIniToPanel(r);
+        return IniError::none();
+      }
+      void collect(SettingsRecord&) override {}
+    } panelOnly(program.get());
+    mdlIniIo::LoadIni(&panelOnly);
   }
 };
 
@@ -129,7 +135,7 @@ TEST_F(SettingsFileTest, FirstStartIsSilentAndFirstQuitWritesTheTable) {
   panel().Degit(5)->setZeroMode(3);
   panel().Degit(5)->setFillZero(4);
   panel().Degit(50)->setZeroMode(1);
-  mdlIniIo::SaveIni();
+  program->SaveIni();
   EXPECT_TRUE(stubs.boxes.shown.isEmpty()) << boxTexts().join("|").toStdString();
 
   const QByteArray file = readFile(iniPath());
@@ -219,7 +225,7 @@ TEST_F(SettingsFileTest, QuitSavesWhatTheDialogAndTheCellsHoldNow) {
   Live().dataDir.TapeDataDir = QStringLiteral("/放送/新しい");
   Live().CustColors[16] = 0x123456;
   panel().Degit(2)->setShift(0);
-  mdlIniIo::SaveIni();
+  program->SaveIni();
   EXPECT_TRUE(stubs.boxes.shown.isEmpty()) << boxTexts().join("|").toStdString();
   SettingsRecord want = IniRecord();
   EXPECT_EQ(want.dataDir.TapeDataDir, QStringLiteral("/放送/新しい"));
@@ -258,7 +264,7 @@ TEST_F(SettingsFileTest, BrokenFilesGiveTheLoadMessageAndChangeNothing) {
     panel().ChimeiCtl()->setForeColor(0x00FF00);
     IniRecord() = SettingsRecord();
     writeFile(iniPath(), c.bytes);
-    mdlIniIo::LoadIni();
+    program->LoadIni();
     ASSERT_EQ(stubs.boxes.shown.size(), 1);
     EXPECT_EQ(stubs.boxes.shown[0].text, kLoadError62);
     EXPECT_EQ(stubs.boxes.shown[0].buttons, ApiLib::MsgButtons::Ok);
@@ -282,7 +288,7 @@ TEST_F(SettingsFileTest, RandomBytesGiveAMessageOrLoadButNeverCrash) {
         if (rng.bounded(10) != 0) c = 0;
     writeFile(iniPath(), bytes);
     stubs.boxes.shown.clear();
-    mdlIniIo::LoadIni();
+    program->LoadIni();
     ASSERT_LE(stubs.boxes.shown.size(), 1) << round;
     // Past the file's own checks: loaded, or stopped by a value the windows refuse.
     if (stubs.boxes.shown.isEmpty() || !stubs.boxes.shown[0].text.contains("Code:62")) ++read;
@@ -323,7 +329,6 @@ TEST_F(SettingsFileTest, AnIndexOutsideItsListIsReportedAndEndsTheLoad) {
 
 TEST_F(SettingsFileTest, WhatWeSaveIsTheTableAndReadsBackWithJapaneseTexts) {
   // Without windows, SaveIni writes the record as it is.
-  Windows::set(nullptr, nullptr, nullptr);
   IniRecord() = HandBuiltRecord();
   mdlIniIo::SaveIni();
   EXPECT_TRUE(stubs.boxes.shown.isEmpty());
@@ -341,7 +346,7 @@ TEST_F(SettingsFileTest, ASaveThatFailsPartWayLeavesTheOldFile) {
   panel().Degit(1)->setShift(3);
   FailingWriter failing;
   mdlIniIo::SetFileWriter(&failing);
-  mdlIniIo::SaveIni();
+  program->SaveIni();
   EXPECT_EQ(failing.pieces, 2);
   ASSERT_EQ(stubs.boxes.shown.size(), 1);
   EXPECT_EQ(stubs.boxes.shown[0].text, QStringLiteral("エラー Code:57\r\n内容:デバイス I/O エラーです。"));
@@ -351,7 +356,7 @@ TEST_F(SettingsFileTest, ASaveThatFailsPartWayLeavesTheOldFile) {
   // The next save that works replaces it whole.
   mdlIniIo::SetFileWriter(nullptr);
   stubs.boxes.shown.clear();
-  mdlIniIo::SaveIni();
+  program->SaveIni();
   EXPECT_TRUE(stubs.boxes.shown.isEmpty());
   const QByteArray now = readFile(iniPath());
   EXPECT_EQ(now.mid(now.size() - 300, 2), QByteArray::fromHex("0300"));
@@ -367,7 +372,6 @@ TEST_F(SettingsFileTest, TheFileLivesBesideTheProgramOrInTheConfigFolder) {
   ApiLib::SetProgramPath(programDir + "/K31_000");
 
   // Beside the program while that folder takes files; the config folder's file otherwise.
-  Windows::set(nullptr, nullptr, nullptr);
   EXPECT_TRUE(mdlIniIo::LoadPath().isEmpty());
   writeFile(configDir + "/K31_000.in4", HandBuiltFile());
   EXPECT_EQ(mdlIniIo::LoadPath(), configDir + "/K31_000.in4");

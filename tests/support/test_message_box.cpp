@@ -1,5 +1,5 @@
 // The real message box: only a Yes the user pressed counts as Yes.
-#include "support/ApiLib.h"
+#include "support/MessageBoxes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,7 +13,7 @@ ApiLib::MsgResult askThen(const std::function<void(QMessageBox*)>& act) {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box) act(box);
   });
-  ApiLib::MessageBoxService real;
+  ApiLib::WidgetMessageBoxes real;
   return real.show(nullptr, {QStringLiteral("ファルネを終了しますか？"),
                              QStringLiteral("ファルネの終了確認"), ApiLib::MsgIcon::Question,
                              ApiLib::MsgButtons::YesNo});

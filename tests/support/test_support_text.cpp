@@ -2,6 +2,7 @@
 #include "support/ApiLib.h"
 #include "support/KVP4Res.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 using ApiLib::FromSjis;
@@ -68,7 +69,7 @@ TEST(PlatformTexts, DatesTimesUnitsAndColours) {
   EXPECT_EQ(ApiLib::ColorFromBgr(0x72D2F8), QColor(248, 210, 114));
   EXPECT_EQ(ApiLib::BgrFromColor(QColor(0, 128, 0)), 0x8000u);
   EXPECT_FALSE(ApiLib::FileExists(QString()));
-  EXPECT_FALSE(ApiLib::FileExists(QStringLiteral("/tmp")));
+  EXPECT_FALSE(ApiLib::FileExists(QDir::tempPath()));
   EXPECT_NE(KVP4Res::GetOsInfo(), QStringLiteral("Windows Vista"));
 }
 
