@@ -1,10 +1,13 @@
 // k31_sample_settings: writes a first settings file that points the board at the bundled
 // samples (ticket plug-in, announcements, chimes), as a user would set them in the options
-// dialog. Everything else is what the board starts with. run.sh calls it once, before the
-// first start, from the sample folder; delete the settings file to start bare.
+// dialog, with the look of the board in a bus: amber lamps behind smoked glass, and a stop name
+// that rolls slowly enough to be read. Everything else is what the board starts with. run.sh
+// calls it once, before the first start, from the sample folder; delete the settings file to
+// start bare, in the board's own default colours.
 //
 //   k31_sample_settings SETTINGS_FILE
 #include "settings/IniCodec.h"
+#include "settings/Looks.h"
 #include "settings/SettingsRecord.h"
 #include "support/ApiLib.h"
 
@@ -35,8 +38,11 @@ int main(int argc, char** argv) {
   const QSize console(ApiLib::TwipsToPx(5385), 430);
   r.ctl.CtlLeft = ApiLib::PxToTwips(screen.width() - console.width());
   r.ctl.CtlTop = ApiLib::PxToTwips(screen.height() - console.height());
-  r.ctl.ChimeiSpeed = 40;
+  // The strip moves Speed / 200 pixels a pass at 5000 passes a second: 4 is 100 pixels, about
+  // three characters, a second.
+  r.ctl.ChimeiSpeed = 4;
   r.ctl.ChimeiScrollWait = 1500;
+  Looks::Apply(*Looks::Find(Looks::LedAmber), r);
 
   QSaveFile out(QString::fromLocal8Bit(argv[1]));
   const QByteArray bytes = IniCodec::encode(r);

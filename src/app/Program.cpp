@@ -1,6 +1,7 @@
 // Program: the windows' wiring, the start-up and the shutdown.
 #include "app/Program.h"
 
+#include "app/BoardDisplay.h"
 #include "console/DataIo.h"
 #include "console/frmCtl.h"
 #include "controls/DegitFace.h"
@@ -36,6 +37,7 @@ Program::Program() {
   panel_ = std::make_unique<Form1>();
   options_ = std::make_unique<frmOption>();
   console_ = std::make_unique<frmCtl>();
+  display_ = std::make_unique<BoardDisplay>(*panel_, *console_);
 
   wireOptions();
   wireTape();
@@ -44,6 +46,7 @@ Program::Program() {
 
 Program::~Program() {
   mdlM_Tape::setStepHandler({});
+  display_.reset();
   console_.reset();
   options_.reset();
   panel_.reset();
@@ -121,7 +124,14 @@ void Program::Start() {
   panel.ShapeRegion();
   panel.update();
   LoadIni();
+  // How big and on which monitor the board was shown last, with both windows on a screen that
+  // is there now. The settings file has no room for it: it has a small file of its own.
+  QString problem;
+  const DisplaySettings display = DisplaySettings::Load(&problem);
+  if (!problem.isEmpty()) qWarning("K31: 表示の設定を読めません: %s", qPrintable(problem));
+  display_->RestorePlaces(display);
   panel.show();
+  display_->RestoreFullScreen(display);
 }
 
 void Program::Shutdown() {
@@ -132,6 +142,9 @@ void Program::Shutdown() {
   mdlSndAPI::SndCloseAll();
   mdlM_Tape::ReleaseVoice();
   SaveIni();
+  QString problem;
+  if (!display_->Current().Save(&problem))
+    qWarning("K31: 表示の設定を保存できません: %s", qPrintable(problem));
   options_->hide();
   panel_->hide();
   QCoreApplication::quit();

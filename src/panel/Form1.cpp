@@ -160,8 +160,9 @@ void Form1::setZoom(int zoom) {
 }
 
 QScreen* Form1::boardScreen() const {
-  QScreen* s = QGuiApplication::screenAt(frameGeometry().center());
-  if (!s && windowHandle()) s = windowHandle()->screen();
+  // The window's own screen: separate X screens all start at (0, 0), so a position alone
+  // cannot tell them apart.
+  QScreen* s = screen();
   return s ? s : QGuiApplication::primaryScreen();
 }
 
@@ -216,8 +217,8 @@ void Form1::moveToScreen(QScreen* screen) {
   const QRect to = screen->availableGeometry();
   const QRect frame = frameGeometry();
   const QRect there(to.topLeft() + (frame.topLeft() - from.topLeft()), frame.size());
+  setScreen(screen);
   move(ScreenFit::BringOnScreen(there, {to}));
-  if (windowHandle()) windowHandle()->setScreen(screen);
   if (wasFull) setFullScreenBoard(true);
   else emit displayChanged();
 }
@@ -474,7 +475,8 @@ void Form1::Degit_DblClick(int index) {
 }
 
 void Form1::GetFormInfo(int32_t& PanelLeft, int32_t& PanelTop) const {
-  const QPoint pos = frameGeometry().topLeft();
+  // In full screen the panel keeps the place it comes back to.
+  const QPoint pos = fullScreen_ ? normalPos_ : frameGeometry().topLeft();
   PanelLeft = ApiLib::PxToTwips(pos.x());
   PanelTop = ApiLib::PxToTwips(pos.y());
 }

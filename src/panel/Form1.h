@@ -88,6 +88,8 @@ public:
   // on black, and the zoom chosen before comes back when it ends.
   int zoom() const { return zoom_; }
   void setZoom(int zoom);
+  // The zoom outside full screen (the one full screen comes back to).
+  int windowedZoom() const { return fullScreen_ ? normalZoom_ : zoom_; }
   bool fullScreenBoard() const { return fullScreen_; }
   void setFullScreenBoard(bool on);
   // Moves the panel to another monitor, keeping its place on the screen as far as it fits.
