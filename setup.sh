@@ -12,7 +12,7 @@ packages=(
   open-jtalk open-jtalk-mecab-naist-jdic
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig qt6-translations-l10n
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth python3
+  xvfb xauth xdotool python3
   clang libclang-rt-14-dev
 )
 # Open JTalk's voice lives in Debian's contrib component; the program falls back to

@@ -13,7 +13,7 @@ namespace {
 QStringList keys() {
   QStringList names;
   for (QScreen* s : QGuiApplication::screens()) names << s->name();
-  return MonitorKeys(names);
+  return ScreenFit::MonitorKeys(names);
 }
 
 }  // namespace
@@ -42,7 +42,11 @@ void BoardDisplay::bringOnScreen(QWidget& window) {
 void BoardDisplay::RestorePlaces(const DisplaySettings& stored) {
   // The stored monitor, or the primary one when it is gone. A panel already on it stays put.
   QScreen* target = ScreenOf(stored.monitor);
-  if (!target && !stored.monitor.isEmpty()) target = QGuiApplication::primaryScreen();
+  if (!target && !stored.monitor.isEmpty()) {
+    target = QGuiApplication::primaryScreen();
+    missingMonitor_ = stored.monitor;
+    fallback_ = target;
+  }
   if (target && target != panel_.boardScreen()) panel_.moveToScreen(target);
   bringOnScreen(panel_);
   bringOnScreen(console_);
@@ -57,6 +61,7 @@ DisplaySettings BoardDisplay::Current() const {
   DisplaySettings d;
   d.zoom = panel_.windowedZoom();
   d.fullScreen = panel_.fullScreenBoard();
-  d.monitor = KeyOf(panel_.boardScreen());
+  QScreen* now = panel_.boardScreen();
+  d.monitor = fallback_ && now == fallback_ ? missingMonitor_ : KeyOf(now);
   return d;
 }

@@ -30,4 +30,7 @@ private:
 
   Form1& panel_;
   QWidget& console_;
+  // The monitor asked for when it was not there: kept, so the board goes back to it once it is.
+  QString missingMonitor_;
+  QScreen* fallback_ = nullptr;
 };

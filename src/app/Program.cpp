@@ -132,6 +132,8 @@ void Program::Start() {
   display_->RestorePlaces(display);
   panel.show();
   display_->RestoreFullScreen(display);
+  // Kept at every change too, so a board that is switched off hard shows as it was left.
+  connect(&panel, &Form1::displayChanged, this, [this] { display_->Current().Save(); });
 }
 
 void Program::Shutdown() {

@@ -217,8 +217,16 @@ void Form1::moveToScreen(QScreen* screen) {
   const QRect to = screen->availableGeometry();
   const QRect frame = frameGeometry();
   const QRect there(to.topLeft() + (frame.topLeft() - from.topLeft()), frame.size());
+  // Across separate X screens the window is made anew on the other one, unmapped: show it
+  // again there, with its shape.
+  const bool shown = isVisible();
   setScreen(screen);
   move(ScreenFit::BringOnScreen(there, {to}));
+  if (shown && windowHandle() && !windowHandle()->isVisible()) {
+    hide();
+    show();
+  }
+  if (regionSet_) ShapeRegion();
   if (wasFull) setFullScreenBoard(true);
   else emit displayChanged();
 }
@@ -244,10 +252,15 @@ QMenu* Form1::buildContextMenu() {
   menu->addAction(fullScreenAction_);
   QMenu* monitors = menu->addMenu(QStringLiteral("表示するモニター"));
   QScreen* current = boardScreen();
+  // Monitors by the names they are kept by, so two of one name can be told apart.
+  QStringList names;
+  for (QScreen* s : QGuiApplication::screens()) names << s->name();
+  const QStringList keys = ScreenFit::MonitorKeys(names);
+  int index = 0;
   for (QScreen* s : QGuiApplication::screens()) {
     const QRect g = s->geometry();
     QAction* a = monitors->addAction(
-        QStringLiteral("%1 (%2 x %3)").arg(s->name()).arg(g.width()).arg(g.height()));
+        QStringLiteral("%1 (%2 x %3)").arg(keys.value(index++)).arg(g.width()).arg(g.height()));
     a->setCheckable(true);
     a->setChecked(s == current);
     QPointer<QScreen> target(s);

@@ -8,7 +8,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -131,21 +130,4 @@ bool DisplaySettings::Save(const QString& path, QString* problem) const {
     return false;
   }
   return true;
-}
-
-QStringList MonitorKeys(const QStringList& names) {
-  QStringList keys;
-  for (int i = 0; i < names.size(); ++i) {
-    const int before = int(std::count(names.begin(), names.begin() + i, names[i]));
-    keys << (before == 0 ? names[i] : QStringLiteral("%1 #%2").arg(names[i]).arg(before + 1));
-  }
-  return keys;
-}
-
-int ChooseMonitor(const QStringList& names, const QString& wanted, int primary) {
-  if (!wanted.isEmpty())
-    for (int i = 0; i < names.size(); ++i)
-      if (names[i] == wanted) return i;
-  if (primary >= 0 && primary < names.size()) return primary;
-  return names.isEmpty() ? -1 : 0;
 }

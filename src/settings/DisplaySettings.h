@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 struct DisplaySettings {
   int zoom = 1;             // 1..6
@@ -35,8 +34,3 @@ struct DisplaySettings {
   static DisplaySettings Decode(const QByteArray& bytes);
 };
 
-// The names monitors are kept by: the window system's names, with " #2", " #3" after a name
-// that several share (separate X screens may all be called "screen"), so each is one monitor.
-QStringList MonitorKeys(const QStringList& names);
-// The index of the monitor to show the board on: the one of that name, else the primary one.
-int ChooseMonitor(const QStringList& keys, const QString& wanted, int primary);

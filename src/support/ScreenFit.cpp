@@ -56,4 +56,21 @@ QPoint BringOnScreen(const QRect& frame, const QList<QRect>& screens) {
                 fit(frame.top(), frame.height(), best->top(), best->height()));
 }
 
+QStringList MonitorKeys(const QStringList& names) {
+  QStringList keys;
+  for (int i = 0; i < names.size(); ++i) {
+    const int before = int(std::count(names.begin(), names.begin() + i, names[i]));
+    keys << (before == 0 ? names[i] : QStringLiteral("%1 #%2").arg(names[i]).arg(before + 1));
+  }
+  return keys;
+}
+
+int ChooseMonitor(const QStringList& keys, const QString& wanted, int primary) {
+  if (!wanted.isEmpty())
+    for (int i = 0; i < keys.size(); ++i)
+      if (keys[i] == wanted) return i;
+  if (primary >= 0 && primary < keys.size()) return primary;
+  return keys.isEmpty() ? -1 : 0;
+}
+
 }  // namespace ScreenFit

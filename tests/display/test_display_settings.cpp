@@ -133,24 +133,3 @@ TEST(DisplaySettingsFile, SavesWholeOrNotAtAll) {
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   if (!wrote) EXPECT_EQ(DisplaySettings::Load(good, &problem).zoom, 2);  // root may write anyway
 }
-
-TEST(DisplaySettingsFile, ChoosesTheMonitorByNameOrThePrimaryOne) {
-  const QStringList two{QStringLiteral("HDMI-1"), QStringLiteral("DP-2")};
-  struct Row {
-    QStringList names;
-    const char* wanted;
-    int primary;
-    int want;
-  } rows[] = {
-      {two, "DP-2", 0, 1}, {two, "VGA-1", 0, 0}, {two, "", 1, 1},  {two, "dp-2", 0, 0},
-      {{}, "DP-2", 0, -1}, {two, "gone", 7, 0},
-  };
-  for (const Row& r : rows)
-    EXPECT_EQ(ChooseMonitor(r.names, QString::fromUtf8(r.wanted), r.primary), r.want) << r.wanted;
-  // Monitors that share a name are told apart by their order.
-  const QStringList same = MonitorKeys({QStringLiteral("screen"), QStringLiteral("screen"),
-                                        QStringLiteral("HDMI-1"), QStringLiteral("screen")});
-  EXPECT_EQ(same, (QStringList{QStringLiteral("screen"), QStringLiteral("screen #2"),
-                               QStringLiteral("HDMI-1"), QStringLiteral("screen #3")}));
-  EXPECT_EQ(ChooseMonitor(same, QStringLiteral("screen #2"), 0), 1);
-}

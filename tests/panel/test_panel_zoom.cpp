@@ -9,10 +9,12 @@
 #include "panel/PanelFace.h"
 #include "panel/PanelLayout.h"
 #include "panel/mdlK31_000.h"
+#include "settings/DisplaySettings.h"
 #include "TestSupport.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -22,7 +24,15 @@
 
 namespace {
 
+// The zoom is kept in the display settings file at every change: each test starts without one
+// and leaves none behind.
+struct NoDisplayFile {
+  NoDisplayFile() { QFile::remove(DisplaySettings::FilePath()); }
+  ~NoDisplayFile() { QFile::remove(DisplaySettings::FilePath()); }
+};
+
 struct PanelZoomTest : ::testing::Test {
+  NoDisplayFile noDisplayFile;
   testsupport::Stubs stubs;
   Program program;
   Form1& panel = program.panel();

@@ -1,4 +1,4 @@
-// Bringing a stored window back onto the screens there are now.
+// Bringing a stored window back onto the screens there are now, and finding a kept monitor.
 #include "support/ScreenFit.h"
 
 #include <gtest/gtest.h>
@@ -28,4 +28,25 @@ TEST(ScreenFit, BringsAWindowFullyOntoAScreenByTheLeastMove) {
     const QPoint got = ScreenFit::BringOnScreen(r.frame, r.screens);
     EXPECT_EQ(got, r.want) << r.name;
   }
+}
+
+TEST(ScreenFit, ChoosesTheMonitorByNameOrThePrimaryOne) {
+  const QStringList two{QStringLiteral("HDMI-1"), QStringLiteral("DP-2")};
+  struct Row {
+    QStringList names;
+    const char* wanted;
+    int primary;
+    int want;
+  } rows[] = {
+      {two, "DP-2", 0, 1}, {two, "VGA-1", 0, 0}, {two, "", 1, 1},  {two, "dp-2", 0, 0},
+      {{}, "DP-2", 0, -1}, {two, "gone", 7, 0},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(ScreenFit::ChooseMonitor(r.names, QString::fromUtf8(r.wanted), r.primary), r.want) << r.wanted;
+  // Monitors that share a name are told apart by their order.
+  const QStringList same = ScreenFit::MonitorKeys({QStringLiteral("screen"), QStringLiteral("screen"),
+                                        QStringLiteral("HDMI-1"), QStringLiteral("screen")});
+  EXPECT_EQ(same, (QStringList{QStringLiteral("screen"), QStringLiteral("screen #2"),
+                               QStringLiteral("HDMI-1"), QStringLiteral("screen #3")}));
+  EXPECT_EQ(ScreenFit::ChooseMonitor(same, QStringLiteral("screen #2"), 0), 1);
 }
