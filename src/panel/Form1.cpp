@@ -16,10 +16,10 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRegion>
 #include <QScreen>
 #include <QWindow>
@@ -244,7 +244,6 @@ QMenu* Form1::buildContextMenu() {
     QAction* a = factors->addAction(QStringLiteral("%1 倍").arg(z));
     a->setCheckable(true);
     a->setChecked(z == zoom_);
-    a->setData(z);
     group->addAction(a);
     connect(a, &QAction::triggered, this, [this, z] { setZoom(z); });
   }

@@ -113,6 +113,12 @@ QProcessEnvironment XSession::env(int screen) const {
   e.insert(QStringLiteral("XDG_RUNTIME_DIR"), tempPath(QStringLiteral("run")));
   e.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
   e.remove(QStringLiteral("QT_SCALE_FACTOR"));
+  // In a sanitizer build the window system's libraries (D-Bus, fontconfig) keep memory to the
+  // end of a program: not the board's leaks, and they would turn every clean exit into 1.
+  // Memory errors still end the program with an error.
+  const QString asan = e.value(QStringLiteral("ASAN_OPTIONS"));
+  e.insert(QStringLiteral("ASAN_OPTIONS"),
+           asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
   return e;
 }
 
