@@ -12,7 +12,9 @@ packages=(
   open-jtalk open-jtalk-mecab-naist-jdic
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig qt6-translations-l10n
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth xdotool python3
+  xvfb xauth x11-utils xdotool openbox python3
+  dbus dbus-daemon at-spi2-core python3-pyatspi
+  desktop-file-utils appstream librsvg2-bin dpkg-dev fakeroot file
   clang libclang-rt-14-dev
 )
 # Open JTalk's voice lives in Debian's contrib component; the program falls back to

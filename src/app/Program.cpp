@@ -3,11 +3,15 @@
 
 #include "app/BoardDisplay.h"
 #include "console/DataIo.h"
+#include "console/KeyDialog.h"
+#include "console/KeyRouter.h"
 #include "console/frmCtl.h"
 #include "controls/DegitFace.h"
 #include "panel/Form1.h"
 #include "panel/mdlK31_000.h"
 #include "plugin/SeirikenPage.h"
+#include "settings/FirstRunSettings.h"
+#include "settings/IniCodec.h"
 #include "settings/OptionTransfer.h"
 #include "settings/SettingsRecord.h"
 #include "settings/frmOption.h"
@@ -17,11 +21,14 @@
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 #include "support/ApiLib.h"
+#include "support/ButtonAccessible.h"
 #include "support/Fonts.h"
 #include "support/KVP4Res.h"
 #include "support/MessageBoxes.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -33,6 +40,8 @@ Program::Program() {
   ApiLib::InstallWidgetMessageBoxes();
   sound::setRealAdjustRunner(&sound::VoiceDialog::Run);
   KVP4Res::SetDigitPreview(&DegitPreviewFace);
+  // Before any window: a screen reader's press or toggle of a button is its click.
+  ButtonAccessible::Install();
 
   panel_ = std::make_unique<Form1>();
   options_ = std::make_unique<frmOption>();
@@ -42,9 +51,12 @@ Program::Program() {
   wireOptions();
   wireTape();
   wireConsoleToPanel();
+  wireKeys();
 }
 
 Program::~Program() {
+  if (qApp) qApp->removeEventFilter(keys_.get());
+  keys_.reset();
   mdlM_Tape::setStepHandler({});
   display_.reset();
   console_.reset();
@@ -73,6 +85,8 @@ void Program::wireConsoleToPanel() {
   connect(console, &frmCtl::panelEnabledRequested, panel, &QWidget::setEnabled);
   connect(console, &frmCtl::optionsRequested, this, &Program::ShowOptions);
   connect(console, &frmCtl::quitConfirmed, this, &Program::Shutdown);
+  // Closing the panel asks the console's quit question: the board is one program.
+  connect(panel, &Form1::closeRequested, console, &QWidget::close);
   // While a cell's own dialog is open the console waits.
   connect(panel, &Form1::cellDialogOpen, console, [console](bool open) { console->setEnabled(!open); });
 }
@@ -85,7 +99,7 @@ void Program::wireOptions() {
   // preview area.
   seirikenPage_ = new SeirikenPage(options->seirikenPageHost());
   auto* pageLayout = new QVBoxLayout(options->seirikenPageHost());
-  pageLayout->setContentsMargins(6, 16, 6, 4);
+  pageLayout->setContentsMargins(6, 4, 6, 4);  // as the other pages' frames
   pageLayout->addWidget(seirikenPage_);
   SeirikenPage* page = seirikenPage_;
   options->setSeirikenPage(page, [page](const SeirikenInfo& loaded) { page->SetFromSettings(loaded); });
@@ -103,6 +117,41 @@ void Program::wireTape() {
   console->installTapeFrame(new TapePanel);
   // A linked announcement steps the data as the step buttons do.
   mdlM_Tape::setStepHandler([console](int direction) { console->StepStop(direction); });
+}
+
+void Program::wireKeys() {
+  frmCtl* console = console_.get();
+  keys_ = std::make_unique<KeyRouter>();
+  // A missing or broken key file is the defaults, silently; the key dialog says what was wrong.
+  const KeyFileLoad loaded = LoadKeyFile();
+  keyFileProblem_ = loaded.problem;
+  keys_->setMap(loaded.map);
+  keys_->addWindow(panel_.get());
+  keys_->addWindow(console);
+  // The lamp test holds the board against keys as against clicks.
+  keys_->setBusy([console] { return console->settingRoute(); });
+  keys_->setHandler([console](KeyAction action) { console->DoKeyAction(action); });
+  console->ShowKeys(loaded.map);
+  connect(console, &frmCtl::keysRequested, this, &Program::ShowKeys);
+  // On the application, so a key works whichever of the two windows is active.
+  qApp->installEventFilter(keys_.get());
+}
+
+void Program::ShowKeys() {
+  KeyMap map = keys_->map();
+  if (!KeyDialog::Run(console_.get(), map, keyFileProblem_)) return;
+  keys_->setMap(map);
+  console_->ShowKeys(map);
+  const QString why = SaveKeyFile(map);
+  if (why.isEmpty()) {
+    keyFileProblem_.clear();
+    return;
+  }
+  keyFileProblem_ = QStringLiteral("キー操作を保存できませんでした（%1）。").arg(why);
+  ApiLib::MsgBox(QStringLiteral("キー操作を保存できませんでした。\r\n") + why +
+                     QStringLiteral("\r\nこの設定は終了するまで使えます。"),
+                 ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Exclamation, QStringLiteral("キー操作"),
+                 console_.get());
 }
 
 // ---- start-up and shutdown ------------------------------------------------------------------
@@ -123,6 +172,7 @@ void Program::Start() {
   console.move(screen.width() - frame.width(), screen.height() - frame.height());
   panel.ShapeRegion();
   panel.update();
+  WriteFirstRunSettings();
   LoadIni();
   // How big and on which monitor the board was shown last, with both windows on a screen that
   // is there now. The settings file has no room for it: it has a small file of its own.
@@ -134,6 +184,24 @@ void Program::Start() {
   display_->RestoreFullScreen(display);
   // Kept at every change too, so a board that is switched off hard shows as it was left.
   connect(&panel, &Form1::displayChanged, this, [this] { display_->Current().Save(); });
+}
+
+void Program::WriteFirstRunSettings() {
+  if (!mdlIniIo::LoadPath().isEmpty()) return;
+  const std::optional<FirstRunSettings::Samples> samples = FirstRunSettings::InstalledSamples();
+  if (!samples) return;
+  const QRect screen = QGuiApplication::primaryScreen()
+                           ? QGuiApplication::primaryScreen()->geometry()
+                           : QRect(0, 0, 1024, 768);
+  SettingsRecord r = FirstRunSettings::Build(*samples, screen);
+  r.ctl.CtlLeft = ApiLib::PxToTwips(console_->x());
+  r.ctl.CtlTop = ApiLib::PxToTwips(console_->y());
+  r.formPos.PanelLeft = ApiLib::PxToTwips(panel_->x());
+  r.formPos.PanelTop = ApiLib::PxToTwips(panel_->y());
+  const QString dir = mdlIniIo::ConfigDir();
+  // Nowhere to write: the board starts with its bare defaults, and the save at quit says why.
+  if (dir.isEmpty() || !QDir().mkpath(dir)) return;
+  mdlIniIo::fileWriter().writeWhole(mdlIniIo::ConfigIniPath(), IniCodec::encode(r));
 }
 
 void Program::Shutdown() {
@@ -149,7 +217,11 @@ void Program::Shutdown() {
     qWarning("K31: 表示の設定を保存できません: %s", qPrintable(problem));
   options_->hide();
   panel_->hide();
-  QCoreApplication::quit();
+  // Also when the end comes from outside (a signal, the session's end), with the console up and
+  // perhaps a dialog open: the decision is made. quit() would first close every visible window,
+  // and the console would ask its question again; exit() ends every event loop as it stands.
+  console_->hide();
+  QCoreApplication::exit(0);
 }
 
 // ---- settings -------------------------------------------------------------------------------
@@ -224,7 +296,10 @@ void Program::ShowOptions() {
   options_->exec();
   panel_->setEnabled(true);
   console_->setEnabled(true);
-  // The strip redraws with whatever the dialog changed.
+  // The strip redraws with whatever the dialog changed; while the display is cleared it stays
+  // empty, and turning the display back on shows the stop again.
   panel_->showChimei(QString());
-  panel_->showChimei(currentChimei());
+  if (!console_->displayCleared()) panel_->showChimei(currentChimei());
+  // A plug-in just chosen (or its settings) shows on the ticket of the current stop at once.
+  console_->RedrawSeirikenPreview();
 }

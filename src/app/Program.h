@@ -12,6 +12,7 @@
 
 class BoardDisplay;
 class Form1;
+class KeyRouter;
 class frmCtl;
 class frmOption;
 class SeirikenPage;
@@ -25,7 +26,8 @@ public:
 
   // The panel's Form_Load, as the board does when it is switched on: the model's defaults, the
   // hidden options dialog, the console at the bottom right, the panel at the top left, the
-  // settings file; then the panel shows.
+  // settings file; then the panel shows. An installed program's first start writes a first
+  // settings file that points at the installed samples (WriteFirstRunSettings) and reads it.
   void Start();
 
   // The settings file with every window's part (mdlIniIo.LoadIni / SaveIni).
@@ -44,21 +46,33 @@ public:
   // colours (what a load does before the dialog takes the values).
   void ApplyIniToPanel(const SettingsRecord& record);
 
+  // "キー操作": the key dialog, modal; its keys are saved at once and work from then on.
+  void ShowKeys();
+
   Form1& panel() { return *panel_; }
   frmCtl& console() { return *console_; }
   frmOption& options() { return *options_; }
   SeirikenPage& seirikenPage() { return *seirikenPage_; }
+  KeyRouter& keys() { return *keys_; }
 
 private:
   // mdlIniIo::IniWindows: the order in which a record's values reach the windows and return.
   IniError applyLoaded(const SettingsRecord& record) override;
   void collect(SettingsRecord& record) override;
 
+  // With no settings file anywhere and the program run from an installation: a first file in
+  // the user's configuration folder, with the windows where the start-up put them. A file that
+  // exists is never touched.
+  void WriteFirstRunSettings();
+
   void wireConsoleToPanel();
   void wireOptions();
   void wireTape();
+  // The operator's keys in the panel and the console: the key file's choice or the defaults.
+  void wireKeys();
   // "設定...": the options dialog, modal, with the panel and console waiting; the strip then
-  // redraws with whatever the dialog changed.
+  // redraws with whatever the dialog changed (staying empty while the display is cleared), and
+  // the ticket preview draws the current stop with the plug-in now chosen.
   void ShowOptions();
   QString currentChimei() const;
 
@@ -67,5 +81,7 @@ private:
   std::unique_ptr<frmCtl> console_;
   std::unique_ptr<BoardDisplay> display_;  // zoom, full screen and monitor across runs
   SeirikenPage* seirikenPage_ = nullptr;  // lives on the dialog's page 5
+  std::unique_ptr<KeyRouter> keys_;
+  QString keyFileProblem_;  // why the key file was not used; the key dialog tells
   bool shutDown_ = false;
 };

@@ -1,12 +1,22 @@
 // K31_000: the fare display board simulator.
+#include "app/AppIdentity.h"
+#include "app/CommandLine.h"
 #include "app/Program.h"
+#include "app/SignalWatcher.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QSessionManager>
 #include <QTranslator>
 
 int main(int argc, char** argv) {
+  // --help, --version, a wrong option and a missing display end here, before any window.
+  if (const auto code = CommandLine::Handle(argc, argv)) return *code;
+  AppIdentity::PrepareWindowClass();
+  CommandLine::GuardPlatformStart();
   QApplication app(argc, argv);
+  CommandLine::EndPlatformGuard();
+  AppIdentity::Apply(app);
   // The board speaks Japanese whatever the desktop's language: Qt's own buttons too
   // ("はい" / "いいえ" on the quit question, "キャンセル" in the choosers).
   QTranslator qtJapanese;
@@ -16,5 +26,13 @@ int main(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(false);
   Program program;
   program.Start();
+  // Ended from outside (kill, Ctrl+C, a closed terminal, systemctl stop, the desktop session's
+  // end), the board ends as a Yes to the quit question ends it, settings saved. Only once it
+  // has started: a start held at a message box about an unreadable settings file must not save
+  // over that file.
+  SignalWatcher signalWatcher;
+  QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &program, &Program::Shutdown);
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &program,
+                   [&program](QSessionManager&) { program.Shutdown(); });
   return app.exec();
 }

@@ -3,6 +3,8 @@
 
 #include "support/Errors.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -14,22 +16,48 @@ FaceChoice ChooseFace(const PanelInfo& panel, int index,
   const int16_t userChosen[3] = {panel.PanelOffUser, panel.PanelOn1User, panel.PanelOn2User};
   if (!OptionSet(userChosen[index])) return {};
   const QString& file = panel.UserPanelFile[size_t(index)];
-  if (!fileExists(file)) return {FaceSource::Keep, QString()};
+  // Something that is there but is no file (a folder, say) is the user's mistake to hear of,
+  // not a missing picture to pass over in silence.
+  if (!fileExists(file) && !QFileInfo(file).exists()) return {FaceSource::Keep, QString()};
   return {FaceSource::UserFile, file};
 }
 
 FacePicture ReadFacePicture(const QString& file) {
-  QImageReader reader(file);
   FacePicture out;
-  out.image = reader.read();
-  if (!out.image.isNull()) return out;
-  switch (reader.error()) {
-    case QImageReader::FileNotFoundError:
-      out.error = QFileInfo(file).exists() ? ErrorNo::PathFileAccess : ErrorNo::FileNotFound;
-      break;
-    case QImageReader::DeviceError: out.error = ErrorNo::DeviceIo; break;
-    default: out.error = ErrorNo::InvalidPicture; break;
+  const QFileInfo info(file);
+  if (!info.exists()) {
+    out.error = ErrorNo::FileNotFound;
+    return out;
   }
+  // Only a regular file, after links: a pipe would hold the board until someone writes to it,
+  // a device would never end.
+  if (!info.isFile()) {
+    out.error = ErrorNo::PathFileAccess;
+    return out;
+  }
+  if (info.size() > kMaxPictureBytes) {
+    out.error = ErrorNo::InvalidPicture;
+    return out;
+  }
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) {
+    out.error = ErrorNo::PathFileAccess;
+    return out;
+  }
+  // read(n) sets n bytes aside first: the file's own size, which the bound has checked.
+  QByteArray bytes = f.read(info.size());
+  if (f.error() != QFileDevice::NoError) {
+    out.error = ErrorNo::DeviceIo;
+    return out;
+  }
+  f.close();
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  // A few bytes may claim a vast picture: decode nothing a panel face could not be.
+  reader.setAllocationLimit(kMaxPictureDecodeMB);
+  out.image = reader.read();
+  if (out.image.isNull()) out.error = ErrorNo::InvalidPicture;
   return out;
 }
 

@@ -22,6 +22,10 @@ FaceChoice ChooseFace(const PanelInfo& panel, int index,
                       const std::function<bool(const QString&)>& fileExists);
 
 // Reads a user face picture; error is 0 when it loaded, else the number its message gives.
+// Only a regular file (after links) of at most kMaxPictureBytes is read, and a picture that
+// would decode to more than kMaxPictureDecodeMB is refused.
+constexpr qint64 kMaxPictureBytes = 64 * 1024 * 1024;
+constexpr int kMaxPictureDecodeMB = 256;
 struct FacePicture {
   QImage image;
   int error = 0;

@@ -3,6 +3,8 @@
 
 #include "support/ApiLib.h"
 
+#include <algorithm>
+
 namespace Journey {
 
 void KeypadPress(Keypad& keypad, int key) {
@@ -17,6 +19,24 @@ void KeypadPress(Keypad& keypad, int key) {
     const int limit = keypad.EnteringRoute ? kRouteDigits : kSectionDigits;
     if (display.size() < limit) display += QChar(u'0' + key);
   }
+}
+
+void KeypadTakeBack(Keypad& keypad) {
+  QString& display = keypad.EnteringRoute ? keypad.route : keypad.section;
+  display.chop(1);
+}
+
+void KeypadClear(Keypad& keypad) { keypad = Keypad(); }
+
+std::vector<int> ListRows(const QString& digits, int lists) {
+  std::vector<int> rows(size_t(std::max(lists, 0)), -1);
+  const QString shown = digits.right(lists);
+  const qsizetype first = lists - shown.size();
+  for (qsizetype i = 0; i < shown.size(); ++i) {
+    const int d = shown.at(i).unicode() - u'0';
+    rows[size_t(first + i)] = d >= 0 && d <= 9 ? d : -1;
+  }
+  return rows;
 }
 
 int SectionNumber(const QString& digits) {

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <vector>
 
 namespace Journey {
 
@@ -22,6 +23,15 @@ struct Keypad {
   QString section;
 };
 void KeypadPress(Keypad& keypad, int key);
+// Takes back the last digit of the display that digits go to; nothing when it is empty.
+void KeypadTakeBack(Keypad& keypad);
+// Empties both displays; digits go to the section again, as at start.
+void KeypadClear(Keypad& keypad);
+
+// The list panel typed at like the keypad: the number stands right-aligned in its lists, the
+// lists in front of it without a selection (so they add nothing to it). Row per list, -1 for
+// none; digits past the lists' count are dropped from the left.
+std::vector<int> ListRows(const QString& digits, int lists);
 
 // The entered section as a number: the digits read as far as they go, empty as 0.
 int SectionNumber(const QString& digits);

@@ -5,6 +5,7 @@
 #include "console/Backlight.h"
 #include "console/DataIo.h"
 #include "console/DispData.h"
+#include "console/FocusMark.h"
 #include "console/SeirikenPrev.h"
 #include "plugin/mdlSeiriken.h"
 #include "settings/SettingsRecord.h"
@@ -21,6 +22,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -130,8 +132,15 @@ frmCtl::frmCtl(QWidget* parent) : QWidget(parent, Qt::Window) {
   check4_->setAccessibleName(check4_->toolTip());
 
   // At start the list panel is the one at the back, so the keypad shows.
-  frame1_[0]->lower();
-  BackPanel_ = 0;
+  Frame1_DblClick(0);
+
+  mnuConsole_ = new QMenu(this);
+  mnuConsole_->setObjectName(QStringLiteral("MnuConsole"));
+  QAction* keys = mnuConsole_->addAction(QStringLiteral("キー操作(&K)..."));
+  keys->setObjectName(QStringLiteral("MnuKeys"));
+  connect(keys, &QAction::triggered, this, [this] { emit keysRequested(); });
+
+  new FocusMark(this);
 }
 
 frmCtl::~frmCtl() = default;
@@ -193,10 +202,11 @@ void frmCtl::buildKeypadPanel() {
     if (index != 1) {
       l->setFrameShape(QFrame::Panel);
       l->setFrameShadow(QFrame::Sunken);
+      // A display box: the theme's field colours, background and text as one pair, so a
+      // dark desktop gives light digits on a dark box instead of white on white.
       l->setAutoFillBackground(true);
-      QPalette pal = l->palette();
-      pal.setColor(QPalette::Window, Qt::white);
-      l->setPalette(pal);
+      l->setBackgroundRole(QPalette::Base);
+      l->setForegroundRole(QPalette::Text);
     }
     label2_[size_t(index)] = l;
   };
@@ -217,7 +227,9 @@ void frmCtl::buildKeypadPanel() {
       auto* key = named(new QPushButton(caption, frame), QStringLiteral("CommandButton1"), k);
       key->setFont(keyFont);
       key->setGeometry(56 + c * 40, 56 + r * 33, 30, 27);
-      key->setFocusPolicy(Qt::NoFocus);
+      // Tab reaches the keys, a click does not focus them: after clicking "1" "2" the
+      // operator's Enter is "リセット", not "2" once more.
+      key->setFocusPolicy(Qt::TabFocus);
       connect(key, &QPushButton::clicked, this, [this, k] { CommandButton1_Click(k); });
       keys_[size_t(k)] = key;
     }
@@ -283,6 +295,7 @@ void frmCtl::buildFrame6() {
     label3_[size_t(i)] = caption;
     auto* bar = named(new QScrollBar(Qt::Horizontal, frame6_), QStringLiteral("HScroll1"), i);
     bar->setGeometry(86, y + 1, 204, 17);
+    bar->setFocusPolicy(Qt::StrongFocus);  // the arrows move it
     // A speed of 0 would leave the strip's scroll standing still for ever.
     bar->setRange(i == 0 ? 1 : 0, maxima[i]);
     bar->setSingleStep(i == 0 ? 1 : 10);
@@ -415,10 +428,174 @@ void frmCtl::CommandButton1_Click(int key) {
   label2_[2]->setText(keypad_.section);
 }
 
+// ---- keys -----------------------------------------------------------------------------------
+
+namespace {
+
+// What the lists hold, read as the keypad's two displays.
+Journey::Keypad entryFromLists(const std::array<QListWidget*, 5>& route,
+                               const std::array<QListWidget*, 3>& section, bool enteringRoute) {
+  Journey::Keypad k;
+  k.EnteringRoute = enteringRoute;
+  for (QListWidget* list : route) k.route += selectedText(list);
+  for (QListWidget* list : section) k.section += selectedText(list);
+  return k;
+}
+
+template <size_t N>
+void showInLists(const std::array<QListWidget*, N>& lists, const QString& digits) {
+  const std::vector<int> rows = Journey::ListRows(digits, int(N));
+  for (size_t i = 0; i < N; ++i) {
+    QListWidget* list = lists[i];
+    if (rows[i] < 0) {
+      list->clearSelection();
+      list->setCurrentRow(-1);
+    } else {
+      list->setCurrentRow(rows[i]);
+      list->scrollToItem(list->item(rows[i]));
+    }
+  }
+}
+
+void clickIfUsable(QAbstractButton* b) {
+  // As a click: nothing on a control that is disabled or does not show.
+  if (b && b->isEnabled() && b->isVisibleTo(b->window())) b->click();
+}
+
+}  // namespace
+
+void frmCtl::listKey(int key) {
+  Journey::Keypad k = entryFromLists(list2_, list3_, listEnteringRoute_);
+  Journey::KeypadPress(k, key);
+  listEnteringRoute_ = k.EnteringRoute;
+  showInLists(list2_, k.route);
+  showInLists(list3_, k.section);
+  // A typed digit sounds as a click in the list it lands in.
+  if (key >= 0 && key <= 9)
+    mdlSndAPI::SndPlay(k.EnteringRoute ? Live().sound.ResetSound : Live().sound.RouteSetSound,
+                       QStringLiteral("S1"), false, 0);
+}
+
+void frmCtl::editEntry(void (*edit)(Journey::Keypad&)) {
+  if (!frame1_[size_t(frontPanel())]->isEnabled()) return;
+  if (frontPanel() == 1) {
+    mdlSndAPI::SndPlay(Live().sound.ResetSound, QStringLiteral("S1"), false, 0);
+    edit(keypad_);
+    label2_[0]->setText(keypad_.route);
+    label2_[2]->setText(keypad_.section);
+    return;
+  }
+  Journey::Keypad k = entryFromLists(list2_, list3_, listEnteringRoute_);
+  edit(k);
+  listEnteringRoute_ = k.EnteringRoute;
+  showInLists(list2_, k.route);
+  showInLists(list3_, k.section);
+}
+
+void frmCtl::DoKeyAction(KeyAction action) {
+  if (settingRoute_ || !isEnabled()) return;
+  const int panel = frontPanel();
+  const int digit = DigitOf(action);
+  if (digit >= 0 || action == KeyAction::Route || action == KeyAction::Section) {
+    const int key = digit >= 0 ? digit
+                    : action == KeyAction::Route ? Journey::kKeyRoute
+                                                 : Journey::kKeySection;
+    if (panel == 1) clickIfUsable(keys_[size_t(key)]);
+    else if (frame1_[0]->isEnabled()) listKey(key);
+    return;
+  }
+  auto tapeButton = [this](const char* name) {
+    return tape_ ? tape_->findChild<QAbstractButton*>(QLatin1String(name)) : nullptr;
+  };
+  switch (action) {
+    case KeyAction::DataForward: clickIfUsable(command2_[1]); break;
+    case KeyAction::DataBack: clickIfUsable(command2_[0]); break;
+    case KeyAction::Reset: clickIfUsable(command1_[size_t(panel)]); break;
+    case KeyAction::TakeBack: editEntry(&Journey::KeypadTakeBack); break;
+    case KeyAction::ClearEntry: editEntry(&Journey::KeypadClear); break;
+    case KeyAction::SwitchPanel:
+      // The double click reaches only a frame that takes the mouse.
+      if (frame1_[size_t(panel)]->isEnabled()) Frame1_DblClick(panel);
+      break;
+    case KeyAction::TapeNext: clickIfUsable(tapeButton("cmdTapeNext")); break;
+    case KeyAction::TapeBack: clickIfUsable(tapeButton("cmdTapeBack")); break;
+    case KeyAction::TapeStop: clickIfUsable(tapeButton("cmdTapeStop")); break;
+    case KeyAction::DisplayClear: clickIfUsable(check1_); break;
+    case KeyAction::LateNight: clickIfUsable(check2_); break;
+    case KeyAction::Backlight: clickIfUsable(option4_[size_t((selectedBacklight() + 1) % 3)]); break;
+    case KeyAction::PreviewCopy:
+      // Only the preview that shows is there to right-click.
+      if (check4_->isChecked()) MnuHideCopy_Click();
+      break;
+    default: break;
+  }
+}
+
+void frmCtl::ShowKeys(const KeyMap& map) {
+  // A control's own tip is kept the first time, so new keys replace the old ones.
+  auto tip = [&map](QWidget* w, KeyAction a, const QString& fallback = QString()) {
+    if (!w) return;
+    QVariant base = w->property("k31BaseToolTip");
+    if (!base.isValid()) {
+      base = w->toolTip().isEmpty()
+                 ? (fallback.isEmpty() ? QString::fromUtf8(InfoOf(a).caption) : fallback)
+                 : w->toolTip();
+      w->setProperty("k31BaseToolTip", base);
+    }
+    w->setToolTip(WithKeys(base.toString(), map.keys(a)));
+  };
+  tip(command2_[1], KeyAction::DataForward);
+  tip(command2_[0], KeyAction::DataBack);
+  for (int d = 0; d <= 9; ++d) tip(keys_[size_t(d)], DigitAction(d));
+  tip(keys_[size_t(Journey::kKeyRoute)], KeyAction::Route);
+  tip(keys_[size_t(Journey::kKeySection)], KeyAction::Section);
+  for (QPushButton* reset : command1_) tip(reset, KeyAction::Reset);
+  for (QGroupBox* frame : frame1_) tip(frame, KeyAction::SwitchPanel);
+  // The lists take the digits after "系統" or "区間", as the keypad does.
+  auto listTip = [&map](QListWidget* list, KeyAction start) {
+    const QString keys = KeysText(map.keys(start));
+    list->setToolTip(keys.isEmpty() ? list->accessibleName()
+                                    : list->accessibleName() + QStringLiteral("（") + keys +
+                                          QStringLiteral(" の後に数字キーでも入力できます）"));
+  };
+  for (QListWidget* list : list2_) listTip(list, KeyAction::Route);
+  for (QListWidget* list : list3_) listTip(list, KeyAction::Section);
+  tip(check1_, KeyAction::DisplayClear);
+  tip(check2_, KeyAction::LateNight);
+  tip(backlightFrame_, KeyAction::Backlight);
+  for (QRadioButton* option : option4_) tip(option, KeyAction::Backlight);
+  tip(prev_, KeyAction::PreviewCopy, QStringLiteral("右クリックでコピーできます"));
+  if (tape_) {
+    tip(tape_->findChild<QWidget*>(QStringLiteral("cmdTapeNext")), KeyAction::TapeNext);
+    tip(tape_->findChild<QWidget*>(QStringLiteral("cmdTapeBack")), KeyAction::TapeBack);
+    tip(tape_->findChild<QWidget*>(QStringLiteral("cmdTapeStop")), KeyAction::TapeStop);
+  }
+}
+
 void frmCtl::Frame1_DblClick(int index) {
   if (index < 0 || index > 1) return;
   BackPanel_ = int16_t(index);
   frame1_[size_t(index)]->lower();
+  // Stacked behind is not enough: its controls would stay in the Tab order, take Space, and
+  // tell a screen reader they show.
+  QWidget* focus = focusWidget();
+  const bool focusGoes = !focus || frame1_[size_t(index)]->isAncestorOf(focus);
+  frame1_[size_t(1 - index)]->show();
+  frame1_[size_t(index)]->hide();
+  // The focus rests on the shown panel's "リセット", so Enter sets the route: not on the
+  // first key of the keypad, where Enter would type a 7.
+  if (focusGoes) command1_[size_t(1 - index)]->setFocus(Qt::OtherFocusReason);
+}
+
+void frmCtl::contextMenuEvent(QContextMenuEvent* e) {
+  // The preview's right button opens its own menu.
+  if (e->reason() == QContextMenuEvent::Mouse && prev_->isVisible() &&
+      prev_->geometry().contains(e->pos())) {
+    e->accept();
+    return;
+  }
+  mnuConsole_->popup(e->globalPos());
+  e->accept();
 }
 
 bool frmCtl::eventFilter(QObject* watched, QEvent* event) {
@@ -504,13 +681,17 @@ void frmCtl::Check1_Click() {
 
 // ---- display --------------------------------------------------------------------------------
 
-void frmCtl::DispData(int n) {
+DispDataPlan::Context frmCtl::planContext() const {
   DispDataPlan::Context context;
   context.lateNight = check2_->isChecked();
   context.TicketDate = TicketDate_;
   context.now = ApiLib::Now();
   context.corpIndex = int16_t(combo1_->currentIndex());
-  DispDataPlan::Plan plan = DispDataPlan::Make(DataIo::Route(), n, Live(), context);
+  return context;
+}
+
+void frmCtl::DispData(int n) {
+  DispDataPlan::Plan plan = DispDataPlan::Make(DataIo::Route(), n, Live(), planContext());
   if (!plan.valid) return;
 
   emit cellsRequested(plan.writes);
@@ -525,6 +706,18 @@ void frmCtl::DispData(int n) {
   ApiLib::DoEvents();
   emit chimeiRequested(plan.Chimei);
 }
+
+void frmCtl::RedrawSeirikenPreview() {
+  if (!DataIo::Route().loaded()) return;  // no route yet: the preview stays as it is
+  DispDataPlan::Plan plan =
+      DispDataPlan::Make(DataIo::Route(), DataIo::Route().CurrentIndex + 1, Live(), planContext());
+  if (!plan.valid) return;
+  prev_->Cls();
+  if (plan.preview) DrawSeirikenPreview(*plan.preview, prev_->image());
+  prev_->Refresh();
+}
+
+bool frmCtl::displayCleared() const { return check1_->isChecked(); }
 
 int frmCtl::selectedBacklight() const {
   for (int i = 0; i < 3; ++i)

@@ -8,6 +8,7 @@
 
 #include "console/DispData.h"
 #include "console/Journey.h"
+#include "console/KeyMap.h"
 
 #include <QRegion>
 #include <QWidget>
@@ -34,6 +35,11 @@ public:
   // ---- public operations of the console ----------------------------------------------------
   // Shows record n (1-based) on the panel.
   void DispData(int n);
+  // Draws the ticket preview of the current stop again (after the plug-in or its settings
+  // changed), leaving the cells and the strip as they are.
+  void RedrawSeirikenPreview();
+  // "表示消去" is on: the board stays dark until it is turned off.
+  bool displayCleared() const;
   // The backlight switch: face picture and ticket-number colours for OFF (0), ON1, ON2.
   void Option4_Click(int index);
   int selectedBacklight() const;
@@ -45,7 +51,8 @@ public:
   void LoadRoute(int panel);
   // "データ戻し" (0) and "データ送り" (1); the tape steps the data through here too.
   void StepStop(int direction);
-  // Sends input panel i to the back, so the other one shows.
+  // Sends input panel i to the back, so the other one shows. The one at the back is hidden,
+  // so neither Tab nor a screen reader reaches its controls.
   void Frame1_DblClick(int index);
   void CommandButton1_Click(int key);
   // "設定...": asks the owner for the options dialog; "ﾊﾞｰｼﾞｮﾝ": the about box.
@@ -53,6 +60,14 @@ public:
   void ShowAbout();
   // The console's own start-up; runs when the window is first shown.
   void Form_Load();
+
+  // An operator's key: does what the control it stands for does when clicked, and nothing
+  // where that control is disabled, hidden or busy.
+  void DoKeyAction(KeyAction action);
+  // The controls' tool tips name their keys.
+  void ShowKeys(const KeyMap& map);
+  // A route setting is under way (its lamp test holds the board).
+  bool settingRoute() const { return settingRoute_; }
 
   // The tape frame built by the tape module takes the placeholder's place and name.
   void installTapeFrame(QGroupBox* frame);
@@ -84,6 +99,8 @@ public:
   QGroupBox* grpM_Tape() const { return tape_; }
   QRadioButton* Option4(int i) const { return option4_[size_t(i)]; }
   QMenu* MnuHide() const { return mnuHide_; }
+  // The console's own right-click menu, with "キー操作...".
+  QMenu* MnuConsole() const { return mnuConsole_; }
 
   const Journey::Keypad& keypad() const { return keypad_; }
   const QString& TicketDate() const { return TicketDate_; }
@@ -104,6 +121,8 @@ signals:
   // The panel takes no input while one of the console's boxes is open.
   void panelEnabledRequested(bool enabled);
   void optionsRequested();
+  // "キー操作...": the owner opens the key dialog.
+  void keysRequested();
   // The operator said Yes to the quit question: the owner shuts the board down.
   void quitConfirmed();
 
@@ -111,8 +130,11 @@ protected:
   void showEvent(QShowEvent*) override;
   void closeEvent(QCloseEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+  // What the display update needs from the console besides the route and the settings.
+  DispDataPlan::Context planContext() const;
   void buildListPanel();
   void buildKeypadPanel();
   void buildSidePanel();
@@ -123,6 +145,11 @@ private:
   void HScroll1_Change(int index);
   void MnuHideCopy_Click();
   void showPreviewMenu(const QPoint& globalPos);
+  // The list panel typed at: the keypad's rules, the number standing in the lists.
+  void listKey(int key);
+  void editEntry(void (*edit)(Journey::Keypad&));
+  // The input panel that shows (0 lists, 1 keypad).
+  int frontPanel() const { return BackPanel_ == 0 ? 1 : 0; }
 
   std::array<QGroupBox*, 2> frame1_{};
   std::array<QListWidget*, 5> list2_{};
@@ -143,6 +170,7 @@ private:
   SeirikenPrevBox* prev_ = nullptr;
   QMenu* mnuHide_ = nullptr;
   QAction* mnuHideCopy_ = nullptr;
+  QMenu* mnuConsole_ = nullptr;
   QComboBox* combo1_ = nullptr;
   QPushButton* command4_ = nullptr;
   QPushButton* command8_ = nullptr;
@@ -150,6 +178,7 @@ private:
 
   std::array<QRegion, 12> ButtonRgn;
   Journey::Keypad keypad_;
+  bool listEnteringRoute_ = false;  // where typed digits go on the list panel
   QString TicketDate_;
   int16_t BackPanel_ = 0;
   bool loaded_ = false;

@@ -9,16 +9,73 @@
 #include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 
-// Screen readers and desktop test tools read the shown text as the cell's value.
-class DegitAccessible : public QAccessibleWidget {
+// Screen readers and desktop test tools read what the cell shows. The shown text goes out as the
+// value and through a read-only text interface: AT-SPI carries the text interface (Orca reads
+// it), while a bare value text never leaves the process.
+class DegitAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
   explicit DegitAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
+
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Value) return static_cast<M_Degit*>(widget())->shownText().trimmed();
+    if (t == QAccessible::Value) return spoken();
     return QAccessibleWidget::text(t);
+  }
+
+  // The text interface: static text, no caret, no selection.
+  QString text(int start, int end) const override {
+    const QString s = spoken();
+    start = std::clamp(start, 0, int(s.size()));
+    end = end < 0 ? int(s.size()) : std::clamp(end, start, int(s.size()));
+    return s.mid(start, end - start);
+  }
+  int characterCount() const override { return int(spoken().size()); }
+  void selection(int, int* start, int* end) const override { *start = *end = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int offset, int* start, int* end) const override {
+    *start = *end = offset;
+    return QString();
+  }
+  // Each digit place has the same advance, so character i of the shown text lies in its place.
+  QRect characterRect(int offset) const override {
+    const M_Degit* cell = degit();
+    const int places = std::max<int>(cell->Keta(), 1);
+    const int lead = leadingBlanks();
+    if (offset < 0 || offset >= characterCount()) return QRect();
+    const int w = cell->width() / places;
+    const QPoint origin = cell->mapToGlobal(QPoint((lead + offset) * w, 0));
+    return QRect(origin, QSize(w, cell->height()));
+  }
+  int offsetAtPoint(const QPoint& global) const override {
+    const M_Degit* cell = degit();
+    const QPoint p = cell->mapFromGlobal(global);
+    if (!cell->rect().contains(p)) return -1;
+    const int w = std::max(cell->width() / std::max<int>(cell->Keta(), 1), 1);
+    const int i = p.x() / w - leadingBlanks();
+    return i >= 0 && i < characterCount() ? i : -1;
+  }
+
+private:
+  const M_Degit* degit() const { return static_cast<const M_Degit*>(widget()); }
+  QString spoken() const { return degit()->shownText().trimmed(); }
+  int leadingBlanks() const {
+    const QString& s = degit()->shownText();
+    int n = 0;
+    while (n < s.size() && s.at(n).isSpace()) ++n;
+    return n;
   }
 };
 
@@ -124,8 +181,9 @@ void M_Degit::DrawDegit() {
     faceLook_ = look;
     update();
   }
-  if (previous != shownText_ && QAccessible::isActive()) {
-    QAccessibleValueChangeEvent ev(this, shownText_);
+  if (QAccessible::isActive() && previous.trimmed() != shownText_.trimmed()) {
+    // Screen readers hear the change as the text replaced from its start.
+    QAccessibleTextUpdateEvent ev(this, 0, previous.trimmed(), shownText_.trimmed());
     QAccessible::updateAccessibility(&ev);
   }
 }

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
@@ -376,6 +377,13 @@ std::array<CellSetting, 50> Form1::cellSettings() const {
 void Form1::setPicture(const QPixmap& picture) {
   picture_ = picture;
   update();
+}
+
+void Form1::closeEvent(QCloseEvent* e) {
+  // A panel gone while the program runs on could only be had back by quitting: the close is
+  // the owner's to decide, with the same question as the console's.
+  e->ignore();
+  emit closeRequested();
 }
 
 void Form1::paintEvent(QPaintEvent*) {

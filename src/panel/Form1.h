@@ -106,8 +106,12 @@ signals:
   void displayChanged();
   // A cell's own settings dialog opens (true) and closes (false): the console waits meanwhile.
   void cellDialogOpen(bool open);
+  // The window manager (Alt+F4, a task bar's close) asks the panel to close. The panel never
+  // closes on its own: the board ends only through the console's quit question.
+  void closeRequested();
 
 protected:
+  void closeEvent(QCloseEvent*) override;
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;

@@ -67,14 +67,21 @@ SeirikenPage::SeirikenPage(QWidget* parent) : QWidget(parent) {
   infoGrid->addWidget(Label13, 0, 1);
   infoGrid->addWidget(List1, 1, 0);
   infoGrid->addWidget(txtPlginComment, 1, 1);
-  // The page has the room of one frame of the dialog: keep the spacing tight so the property
-  // list shows its lines without scrolling.
-  List1->setMinimumHeight(96);
-  txtPlginComment->setMinimumHeight(96);
-  infoGrid->setVerticalSpacing(2);
+  // The page has the room of one frame of the dialog, and the capability list and comment take
+  // what the other controls leave: tight spacing, no minimum that could push them past the
+  // bottom of their frame (a list that does not show all its lines scrolls instead), and rows
+  // only as tall as the font's lines.
+  List1->setUniformItemSizes(true);
+  for (QAbstractScrollArea* box : {static_cast<QAbstractScrollArea*>(List1),
+                                   static_cast<QAbstractScrollArea*>(txtPlginComment)}) {
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    box->setMinimumHeight(3 * box->fontMetrics().lineSpacing() + 2 * box->frameWidth() + 4);
+  }
+  infoGrid->setVerticalSpacing(1);
+  infoGrid->setRowStretch(1, 1);
   auto* f10 = new QVBoxLayout(Frame10);
-  f10->setContentsMargins(6, 2, 6, 4);
-  f10->setSpacing(3);
+  f10->setContentsMargins(6, 1, 6, 3);
+  f10->setSpacing(2);
   f10->addWidget(Label2);
   f10->addLayout(pathRow);
   f10->addLayout(infoGrid, 1);
@@ -110,8 +117,8 @@ SeirikenPage::SeirikenPage(QWidget* parent) : QWidget(parent) {
   fixedRow->addWidget(Command7);
   fixedRow->addStretch(1);
   auto* f7 = new QVBoxLayout(Frame7);
-  f7->setContentsMargins(6, 2, 6, 4);
-  f7->setSpacing(1);
+  f7->setContentsMargins(6, 0, 6, 2);
+  f7->setSpacing(0);
   fixedRow->setContentsMargins(0, 0, 0, 0);
   f7->addWidget(Option4[0]);
   f7->addWidget(Option4[1]);
@@ -120,7 +127,7 @@ SeirikenPage::SeirikenPage(QWidget* parent) : QWidget(parent) {
 
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);
-  page->setSpacing(4);
+  page->setSpacing(2);
   page->addWidget(chkUseSeiriPrev);
   page->addWidget(Frame10, 1);
   page->addWidget(Frame7);

@@ -252,12 +252,17 @@ void frmOption::Command4_Click() {
   hide();
 }
 
+// The dialog is only ever hidden, and it has no cancel: every change stays. Leaving it by the
+// title bar's close or Escape is therefore its "OK" too, or the panel would keep the old look
+// while the dialog (and the settings file at quit) hold the new one.
 void frmOption::closeEvent(QCloseEvent* event) {
   event->ignore();
-  hide();
+  if (isVisible()) Command4_Click();
 }
 
-void frmOption::reject() { hide(); }
+void frmOption::reject() {
+  if (isVisible()) Command4_Click();
+}
 
 QString frmOption::GetPathString(const QString& /*initial: the chooser starts where it likes*/) {
   return KVP4Res::Kv3FolderDlg(this, OptionPages::FolderPrompt);

@@ -72,7 +72,7 @@ signals:
   void applied();
 
 protected:
-  // The other parts keep reading the controls: closing only hides.
+  // The other parts keep reading the controls: closing only hides, and applies as "OK" does.
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
 

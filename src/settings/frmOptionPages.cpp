@@ -306,14 +306,19 @@ void frmOption::buildPage2() {
   // of the preview where it shows at once what it did.
   cmdLooks_ = named(new QPushButton(QStringLiteral("表示の見た目..."), frame0),
                     QStringLiteral("cmdLooks"), QStringLiteral("表示の見た目"));
+  // The list opens under the button without a loop of its own, so the button stays a plain
+  // button for the keyboard and for screen readers.
   auto* looks = new QMenu(cmdLooks_);
+  looks->setObjectName(QStringLiteral("mnuLooks"));
   for (const Look& look : Looks::All()) {
     const QString name = look.name;
     looks->addAction(name, this, [this, name] {
       if (const Look* l = Looks::Find(name)) applyLook(*l);
     });
   }
-  cmdLooks_->setMenu(looks);
+  connect(cmdLooks_, &QPushButton::clicked, this, [this, looks] {
+    looks->popup(cmdLooks_->mapToGlobal(QPoint(0, cmdLooks_->height())));
+  });
   colours->addWidget(cmdLooks_, 1, 3, 1, 3, Qt::AlignRight | Qt::AlignVCenter);
   colours->setColumnStretch(6, 1);
   layout->addWidget(frame0);

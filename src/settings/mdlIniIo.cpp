@@ -1,12 +1,14 @@
 // mdlIniIo: reading and writing the settings file.
 #include "settings/mdlIniIo.h"
 
+#include "settings/FirstRunSettings.h"
 #include "settings/SettingsRecord.h"
 #include "support/ApiLib.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -58,11 +60,50 @@ IniError errorOfException(const std::exception& e) {
   return IniError::of(IniErrorNo::Internal);
 }
 
-void showLoadError(const IniError& e) { ApiLib::MsgBox(LoadErrorText(e)); }
+void showLoadError(const IniError& e, const QString& keptAs = QString()) {
+  ApiLib::MsgBox(LoadErrorText(e, keptAs));
+}
+
+// A file the load could not take whole would be replaced at the next save by what the board
+// holds now (defaults, or the values before a bad one): a copy beside it keeps the user's data.
+// Returns the copy's path, empty when none could be made.
+QString keepBroken(const QString& path) {
+  const QString base =
+      path + QStringLiteral(".broken-") + ApiLib::Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString target = base;
+  for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
+    if (n > 99) return QString();
+    target = base + QLatin1Char('-') + QString::number(n);
+  }
+  if (!QFile::copy(path, target)) return QString();
+  syncFolder(QFileInfo(target).absolutePath());
+  return target;
+}
+
+// A save killed between writing its temporary file and renaming it leaves the temporary file
+// behind ("K31_000.in4." and six letters or digits, the saver's own naming): nothing else ever
+// takes it away.
+void removeStaleSaves(const QString& folder) {
+  if (folder.isEmpty()) return;
+  const QString name = QFileInfo(IniFileName(folder)).fileName();
+  static const QRegularExpression tail(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+  const QDir dir(folder);
+  const QStringList found =
+      dir.entryList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& entry : found) {
+    if (!tail.match(entry.mid(name.size())).hasMatch()) continue;
+    const QFileInfo info(dir.filePath(entry));
+    // Only our own leftovers: a plain file, never what a link points at.
+    if (info.isSymLink() || !info.isFile()) continue;
+    QFile::remove(info.filePath());
+  }
+}
 void showSaveError(const IniError& e) { ApiLib::MsgBox(SaveErrorText(e)); }
 
 // A missing file is the first start: nothing to say. Any other failure says why.
 void loadIni(IniWindows* windows) {
+  removeStaleSaves(ApiLib::ProgramDir());
+  removeStaleSaves(ConfigDir());
   const QString path = LoadPath();
   if (path.isEmpty()) return;
   // A pipe or a device in the file's place would block the start-up or never end.
@@ -88,13 +129,13 @@ void loadIni(IniWindows* windows) {
   // The whole file is checked before any value is applied: a short file changes nothing.
   IniCodec::Decoded decoded = IniCodec::decode(bytes);
   if (!decoded.error.ok()) {
-    showLoadError(decoded.error);
+    showLoadError(decoded.error, keepBroken(path));
     return;
   }
   IniRecord() = std::move(*decoded.record);
   if (!windows) return;
   const IniError stopped = windows->applyLoaded(IniRecord());
-  if (!stopped.ok()) showLoadError(stopped);
+  if (!stopped.ok()) showLoadError(stopped, keepBroken(path));
 }
 
 IniError writeSettings(const QByteArray& bytes) {
@@ -164,6 +205,9 @@ QString ConfigIniPath() {
 void SetConfigDir(const QString& dir) { configDirOverride() = dir; }
 
 bool ProgramFolderWritable() {
+  // An installed program's folder is the system's bin/ (or the user's ~/.local/bin), no place
+  // for one user's settings whoever may write there: those live in the configuration folder.
+  if (FirstRunSettings::InstalledSamples()) return false;
   const QFileInfo folder(ApiLib::ProgramDir());
   return folder.isDir() && folder.isWritable();
 }
@@ -227,8 +271,12 @@ FileWriter& fileWriter() {
 
 void SetFileWriter(FileWriter* writer) { currentWriter = writer; }
 
-QString LoadErrorText(const IniError& e) {
-  return SaveErrorText(e) + QStringLiteral("\r\nモジュール:mdlIniIo.LoadIni()");
+QString LoadErrorText(const IniError& e, const QString& keptAs) {
+  QString text = SaveErrorText(e) + QStringLiteral("\r\nモジュール:mdlIniIo.LoadIni()");
+  if (!keptAs.isEmpty())
+    text += QStringLiteral("\r\n\r\n読み込めなかった設定ファイルは、終了時に上書きされる前に「") +
+            QFileInfo(keptAs).fileName() + QStringLiteral("」として同じフォルダーに残しました。");
+  return text;
 }
 
 QString SaveErrorText(const IniError& e) {

@@ -23,7 +23,9 @@ public:
   virtual void collect(SettingsRecord& record) = 0;
 };
 
-// Without windows the file alone is read into IniRecord() or written from it.
+// Without windows the file alone is read into IniRecord() or written from it. Loading first
+// removes the temporary files that killed saves left, and keeps a copy of a file it could not
+// take whole (error 62, 380 ...) as "K31_000.in4.broken-YYYYMMDD-HHMMSS" beside it.
 void LoadIni(IniWindows* windows = nullptr);
 void SaveIni(IniWindows* windows = nullptr);
 
@@ -43,6 +45,8 @@ void SetConfigDir(const QString& dir);
 // strictly newer (a save that had to fall back to the configuration folder); else the other;
 // empty when neither exists. SaveIni writes beside the program when that folder can be written.
 QString LoadPath();
+// Whether the settings may live beside the program: its folder can be written and is not the
+// bin/ folder of an installation.
 bool ProgramFolderWritable();
 
 // ---- writing ---------------------------------------------------------------------------
@@ -65,8 +69,9 @@ protected:
 FileWriter& fileWriter();
 void SetFileWriter(FileWriter* writer);  // nullptr restores the real one
 
-// The texts of the two message boxes.
-QString LoadErrorText(const IniError& error);
+// The texts of the two message boxes; keptAs names the copy of a file the load could not take
+// whole, kept before a save replaces it.
+QString LoadErrorText(const IniError& error, const QString& keptAs = QString());
 QString SaveErrorText(const IniError& error);
 
 }  // namespace mdlIniIo

@@ -91,14 +91,6 @@ private:
   QCheckBox* applyAll_;
 };
 
-QString patternsOf(const QString& filter) {
-  QStringList parts;
-  const auto pairs = ParseFilter(filter);
-  for (const auto& [desc, pattern] : pairs)
-    parts << QStringLiteral("%1 (%2)").arg(desc, QString(pattern).replace(QLatin1Char(';'), QLatin1Char(' ')));
-  return parts.join(QStringLiteral(";;"));
-}
-
 Dialogs& realDialogs() {
   static Dialogs d;
   return d;
@@ -162,7 +154,8 @@ int32_t Dialogs::pickDate(QWidget* owner, DateRecord& date) {
 
 QString Dialogs::openFile(QWidget* owner, const QString& filter, const QString& initial,
                           const QString& title) {
-  return QFileDialog::getOpenFileName(owner, title, initial, patternsOf(filter));
+  return QFileDialog::getOpenFileName(owner, title, initial,
+                                      NameFilters(filter).join(QStringLiteral(";;")));
 }
 
 QString Dialogs::pickFolder(QWidget* owner, const QString& prompt) {

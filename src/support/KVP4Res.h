@@ -12,6 +12,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -74,5 +75,8 @@ QString MidB_ASCII(const QString& text, int32_t start, int32_t length);
 
 // Splits a NUL-separated filter into (description, pattern) pairs.
 QList<QPair<QString, QString>> ParseFilter(const QString& filter);
+// The chooser's labels for a NUL-separated filter: a description that already ends with its
+// patterns in parentheses is shown as it is, any other gets them added.
+QStringList NameFilters(const QString& filter);
 
 }  // namespace KVP4Res

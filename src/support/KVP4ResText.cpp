@@ -1,8 +1,10 @@
-// KVP4Res: the library's byte-wise text helpers and the system's name (no window needed).
+// KVP4Res: the library's byte-wise text helpers, the chooser's filter texts and the system's
+// name (no window needed).
 #include "support/KVP4Res.h"
 
 #include "support/ApiLib.h"
 
+#include <QRegularExpression>
 #include <QSysInfo>
 
 namespace KVP4Res {
@@ -29,6 +31,31 @@ QList<QPair<QString, QString>> ParseFilter(const QString& filter) {
     pairs.append({items[i], items[i + 1]});
   }
   return pairs;
+}
+
+QStringList NameFilters(const QString& filter) {
+  QStringList out;
+  for (const auto& [desc, pattern] : ParseFilter(filter)) {
+    // The chooser filters by the space-separated list in the label's last parentheses.
+    const QString spaced =
+        pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    const QString label = desc.trimmed();
+    // A label that already names its patterns ("Waveサウンド(*.wav)") keeps its own words;
+    // only the list inside is put the way the chooser reads it.
+    const qsizetype open = label.lastIndexOf(QLatin1Char('('));
+    if (label.endsWith(QLatin1Char(')')) && open >= 0) {
+      const QString inside = label.mid(open + 1, label.size() - open - 2);
+      static const QRegularExpression separators(QStringLiteral("[;\\s]+"));
+      const QString named =
+          inside.split(separators, Qt::SkipEmptyParts).join(QLatin1Char(' '));
+      if (named.compare(spaced, Qt::CaseInsensitive) == 0) {
+        out << label.left(open + 1) + spaced + QLatin1Char(')');
+        continue;
+      }
+    }
+    out << QStringLiteral("%1 (%2)").arg(label, spaced);
+  }
+  return out;
 }
 
 }  // namespace KVP4Res

@@ -27,6 +27,40 @@ TEST(Keypad, DigitsGoToTheSectionUntilRouteIsPressedAndStopAtTheirWidth) {
   EXPECT_EQ(Journey::SectionNumber(QStringLiteral("003")), 3);
 }
 
+TEST(Keypad, TakeBackAndClearWorkOnTheDisplayTheDigitsGoTo) {
+  Journey::Keypad k;
+  Journey::KeypadTakeBack(k);  // nothing to take back: no harm
+  for (int key : {Journey::kKeyRoute, 1, 2, 3}) Journey::KeypadPress(k, key);
+  Journey::KeypadTakeBack(k);
+  EXPECT_EQ(k.route, QStringLiteral("12"));
+  for (int key : {Journey::kKeySection, 4, 5}) Journey::KeypadPress(k, key);
+  Journey::KeypadTakeBack(k);  // the section now, the route stays
+  EXPECT_EQ(k.section, QStringLiteral("4"));
+  EXPECT_EQ(k.route, QStringLiteral("12"));
+  Journey::KeypadClear(k);
+  EXPECT_EQ(k.route, QString());
+  EXPECT_EQ(k.section, QString());
+  Journey::KeypadPress(k, 7);  // as at start: a digit before "系統" goes to the section
+  EXPECT_EQ(k.section, QStringLiteral("7"));
+}
+
+TEST(Keypad, ListRowsStandRightAlignedWithNoSelectionInFront) {
+  struct Case {
+    const char* digits;
+    int lists;
+    std::vector<int> rows;
+  } cases[] = {
+      {"", 5, {-1, -1, -1, -1, -1}},
+      {"12", 5, {-1, -1, -1, 1, 2}},
+      {"00012", 5, {0, 0, 0, 1, 2}},
+      {"3", 3, {-1, -1, 3}},
+      {"1234", 3, {2, 3, 4}},  // more digits than lists: the last ones show
+      {"9x", 3, {-1, 9, -1}},  // not a digit: no selection
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Journey::ListRows(QString::fromLatin1(c.digits), c.lists), c.rows) << c.digits;
+}
+
 TEST(Stepping, StopsAtBothEndsAndNeverLeavesTheTable) {
   DataIo::RouteData route;
   EXPECT_FALSE(Journey::StepStop(route, Step::Forward));  // nothing loaded yet

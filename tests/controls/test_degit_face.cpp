@@ -135,4 +135,12 @@ TEST(DegitCell, ExposesItsShownTextToScreenReaders) {
   ASSERT_NE(acc, nullptr);
   EXPECT_EQ(acc->text(QAccessible::Name), QStringLiteral("運賃 7"));
   EXPECT_EQ(acc->text(QAccessible::Value), QStringLiteral("230"));
+  // The bus carries text, not a bare value: the shown digits go out through a text interface.
+  QAccessibleTextInterface* text = acc->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->characterCount(), 3);
+  EXPECT_EQ(text->text(0, text->characterCount()), QStringLiteral("230"));
+  EXPECT_EQ(text->text(1, 2), QStringLiteral("3"));
+  cell.setValue(QString());
+  EXPECT_EQ(text->characterCount(), 0);
 }

@@ -130,12 +130,12 @@ struct Board {
 }  // namespace
 
 TEST(BoardUnderX, StartedLikeRunShowsTheLedLookThenGoesBigOnTheSecondMonitor) {
-  XSession x({QSize(1920, 1080), QSize(2560, 1440)});
+  XSession x({QSize(1280, 800), QSize(2560, 1440)});
   if (!x.ok()) GTEST_SKIP() << "no X display for this test: " << x.why().toStdString();
   ASSERT_EQ(x.runTool(QStringLiteral("k31_sample_settings"), {x.settingsPath()}, kSample), 0);
   Board board{x};
   ASSERT_TRUE(board.start());
-  const QPoint consoleAt = x.placement(board.console).geometry.topLeft();
+  QPoint consoleAt = x.placement(board.console).geometry.topLeft();
 
   // Route 12 on the keypad: 系統, 1, 2, リセット; the lamp test takes three seconds.
   for (const char* key : {"CommandButton1_10", "CommandButton1_1", "CommandButton1_2", "Command1_1"})
@@ -148,8 +148,16 @@ TEST(BoardUnderX, StartedLikeRunShowsTheLedLookThenGoesBigOnTheSecondMonitor) {
   }
   QImage one = x.shot(0);
   ASSERT_FALSE(one.isNull());
-  testsupport::SaveShot(one.copy(QRect(QPoint(0, 0), PanelLayout::ClientSize())),
-                        QStringLiteral("screenshot.png"));
+  if (testsupport::ShotsWanted()) {
+    // The README's picture: the whole screen with the ticket preview open (">>").
+    x.click(0, consoleAt + consoleButton(QStringLiteral("Check4")));
+    QThread::msleep(800);
+    testsupport::SaveShot(x.shot(0), QStringLiteral("screenshot.png"));
+    consoleAt = x.placement(board.console).geometry.topLeft();  // it widened on the screen
+    x.click(0, consoleAt + consoleButton(QStringLiteral("Check4")));
+    QThread::msleep(500);
+    consoleAt = x.placement(board.console).geometry.topLeft();
+  }
   const QRect panelAt = x.placement(board.panel).geometry;
   ASSERT_EQ(panelAt.size(), QSize(710, 244));
   const QPoint origin = panelAt.topLeft();

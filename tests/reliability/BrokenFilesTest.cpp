@@ -189,7 +189,8 @@ TEST(BrokenFiles, SettingsFilesGiveTheLoadMessageAndChangeNothing) {
     const bool failed = stubs.boxes.shown.size() == 1;
     if (mustFail) EXPECT_TRUE(failed);
     if (failed) {
-      EXPECT_TRUE(stubs.boxes.shown[0].text.endsWith(QStringLiteral("モジュール:mdlIniIo.LoadIni()")));
+      const QString error = stubs.boxes.shown[0].text.section(QStringLiteral("\r\n\r\n"), 0, 0);
+      EXPECT_TRUE(error.endsWith(QStringLiteral("モジュール:mdlIniIo.LoadIni()")));
       EXPECT_EQ(IniRecord().dataDir.FareDataDir, QStringLiteral("そのまま"));
     }
   };

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <functional>
 
 namespace {
 
@@ -56,6 +57,30 @@ TEST_F(OptionApply, DigitColourShowsInThePreviewAtOnceAndOnThePanelAtOk) {
     EXPECT_EQ(panel().TimeDegit(i)->BackColor(), back);
     EXPECT_EQ(panel().TimeDegit(i)->BaseForeColor(), unlit);
     EXPECT_EQ(panel().TimeDegit(i)->DegitForeColor(), lit);
+  }
+}
+
+TEST_F(OptionApply, EveryWayOfLeavingTheDialogAppliesAsOkDoes) {
+  struct Way {
+    const char* name;
+    std::function<void()> leave;
+  };
+  const Way ways[] = {
+      {"OK", [this] { pressOk(); }},
+      {"Escape", [this] { pressKey(&dlg(), Qt::Key_Escape); }},
+      {"the title bar's close", [this] { dlg().close(); }},
+  };
+  uint32_t lit = 0x0000F0;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    lit += 0x000100;  // a new colour each time, so each way has something to apply
+    showPage(2);
+    chooseColour("Command8_2", lit);
+    EXPECT_EQ(countColor(panel().Degit(12)->face(), lit), 0);
+    way.leave();
+    QApplication::processEvents();
+    EXPECT_FALSE(dlg().isVisible());
+    EXPECT_GT(countColor(panel().Degit(12)->face(), lit), 0);
   }
 }
 

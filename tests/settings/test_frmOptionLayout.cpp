@@ -147,11 +147,16 @@ TEST_F(OptionLayout, EveryCaptionFitsAndNothingOverlaps) {
       if (find(QStringLiteral("Frame1_%1").arg(i))->isAncestorOf(w)) return i;
     return -1;
   };
-  // Every state a page can be in: the per-state panel frames shown, either sound frame.
+  // Every state a page can be in: the per-state panel frames shown, either sound frame, the
+  // plug-in frames shown with the longest capability list a plug-in can give.
   click(QStringLiteral("Option3_1"));
+  click(QStringLiteral("chkUseSeiriPrev"));
+  ASSERT_NE(program->seirikenPage().SetPlgin(
+                QStringLiteral(K31_SOURCE_DIR "/data/plugins/Barcode.4SP")),
+            0);
   for (int soundFrame : {1, 0}) {
     click(QStringLiteral("Option5_%1").arg(soundFrame));
-    for (int page = 0; page < 5; ++page) {
+    for (int page = 0; page < 6; ++page) {
       showPage(page);
       for (QWidget* w : dlg().findChildren<QWidget*>()) {
         if (pageOf(w) != page || !w->isVisible() || qobject_cast<QComboBox*>(w->parentWidget()))

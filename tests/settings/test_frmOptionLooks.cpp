@@ -15,14 +15,19 @@ namespace {
 
 class OptionLooks : public OptionDialogTest {
 protected:
+  // The button, then the look in the list it opens.
   void choose(const QString& look) {
-    auto* button = find<QPushButton>(QStringLiteral("cmdLooks"));
-    ASSERT_NE(button->menu(), nullptr);
-    for (QAction* a : button->menu()->actions())
+    click(QStringLiteral("cmdLooks"));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->objectName(), QStringLiteral("mnuLooks"));
+    for (QAction* a : menu->actions())
       if (a->text() == look) {
         a->trigger();
+        menu->close();
         return;
       }
+    menu->close();
     FAIL() << "no look " << look.toStdString();
   }
   uint32_t colour(const char* button) { return find<ColorButton>(QLatin1String(button))->color(); }
@@ -36,8 +41,10 @@ TEST_F(OptionLooks, ALookFillsTheColourButtonsAndOnlyThose) {
   EXPECT_TRUE(button->isVisible());
   EXPECT_EQ(button->text(), QStringLiteral("表示の見た目..."));
   QStringList offered;
-  for (QAction* a : button->menu()->actions()) offered << a->text();
-  EXPECT_EQ(offered.size(), Looks::All().size());
+  for (QAction* a : find<QMenu>(QStringLiteral("mnuLooks"))->actions()) offered << a->text();
+  QStringList names;
+  for (const Look& look : Looks::All()) names << look.name;
+  EXPECT_EQ(offered, names);
   const SettingsRecord before = Live();
   for (const Look& look : Looks::All()) {
     SCOPED_TRACE(look.name.toStdString());

@@ -36,6 +36,9 @@ const bool kTestPaths = [] {
 const QString kLoadError62 = QStringLiteral(
     "エラー Code:62\r\n内容:ファイルにこれ以上データがありません。\r\nモジュール:mdlIniIo.LoadIni()");
 
+// The error part of the load's message, without the note on the copy that was kept.
+QString errorPart(const QString& text) { return text.section(QStringLiteral("\r\n\r\n"), 0, 0); }
+
 QColor rgb(uint32_t bgr) { return ApiLib::ColorFromBgr(bgr); }
 
 int countPixels(const QImage& image, const QRect& area, const QColor& colour) {
@@ -266,7 +269,7 @@ TEST_F(SettingsFileTest, BrokenFilesGiveTheLoadMessageAndChangeNothing) {
     writeFile(iniPath(), c.bytes);
     program->LoadIni();
     ASSERT_EQ(stubs.boxes.shown.size(), 1);
-    EXPECT_EQ(stubs.boxes.shown[0].text, kLoadError62);
+    EXPECT_EQ(errorPart(stubs.boxes.shown[0].text), kLoadError62);
     EXPECT_EQ(stubs.boxes.shown[0].buttons, ApiLib::MsgButtons::Ok);
     EXPECT_TRUE(stubs.boxes.shown[0].title.isEmpty());  // the program's own title
     EXPECT_TRUE(IniRecord() == SettingsRecord());
@@ -294,7 +297,8 @@ TEST_F(SettingsFileTest, RandomBytesGiveAMessageOrLoadButNeverCrash) {
     if (stubs.boxes.shown.isEmpty() || !stubs.boxes.shown[0].text.contains("Code:62")) ++read;
     for (const auto& b : stubs.boxes.shown) {
       EXPECT_TRUE(b.text.startsWith(QStringLiteral("エラー Code:"))) << round;
-      EXPECT_TRUE(b.text.endsWith(QStringLiteral("\r\nモジュール:mdlIniIo.LoadIni()"))) << round;
+      EXPECT_TRUE(errorPart(b.text).endsWith(QStringLiteral("\r\nモジュール:mdlIniIo.LoadIni()")))
+          << round;
     }
   }
   EXPECT_GT(read, 0);
@@ -318,7 +322,7 @@ TEST_F(SettingsFileTest, AnIndexOutsideItsListIsReportedAndEndsTheLoad) {
   // The loader's own steps ran before the dialog's; the dialog's SetProp did not.
   EXPECT_EQ(panel().Degit(2)->BackColor(), 0x102030u);
   ASSERT_EQ(stubs.boxes.shown.size(), 1);
-  EXPECT_EQ(stubs.boxes.shown[0].text,
+  EXPECT_EQ(errorPart(stubs.boxes.shown[0].text),
             QStringLiteral("エラー Code:380\r\n内容:プロパティの値が不正です。\r\nモジュール:"
                            "mdlIniIo.LoadIni()"));
   EXPECT_EQ(Live().panel.SeiriNumColor[2], 0x070809u);  // before the bad value
@@ -399,4 +403,74 @@ TEST_F(SettingsFileTest, TheFileLivesBesideTheProgramOrInTheConfigFolder) {
   ASSERT_EQ(stubs.boxes.shown.size(), 1);
   EXPECT_TRUE(stubs.boxes.shown[0].text.startsWith(QStringLiteral("エラー Code:75\r\n内容:")));
   EXPECT_FALSE(stubs.boxes.shown[0].text.contains(QStringLiteral("モジュール")));
+}
+
+// A file the load could not take whole would be replaced at quit by what the board holds: it is
+// kept beside itself first, and the load's message names the copy.
+TEST_F(SettingsFileTest, AFileThatCouldNotBeReadWholeIsKeptBeforeTheSaveReplacesIt) {
+  testsupport::FixedClock clock(QDateTime(QDate(2026, 12, 24), QTime(10, 11, 12)));
+  ApiLib::setClock(&clock);
+  QByteArray badValue = HandBuiltFile();
+  badValue[settingsfiles::offsetOfSeiriNumMode()] = 12;
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* code;
+  } cases[] = {
+      {"truncated", HandBuiltFile().left(HandBuiltFile().size() - 1), "Code:62"},
+      {"a list position outside its list", badValue, "Code:380"},
+  };
+  int second = 12;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock.set(QDateTime(QDate(2026, 12, 24), QTime(10, 11, second++)));
+    const QString kept = QStringLiteral("K31_000.in4.broken-20261224-1011%1").arg(second - 1);
+    writeFile(iniPath(), c.bytes);
+    stubs.boxes.shown.clear();
+    program.reset();
+    start();
+    ASSERT_EQ(stubs.boxes.shown.size(), 1);
+    const QString text = stubs.boxes.shown[0].text;
+    EXPECT_TRUE(text.contains(QLatin1String(c.code))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("「") + kept + QStringLiteral("」"))) << text.toStdString();
+    EXPECT_EQ(readFile(programDir + "/" + kept), c.bytes);
+    EXPECT_EQ(readFile(iniPath()), c.bytes);  // the load itself changed nothing on disk
+
+    program->SaveIni();  // the quit's save replaces the file...
+    EXPECT_NE(readFile(iniPath()), c.bytes);
+    EXPECT_EQ(readFile(programDir + "/" + kept), c.bytes);  // ...and the copy stays
+  }
+  // A file that reads whole is not copied.
+  stubs.boxes.shown.clear();
+  program.reset();
+  start();
+  EXPECT_TRUE(stubs.boxes.shown.isEmpty()) << boxTexts().join("\n").toStdString();
+  EXPECT_EQ(QDir(programDir).entryList({"*.broken-*"}, QDir::Files).size(), 2);
+}
+
+TEST_F(SettingsFileTest, TemporaryFilesOfAKilledSaveAreRemovedAtStart) {
+  writeFile(iniPath(), HandBuiltFile());
+  const QStringList leftovers = {programDir + "/K31_000.in4.AbCdEf", configDir + "/K31_000.in4.QwErTy"};
+  const QStringList others = {
+      programDir + "/K31_000.in4.broken-20260101-000000",  // a kept copy
+      programDir + "/K31_000.in4.AbCdE",                    // not the saver's naming
+      programDir + "/K31_000.in4.AbCdEfG",
+      programDir + "/K31_000.in4.Ab-dEf",
+      programDir + "/Other.in4.AbCdEf",                     // another program's
+      programDir + "/K31_000.in4x",
+  };
+  for (const QString& f : leftovers + others) writeFile(f, "x");
+  // A link or a folder of that name is not a leftover of ours: neither it nor its target goes.
+  const QString target = tmp.path() + "/target";
+  writeFile(target, "keep");
+  ASSERT_TRUE(QFile::link(target, programDir + "/K31_000.in4.LiNkEd"));
+  ASSERT_TRUE(QDir().mkpath(programDir + "/K31_000.in4.FoLdEr"));
+  start();
+  EXPECT_TRUE(stubs.boxes.shown.isEmpty()) << boxTexts().join("\n").toStdString();
+  for (const QString& f : leftovers) EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+  for (const QString& f : others) EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+  EXPECT_TRUE(QFileInfo(programDir + "/K31_000.in4.LiNkEd").isSymLink());
+  EXPECT_EQ(readFile(target), QByteArray("keep"));
+  EXPECT_TRUE(QFileInfo(programDir + "/K31_000.in4.FoLdEr").isDir());
+  EXPECT_EQ(panel().Degit(2)->BackColor(), 0x102030u);  // and the settings file itself loaded
 }

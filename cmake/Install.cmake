@@ -1,0 +1,89 @@
+# Install rules: the program and the converter, the samples, the documents, the menu entry, the
+# icon and the AppStream metadata, in the usual places of a Linux desktop (GNUInstallDirs).
+#
+#   cmake --install build --prefix ~/.local      # or cpack -G DEB in the build folder
+#
+# An installed program finds its samples relative to itself (bin/../share/k31), so a prefix can
+# be moved; see FirstRunSettings.
+if(K31_FUZZ)
+  return()
+endif()
+
+include(GNUInstallDirs)
+
+# The name every desktop piece is known by: the .desktop file, the icon, the metainfo and the
+# application's desktop file name must all agree.
+set(K31_APP_ID io.github.k31.K31)
+set(K31_DESKTOP_DIR ${CMAKE_SOURCE_DIR}/data/desktop)
+set(K31_DATA_DEST ${CMAKE_INSTALL_DATADIR}/k31)
+# Debian keeps a package's documents under its package name.
+set(K31_DOC_DEST ${CMAKE_INSTALL_DATAROOTDIR}/doc/k31)
+
+# Where the installed program looks for its samples, relative to its own folder.
+file(RELATIVE_PATH K31_SAMPLES_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/k31)
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/settings/FirstRunSettings.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS K31_SAMPLES_FROM_BIN="${K31_SAMPLES_FROM_BIN}")
+
+# ---- the icon: drawn once as SVG, rendered to the theme's bitmap sizes at build time -------
+find_program(K31_RSVG_CONVERT rsvg-convert)
+if(NOT K31_RSVG_CONVERT)
+  message(FATAL_ERROR "rsvg-convert renders the program's icon: install librsvg2-bin (bash setup.sh does)")
+endif()
+set(K31_ICON_SVG ${K31_DESKTOP_DIR}/${K31_APP_ID}.svg)
+set(K31_ICON_SIZES 16 22 24 32 48 64 128 256)
+set(K31_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
+set(K31_ICON_PNGS "")
+foreach(size ${K31_ICON_SIZES})
+  set(png ${K31_ICON_DIR}/${size}x${size}/${K31_APP_ID}.png)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${K31_ICON_DIR}/${size}x${size}
+    COMMAND ${K31_RSVG_CONVERT} --width=${size} --height=${size} --keep-aspect-ratio
+            --output=${png} ${K31_ICON_SVG}
+    DEPENDS ${K31_ICON_SVG}
+    COMMENT "Rendering the ${size} px icon"
+    VERBATIM)
+  list(APPEND K31_ICON_PNGS ${png})
+  install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+add_custom_target(k31_icons ALL DEPENDS ${K31_ICON_PNGS})
+install(FILES ${K31_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# The same pictures are the windows' icon, also when the program runs from the build folder.
+qt_add_resources(K31_000 k31_icon PREFIX /k31/icons BASE ${K31_ICON_DIR} FILES ${K31_ICON_PNGS})
+
+# ---- programs --------------------------------------------------------------------------
+# The board, and the two checkers a route or plug-in author uses (the fare data converter and
+# the plug-in checker).
+install(TARGETS K31_000 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+foreach(tool hy3csv plgcheck)
+  if(TARGET ${tool})
+    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+# ---- samples: route 12 with its announcements and chimes, the ticket plug-ins ------------
+install(FILES
+    data/sample/12.hy3 data/sample/12.csv data/sample/12Tp.csv
+    data/sample/route_set.wav data/sample/step.wav data/sample/pre_tape.wav data/sample/pre_tape.mid
+  DESTINATION ${K31_DATA_DEST}/sample)
+install(DIRECTORY data/plugins/ DESTINATION ${K31_DATA_DEST}/plugins FILES_MATCHING PATTERN "*.4SP")
+if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/data/gtfs)
+  install(DIRECTORY data/gtfs/ DESTINATION ${K31_DATA_DEST}/gtfs)
+endif()
+
+# ---- documents -------------------------------------------------------------------------
+install(FILES README.md DESTINATION ${K31_DOC_DEST})
+install(DIRECTORY docs/ DESTINATION ${K31_DOC_DEST} FILES_MATCHING PATTERN "*.md")
+
+# ---- desktop integration ---------------------------------------------------------------
+install(FILES ${K31_DESKTOP_DIR}/${K31_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${K31_DESKTOP_DIR}/${K31_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The install tests run `cmake --install` on this very build.
+if(TARGET k31_tests)
+  target_compile_definitions(k31_tests PRIVATE
+    K31_CMAKE_COMMAND="${CMAKE_COMMAND}" K31_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    K31_APP_ID="${K31_APP_ID}")
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

@@ -1,0 +1,42 @@
+// The board read and driven from outside the process, over the accessibility bus, as Orca and
+// desktop test tools meet it.
+#include "DesktopRun.h"
+#include "console/FareFiles.h"
+
+#include <QFileInfo>
+
+namespace {
+
+struct BusCase {
+  const char* scenario;
+  const char* what;
+};
+
+class ScreenReader : public ::testing::TestWithParam<BusCase> {};
+
+TEST_P(ScreenReader, OverTheBus) {
+  ASSERT_TRUE(QFileInfo(desktoptest::ProgramPath()).isExecutable())
+      << "the program is not built beside the tests: " << desktoptest::ProgramPath().toStdString();
+  SCOPED_TRACE(GetParam().what);
+  consoletest::FareDir data;
+  data.writeStops(QStringLiteral("34"), 3);
+  QTemporaryDir work;
+  ASSERT_TRUE(work.isValid());
+  K31_EXPECT_SCENARIO(desktoptest::RunScenario(QStringLiteral("board_over_bus.py"),
+                                               QLatin1String(GetParam().scenario), data.path(),
+                                               work.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bus, ScreenReader,
+    ::testing::Values(
+        BusCase{"fare_cells",
+                "fare cells read as text with change events, the strip's stop name as its "
+                "description, as the route is set and stepped from the keypad over the bus"},
+        BusCase{"preview_toggle",
+                "'>>' toggled over the bus opens and closes the preview, its name following"},
+        BusCase{"display_clear",
+                "'表示消去' toggled over the bus darkens the board and brings the stop back"}),
+    [](const ::testing::TestParamInfo<BusCase>& info) { return std::string(info.param.scenario); });
+
+}  // namespace

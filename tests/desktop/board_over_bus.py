@@ -1,0 +1,145 @@
+"""The board as a screen reader meets it: the real program on a private desktop, driven and read
+over the accessibility bus only.
+
+Usage: board_over_bus.py SCENARIO --program PATH --work DIR --data DIR
+The data folder holds route 34: three stops "停留所1".."停留所3", where the fare for ticket k
+at stop g is 100 + 10g + k while k <= g.
+"""
+
+import sys
+
+import k31desktop as kd
+from k31desktop import check, find, text_of
+
+
+def set_route(d, console, route, section):
+    """Sets a route on the keypad, key by key, as an operator would over the bus."""
+    keypad = find(console, "系統・区間（テンキー）")
+    check(kd.showing(keypad), "the keypad is not the shown entry panel at start")
+
+    def press(name):
+        kd.do_action(find(keypad, name, "push button"), "Press")
+        # A pressed key clicks 100 ms later, and pressing it again meanwhile only restarts that
+        # wait: let each key land before the next.
+        d.pump(0.3)
+
+    press("系統")
+    for digit in route:
+        press(digit)
+    press("区間")
+    for digit in section:
+        press(digit)
+    press("リセット")
+
+
+def fare_cells(d, args):
+    d.start_display()
+    d.start_bus()
+    d.start_program(args.program, args.data)
+    app = d.application()
+    panel = find(app, "運賃表示器パネル")
+    console = find(app, "集中操作盤")
+    cell1 = find(panel, "運賃 1")
+    cell2 = find(panel, "運賃 2")
+    strip = find(panel, "停名表示")
+
+    heard = []
+
+    def listener(event):
+        heard.append((event.source.name if event.source else None, event.type, event.any_data))
+    d.atspi.Registry.registerEventListener(listener, "object:text-changed")
+    d.pump(0.3)
+
+    check(text_of(cell1) == "", "cell 1 reads %r before any route is set" % text_of(cell1))
+
+    set_route(d, console, "34", "1")
+    # The lamp test lights every segment first, then the fares of stop 1 show.
+    d.wait_for("cell 1 to read the lamp test or the fare",
+               lambda: text_of(cell1) in ("8888", "111"), timeout=10)
+    d.wait_for("cell 1 to read 111 at stop 1", lambda: text_of(cell1) == "111", timeout=15)
+    check(text_of(cell2) == "", "cell 2 reads %r at stop 1, where ticket 2 has no fare"
+          % text_of(cell2))
+    d.wait_for("the strip to name stop 1",
+               lambda: kd.fresh(strip).description == "停留所1", timeout=10)
+    d.wait_for("a text-changed event of cell 1 carrying 111",
+               lambda: any(n == "運賃 1" and t.endswith("insert") and data == "111"
+                           for n, t, data in heard))
+
+    kd.do_action(find(console, "データ送り", "push button"), "Press")
+    d.wait_for("cell 1 to read 121 at stop 2", lambda: text_of(cell1) == "121")
+    d.wait_for("cell 2 to read 122 at stop 2", lambda: text_of(cell2) == "122")
+    d.wait_for("the strip to name stop 2",
+               lambda: kd.fresh(strip).description == "停留所2")
+    d.wait_for("a text-changed event of cell 2 carrying 122",
+               lambda: any(n == "運賃 2" and t.endswith("insert") and data == "122"
+                           for n, t, data in heard))
+
+
+def extents(acc):
+    return kd.fresh(acc).queryComponent().getExtents(kd._state("DESKTOP_COORDS"))
+
+
+def console_width(console):
+    return extents(console).width
+
+
+def inside(inner, outer):
+    a, b = extents(inner), extents(outer)
+    return a.x >= b.x and a.x + a.width <= b.x + b.width
+
+
+def preview_toggle(d, args):
+    """">>" toggled over the bus opens the preview as its click does, and says so."""
+    d.start_display()
+    d.start_bus()
+    d.start_program(args.program, args.data)
+    app = d.application()
+    console = find(app, "集中操作盤")
+    toggle = find(console, "整理券プレビューを開きます")
+    preview = find(console, "整理券プレビュー")
+    narrow = console_width(console)
+    check(not inside(preview, console), "the preview lies in the console before it is opened")
+
+    kd.do_action(toggle, kd.action_names(toggle)[0])
+    d.wait_for("the console to widen to the preview (600 px)",
+               lambda: console_width(console) == 600)
+    d.wait_for("the toggle to be named for closing",
+               lambda: kd.fresh(toggle).name == "整理券プレビューを隠します")
+    d.wait_for("the preview to lie in the console", lambda: inside(preview, console))
+
+    kd.do_action(toggle, kd.action_names(toggle)[0])
+    d.wait_for("the console to narrow again", lambda: console_width(console) == narrow)
+    d.wait_for("the toggle to be named for opening",
+               lambda: kd.fresh(toggle).name == "整理券プレビューを開きます")
+
+
+def display_clear(d, args):
+    """"表示消去" over the bus darkens the board; off again, the stop is back."""
+    d.start_display()
+    d.start_bus()
+    d.start_program(args.program, args.data)
+    app = d.application()
+    panel = find(app, "運賃表示器パネル")
+    console = find(app, "集中操作盤")
+    cell1 = find(panel, "運賃 1")
+    strip = find(panel, "停名表示")
+    set_route(d, console, "34", "1")
+    d.wait_for("cell 1 to read 111", lambda: text_of(cell1) == "111", timeout=15)
+    clear = find(console, "表示消去")
+    kd.do_action(clear, kd.action_names(clear)[0])
+    d.wait_for("cell 1 to go dark", lambda: text_of(cell1) == "")
+    d.wait_for("the strip to go empty", lambda: kd.fresh(strip).description == "")
+    kd.do_action(clear, kd.action_names(clear)[0])
+    d.wait_for("cell 1 to read 111 again", lambda: text_of(cell1) == "111")
+    d.wait_for("the strip to name stop 1 again",
+               lambda: kd.fresh(strip).description == "停留所1")
+
+
+SCENARIOS = {
+    "fare_cells": fare_cells,
+    "preview_toggle": preview_toggle,
+    "display_clear": display_clear,
+}
+
+if __name__ == "__main__":
+    sys.exit(kd.run(SCENARIOS))
