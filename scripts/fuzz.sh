@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz/*.cpp) with clang and runs each for a bounded time.
 #   bash scripts/fuzz.sh [seconds per target, default 60] [target ...]
+# K31_FUZZ_JOBS=n limits the build to n parallel jobs (default: every core).
 # Seeds: the files the tests make (FuzzSeeds in k31_tests), the samples in data/, and the
 # regression inputs in tests/data/regress/<target>/. New inputs stay in build-fuzz/corpus/, and
 # anything found lands in build-fuzz/artifacts/. Exits non-zero when a target finds something.
@@ -9,7 +10,7 @@ cd "$(dirname "$0")/.."
 secs=${1:-60}
 shift || true
 build=build-fuzz
-jobs=$(nproc)
+jobs=${K31_FUZZ_JOBS:-$(nproc)}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++-14 -DK31_FUZZ=ON >/dev/null
@@ -21,7 +22,7 @@ export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
 
 seeds="$build/seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds"/{fare_hy3,fare_csv,tape_file,settings_file,ticket_plugin} "$build/artifacts"
+mkdir -p "$seeds"/{fare_hy3,fare_csv,tape_file,settings_file,ticket_plugin,gtfs} "$build/artifacts"
 tests=""
 for t in build/k31_tests build-asan/k31_tests; do
   if [ -x "$t" ]; then tests=$t; break; fi

@@ -3,6 +3,7 @@
 
 #include "app/BoardDisplay.h"
 #include "console/DataIo.h"
+#include "console/GtfsImportDialog.h"
 #include "console/KeyDialog.h"
 #include "console/KeyRouter.h"
 #include "console/frmCtl.h"
@@ -84,6 +85,7 @@ void Program::wireConsoleToPanel() {
   connect(console, &frmCtl::panelCaptionRequested, panel, &QWidget::setWindowTitle);
   connect(console, &frmCtl::panelEnabledRequested, panel, &QWidget::setEnabled);
   connect(console, &frmCtl::optionsRequested, this, &Program::ShowOptions);
+  connect(console, &frmCtl::importRequested, this, &Program::ShowImport);
   connect(console, &frmCtl::quitConfirmed, this, &Program::Shutdown);
   // Closing the panel asks the console's quit question: the board is one program.
   connect(panel, &Form1::closeRequested, console, &QWidget::close);
@@ -302,4 +304,19 @@ void Program::ShowOptions() {
   if (!console_->displayCleared()) panel_->showChimei(currentChimei());
   // A plug-in just chosen (or its settings) shows on the ticket of the current stop at once.
   console_->RedrawSeirikenPreview();
+}
+
+void Program::ShowImport() {
+  GtfsImportDialog dialog(console_.get());
+  dialog.exec();
+  if (!dialog.routeToSet().isEmpty()) SetRouteFromKeypad(dialog.routeToSet());
+}
+
+void Program::SetRouteFromKeypad(const QString& routeNo) {
+  frmCtl& c = *console_;
+  c.CommandButton1_Click(10);  // 系統
+  for (QChar d : routeNo) c.CommandButton1_Click(d.digitValue());
+  c.CommandButton1_Click(11);  // 区間
+  c.CommandButton1_Click(1);
+  c.LoadRoute(1);              // リセット
 }

@@ -74,6 +74,10 @@ private:
   // redraws with whatever the dialog changed (staying empty while the display is cleared), and
   // the ticket preview draws the current stop with the plug-in now chosen.
   void ShowOptions();
+  // "GTFS-JPから取り込む": the import dialog, modal; a route it wrote and was asked to set is
+  // then set on the console as the operator would key it in.
+  void ShowImport();
+  void SetRouteFromKeypad(const QString& routeNo);
   QString currentChimei() const;
 
   std::unique_ptr<Form1> panel_;

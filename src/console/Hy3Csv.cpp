@@ -4,6 +4,7 @@
 #include "console/DataIo.h"
 #include "console/FareCsv.h"
 #include "console/FareDataCheck.h"
+#include "console/GtfsCommand.h"
 #include "support/RegularFile.h"
 
 #include <QRegularExpression>
@@ -22,6 +23,7 @@ const char* const kUsage =
     "      CSV を運賃データにします (既定は文字コードを自動判別)。\n"
     "  hy3csv check ファイル(.hy3 またはCSV) [--encoding=auto|utf8|sjis]\n"
     "      表示器が読み込めるかどうかを調べます。\n"
+    K31_GTFS_COMMAND_USAGE
     "\n"
     "CSV は 1 行が 1 停留所 (運行順): 停留所名, 整理券番号, データ列1 … データ列150。\n"
     "データ列1～50 はその停留所での整理券番号ごとの運賃です。先頭の行の最初の欄が\n"
@@ -198,6 +200,7 @@ bool isHy3(const QString& path) { return path.endsWith(QLatin1String(".hy3"), Qt
 }  // namespace
 
 int Run(const QStringList& args, const Printer& print) {
+  if (!args.isEmpty() && args.first() == QLatin1String("gtfs")) return GtfsCommand::Run(args.mid(1), print);
   Session s(print);
   QString encodingName;
   QStringList plain;

@@ -139,6 +139,9 @@ frmCtl::frmCtl(QWidget* parent) : QWidget(parent, Qt::Window) {
   QAction* keys = mnuConsole_->addAction(QStringLiteral("キー操作(&K)..."));
   keys->setObjectName(QStringLiteral("MnuKeys"));
   connect(keys, &QAction::triggered, this, [this] { emit keysRequested(); });
+  QAction* import = mnuConsole_->addAction(QStringLiteral("GTFS-JPから取り込む(&G)..."));
+  import->setObjectName(QStringLiteral("MnuGtfsImport"));
+  connect(import, &QAction::triggered, this, &frmCtl::importRequested);
 
   new FocusMark(this);
 }

@@ -99,7 +99,7 @@ public:
   QGroupBox* grpM_Tape() const { return tape_; }
   QRadioButton* Option4(int i) const { return option4_[size_t(i)]; }
   QMenu* MnuHide() const { return mnuHide_; }
-  // The console's own right-click menu, with "キー操作...".
+  // The console's own right-click menu, with "キー操作..." and "GTFS-JPから取り込む...".
   QMenu* MnuConsole() const { return mnuConsole_; }
 
   const Journey::Keypad& keypad() const { return keypad_; }
@@ -123,6 +123,8 @@ signals:
   void optionsRequested();
   // "キー操作...": the owner opens the key dialog.
   void keysRequested();
+  // "GTFS-JPから取り込む...": the owner opens the import dialog.
+  void importRequested();
   // The operator said Yes to the quit question: the owner shuts the board down.
   void quitConfirmed();
 

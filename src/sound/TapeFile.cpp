@@ -121,6 +121,16 @@ TapeFileResult ParseTape(const QByteArray& sjis) {
   return result;
 }
 
+QByteArray WriteTape(const QList<TapeEntry>& entries) {
+  QString text;
+  for (const TapeEntry& e : entries) {
+    QString t = e.Text;
+    t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    text += QLatin1Char('"') + t + QStringLiteral("\",%1,%2\r\n").arg(e.LinkFlag).arg(e.SoundFlag);
+  }
+  return ApiLib::ToSjis(text);
+}
+
 QString FindTapeFile(const QString& folder, const QString& routeFileName) {
   QString dir = folder;
   // A folder set on Windows ends with a backslash.

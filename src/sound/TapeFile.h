@@ -26,6 +26,10 @@ struct TapeFileResult {
 // lines are not entries; a missing flag is 0, and a flag that is not a number fails the file.
 TapeFileResult ParseTape(const QByteArray& sjis);
 
+// The file image of entries as ParseTape reads them back: Shift-JIS, one entry a line ended by
+// CR LF, the text always in double quotes (a quote in it written twice), then the two flags.
+QByteArray WriteTape(const QList<TapeEntry>& entries);
+
 // folder + route + "tp.csv". The options dialog writes "Tp.csv" and files come from a system
 // that ignores case, so the name is matched whatever the case of its letters. Empty when no
 // such file exists.

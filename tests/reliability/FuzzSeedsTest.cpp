@@ -5,6 +5,9 @@
 #include "console/DataIo.h"
 #include "console/FareCsv.h"
 #include "console/FareFiles.h"
+#include "gtfs/GtfsFeed.h"
+#include "gtfs/GtfsFixtures.h"
+#include "gtfs/GtfsSource.h"
 #include "plugin/PluginFixtures.h"
 #include "plugin/SeirikenPlugin.h"
 #include "settings/IniCodec.h"
@@ -12,7 +15,10 @@
 #include "sound/TapeFile.h"
 #include "support/ApiLib.h"
 
+#include "../../fuzz/GtfsBundle.h"
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -61,6 +67,27 @@ QList<Seed> Seeds() {
              << "Text x=30 y=600 w=2900 align=center text=\"{Teimei} {Date:yyyy/MM/dd} {Time:HH:mm}\""
              << "Text x=30 y=900 text=\"{Corp}\"";
   s.append({"ticket_plugin", "corps.4SP", corps.utf8()});
+
+  // GTFS feeds: as tables in one file and as zip archives.
+  gtfstest::MiniFeed feed;
+  feed.stop("P", "中央駅", "", "", "1").stop("P-1", "中央駅1番", "Z1", "P").stop("S2", "\"北\",口", "Z2")
+      .stop("S3", "終点", "Z3").route("R1").trip("R1", "T1", {"P-1", "S2", "S3"}, {1})
+      .trip("R1", "T2", {"P-1", "S3"}).fare("F1", 200).fare("F2", 260)
+      .rule("F1", "R1", "Z1", "Z2").rule("F2", "R1", "Z1", "Z3").rule("F1", "R1", "Z2", "Z3")
+      .reading("P", "ちゅうおうえき");
+  gtfstest::Style crlf;
+  crlf.crlf = crlf.bom = crlf.quoteAll = true;
+  s.append({"gtfs", "small.txt", gtfsbundle::Join(feed.bytes())});
+  s.append({"gtfs", "small_crlf_bom.txt", gtfsbundle::Join(feed.bytes(crlf))});
+  s.append({"gtfs", "small_in_folder.zip", gtfstest::MakeZip(gtfstest::ZipEntries(feed.bytes(), QStringLiteral("feed")))});
+  s.append({"gtfs", "small_stored.zip", gtfstest::MakeZip(gtfstest::ZipEntries(feed.bytes()), true)});
+  QMap<QString, QByteArray> sample;
+  QDirIterator it(QStringLiteral(K31_SOURCE_DIR "/data/gtfs/mlit-sample"), {QStringLiteral("*.txt")}, QDir::Files);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    if (f.open(QIODevice::ReadOnly)) sample.insert(it.fileName(), f.readAll());
+  }
+  s.append({"gtfs", "mlit_sample.txt", gtfsbundle::Join(sample)});
   return s;
 }
 
@@ -90,6 +117,13 @@ TEST(FuzzSeeds, EachSeedIsAcceptedByItsReader) {
     } else if (target == "ticket_plugin") {
       const Seiriken::ParseResult r = Seiriken::Parse(seed.bytes);
       EXPECT_TRUE(r.plugin) << r.error.toStdString();
+    } else if (target == "gtfs") {
+      std::unique_ptr<gtfs::FeedSource> src;
+      if (seed.bytes.startsWith("PK")) src = gtfs::OpenZipBytes(seed.bytes, QStringLiteral("seed")).source;
+      else src = gtfs::MemorySource(gtfsbundle::Split(seed.bytes));
+      ASSERT_TRUE(src);
+      const gtfs::ReadResult r = gtfs::ReadFeed(*src);
+      EXPECT_TRUE(r.feed) << r.message().toStdString();
     } else {
       ADD_FAILURE() << "no reader for " << seed.target;
     }

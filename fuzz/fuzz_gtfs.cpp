@@ -1,0 +1,78 @@
+// GTFS-JP feeds: any bytes, as a zip archive or as tables, read and imported without a crash,
+// a hang or a broken promise of the importer.
+#include "FuzzSupport.h"
+#include "GtfsBundle.h"
+
+#include "console/DataIo.h"
+#include "console/GtfsRoute.h"
+#include "gtfs/GtfsFeed.h"
+#include "gtfs/GtfsImport.h"
+#include "gtfs/GtfsSource.h"
+#include "sound/TapeFile.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzzsupport::StartQt(argc, argv);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+  // Small bounds keep each run quick; the bounds' own messages are part of what is tried.
+  gtfs::Limits limits;
+  limits.maxTableBytes = 4 << 20;
+  limits.maxTotalBytes = 8 << 20;
+  limits.maxRecordBytes = 64 << 10;
+  limits.maxRows = 200000;
+  limits.maxZipEntries = 1000;
+
+  std::unique_ptr<gtfs::FeedSource> source;
+  if (bytes.startsWith("PK")) {
+    gtfs::OpenedSource opened = gtfs::OpenZipBytes(bytes, QStringLiteral("fuzz.zip"), limits);
+    if (!opened.source) {
+      FUZZ_CHECK(!opened.error.isEmpty());
+      return 0;
+    }
+    source = std::move(opened.source);
+  } else {
+    source = gtfs::MemorySource(gtfsbundle::Split(bytes));
+  }
+  const gtfs::ReadResult read = gtfs::ReadFeed(*source, limits);
+  if (!read.feed) {
+    FUZZ_CHECK(!read.message().isEmpty());
+    return 0;
+  }
+  const gtfs::Feed& feed = *read.feed;
+  const std::vector<gtfs::Pattern> patterns = gtfs::Patterns(feed);
+  int tried = 0;
+  for (const gtfs::Pattern& p : patterns) {
+    if (++tried > 4) break;
+    const QString trip = feed.trips[size_t(p.trip)].id;
+    const int n = int(p.stops.size());
+    for (const gtfs::ImportRequest& request :
+         {gtfs::ImportRequest{trip, 0, 0, false}, gtfs::ImportRequest{trip, 2, n, true}}) {
+      const gtfs::ImportResult r = gtfs::ImportTrip(feed, request);
+      if (!r.ok()) continue;
+      const int m = int(r.records.size());
+      FUZZ_CHECK(m >= 2 && m <= gtfs::kMaxStops);
+      FUZZ_CHECK(r.tape.size() == m);
+      FUZZ_CHECK(r.readings.size() == m);
+      int16_t last = r.flat.flat ? 0 : 1;
+      for (const gtfs::RouteStop& rec : r.records) {
+        // Ticket numbers start at 1 and grow by at most one a stop, to 50 at most.
+        if (r.flat.flat) FUZZ_CHECK(rec.SeiriNum == 0);
+        else FUZZ_CHECK(rec.SeiriNum == last || rec.SeiriNum == last + 1);
+        FUZZ_CHECK(rec.SeiriNum <= gtfs::kMaxTickets);
+        last = rec.SeiriNum;
+        for (int k = rec.SeiriNum + 1; k <= gtfs::kMaxTickets; ++k) FUZZ_CHECK(rec.Fare[size_t(k)] == 0 || (r.flat.flat && k == 1));
+      }
+      const std::vector<DataIo::StopRecord> records = GtfsRoute::FareRecords(r);
+      const DataIo::DecodedFareData back = DataIo::DecodeFareData(DataIo::EncodeFareData(records));
+      FUZZ_CHECK(back.problem.ok() && back.records == records);
+      const sound::TapeFileResult tape = sound::ParseTape(sound::WriteTape(r.tape));
+      FUZZ_CHECK(tape.ok && tape.entries.size() == r.tape.size());
+      for (int i = 0; i < m; ++i) FUZZ_CHECK(tape.entries[i].Text == r.tape[i].Text);
+      FUZZ_CHECK(!gtfs::Summary(feed, r).isEmpty());
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,112 @@
+// GtfsCsv: one table of a feed as comma-separated records (RFC 4180: quoted fields may hold
+// commas, quotes written twice and line ends), read in pieces with every size bounded. UTF-8
+// with or without a byte-order mark, CR LF or LF; columns are found by the heading's names, so
+// extra and reordered columns read the same.
+#pragma once
+
+#include "gtfs/GtfsSource.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gtfs {
+
+// Where a feed went wrong: the table, the 1-based line a record starts on (0 for the whole
+// table) and the column's name (empty for the whole line).
+struct TableError {
+  QString table;
+  qint64 line = 0;
+  QString field;
+  QString message;
+
+  bool ok() const { return message.isEmpty(); }
+};
+
+// "stops.txt 12行目「stop_name」: 空です" for messages.
+QString Describe(const TableError& error);
+
+// Bytes read so far from all tables of a feed, against the feed's bound; and the reader's
+// progress report, which may ask to stop.
+struct ReadBudget {
+  qint64 total = 0;
+  std::function<bool(qint64 bytesSoFar)> progress;  // false: cancel
+  bool cancelled = false;
+};
+
+class CsvTable {
+public:
+  CsvTable(ByteStream& in, QString table, const Limits& limits, ReadBudget& budget);
+
+  // The heading. False on an error (error() says what); an empty table has no heading and
+  // fails.
+  bool readHeader();
+  // The column of a heading name, -1 when the table has none.
+  int column(std::string_view name) const;
+  // Fails with "列「name」がありません" when the table lacks a column it needs.
+  bool require(std::string_view name, int& column);
+
+  // The next record; false at the end of the table or on an error (see failed()). Blank lines
+  // are skipped.
+  bool next();
+  // A field of the current record, spaces around an unquoted field removed; empty for a column
+  // the record does not reach.
+  std::string_view field(int column) const {
+    if (column < 0 || size_t(column) >= fields_.size()) return {};
+    const Span& s = fields_[size_t(column)];
+    return std::string_view((s.scratch ? scratch_.data() : buf_.data()) + s.offset, s.length);
+  }
+  QString text(int column) const;
+  // The record's first line in the file, 1-based (the heading is line 1).
+  qint64 line() const { return line_; }
+  qint64 rows() const { return rows_; }
+
+  // Marks the current record as wrong in a column and stops the table.
+  void fail(int column, const QString& message);
+  bool failed() const { return !error_.ok(); }
+  const TableError& error() const { return error_; }
+  const QString& table() const { return table_; }
+
+private:
+  enum class Parse { Record, NeedMore, End, Error };
+  Parse parse();
+  bool refill();
+  bool checkUtf8();
+  void failLine(const QString& message);
+  QString columnName(int column) const;
+
+  struct Span {
+    uint32_t offset = 0;
+    uint32_t length = 0;
+    bool scratch = false;  // unquoted into the quoted field's copy
+  };
+
+  ByteStream& in_;
+  QString table_;
+  Limits limits_;
+  ReadBudget& budget_;
+  std::vector<char> buf_;
+  size_t begin_ = 0, end_ = 0;
+  bool eof_ = false, started_ = false;
+  qint64 tableBytes_ = 0;
+  std::string scratch_;
+  std::vector<Span> fields_;
+  std::vector<std::string> header_;
+  qint64 line_ = 0, nextLine_ = 1, rows_ = 0;
+  int recordLines_ = 0;
+  bool recordBytesValid_ = true;
+  TableError error_;
+};
+
+// Numbers as the tables write them. Spaces around were already removed.
+bool ParseInt(std::string_view s, int64_t& out);
+// A non-negative amount, "210" or "210.0": false for a fraction other than zeros.
+bool ParseWholeAmount(std::string_view s, int64_t& out);
+
+// UTF-8 as the tables hold it, for ids and names.
+inline QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+}  // namespace gtfs

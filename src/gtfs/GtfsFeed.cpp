@@ -1,0 +1,508 @@
+// GtfsFeed: reading the tables. A value the import relies on that does not read stops the
+// whole feed with a message naming where; a row that only refers to something missing is
+// skipped and noted, as published feeds often carry such leftovers.
+#include "gtfs/GtfsFeed.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace gtfs {
+
+namespace {
+
+constexpr int kNotesKept = 20;
+
+QString where(const CsvTable& t, int column, const QString& columnName) {
+  Q_UNUSED(column);
+  return QStringLiteral("%1 %2行目「%3」").arg(t.table()).arg(t.line()).arg(columnName);
+}
+
+// A small integer field: empty reads as `empty`.
+bool intField(CsvTable& t, int column, const char* name, int lo, int hi, int empty, int& out) {
+  const std::string_view f = t.field(column);
+  if (f.empty()) {
+    out = empty;
+    return true;
+  }
+  int64_t v = 0;
+  if (!ParseInt(f, v) || v < lo || v > hi) {
+    t.fail(column, QStringLiteral("%1 は %2 から %3 までの整数です (「%4」)")
+                       .arg(QLatin1String(name)).arg(lo).arg(hi).arg(Utf8(f)));
+    return false;
+  }
+  out = int(v);
+  return true;
+}
+
+bool idField(CsvTable& t, int column, const char* name, std::string_view& out) {
+  out = t.field(column);
+  if (out.empty()) {
+    t.fail(column, QStringLiteral("%1 が空です").arg(QLatin1String(name)));
+    return false;
+  }
+  return true;
+}
+
+int intern(IdIndex& map, std::vector<QString>& names, std::string_view id) {
+  if (id.empty()) return -1;
+  const int index = map.insert(id, int(names.size()));
+  if (size_t(index) == names.size()) names.push_back(Utf8(id));
+  return index;
+}
+
+// Records an id; false (with the table failed) when it is there already.
+bool addId(CsvTable& t, int column, IdIndex& map, std::string_view id, int index, std::vector<qint64>& lines) {
+  const int stored = map.insert(id, index);
+  if (stored != index) {
+    t.fail(column, QStringLiteral("「%1」が重複しています (%2行目にもあります)")
+                       .arg(Utf8(id), QString::number(lines[size_t(stored)])));
+    return false;
+  }
+  lines.push_back(t.line());
+  return true;
+}
+
+class Reader {
+public:
+  Reader(FeedSource& source, const Limits& limits, const Progress& progress)
+      : source_(source), limits_(limits) {
+    qint64 total = 0;
+    for (const char* name : {"agency.txt", "routes.txt", "trips.txt", "stops.txt", "stop_times.txt",
+                             "fare_attributes.txt", "fare_rules.txt", "fare_rider_categories.txt",
+                             "translations.txt"}) {
+      const QString table = QLatin1String(name);
+      if (!source_.has(table)) continue;
+      const qint64 s = source_.size(table);
+      if (s < 0) {
+        total = -1;
+        break;
+      }
+      total += s;
+    }
+    if (progress)
+      budget_.progress = [progress, total](qint64 done) { return progress(done, total); };
+  }
+
+  ReadResult run() {
+    feed_ = std::make_unique<Feed>();
+    feed_->description = source_.description();
+    const bool ok = table("agency.txt", false, &Reader::agency) &&
+                    table("stops.txt", true, &Reader::stops) &&
+                    table("routes.txt", true, &Reader::routes) &&
+                    table("trips.txt", true, &Reader::trips) &&
+                    table("stop_times.txt", true, &Reader::stopTimes) &&
+                    table("fare_attributes.txt", false, &Reader::fareAttributes) &&
+                    table("fare_rules.txt", false, &Reader::fareRules) &&
+                    table("fare_rider_categories.txt", false, &Reader::riderCategories) &&
+                    table("translations.txt", false, &Reader::translations);
+    ReadResult r;
+    r.cancelled = budget_.cancelled;
+    if (!ok) {
+      r.error = error_;
+      return r;
+    }
+    finish();
+    r.feed = std::move(feed_);
+    return r;
+  }
+
+private:
+  using Body = bool (Reader::*)(CsvTable&);
+
+  bool table(const char* name, bool required, Body body) {
+    const QString tableName = QLatin1String(name);
+    if (!source_.has(tableName)) {
+      if (!required) return true;
+      error_.table = tableName;
+      error_.message = QStringLiteral("%1 にこのファイルがありません (GTFS-JP のフィードに必要です)")
+                           .arg(source_.description());
+      return false;
+    }
+    QString why;
+    std::unique_ptr<ByteStream> in = source_.open(tableName, &why);
+    if (!in) {
+      error_.table = tableName;
+      error_.message = why;
+      return false;
+    }
+    CsvTable t(*in, tableName, limits_, budget_);
+    const bool ok = t.readHeader() && (this->*body)(t) && !t.failed();
+    if (!ok) {
+      error_ = t.error();
+      if (error_.ok()) {
+        error_.table = tableName;
+        error_.message = QStringLiteral("読めません");
+      }
+    }
+    return ok;
+  }
+
+  bool agency(CsvTable& t) {
+    const int id = t.column("agency_id");
+    const int name = t.column("agency_name");
+    while (t.next()) feed_->agencies.push_back({t.text(id), t.text(name)});
+    return !t.failed();
+  }
+
+  bool stops(CsvTable& t) {
+    int id, name;
+    if (!t.require("stop_id", id) || !t.require("stop_name", name)) return false;
+    const int zone = t.column("zone_id");
+    const int type = t.column("location_type");
+    const int parent = t.column("parent_station");
+    std::vector<qint64> lines;
+    while (t.next()) {
+      std::string_view sid;
+      Stop s;
+      if (!idField(t, id, "stop_id", sid) || !intField(t, type, "location_type", 0, 4, 0, s.locationType))
+        return false;
+      if (!addId(t, id, feed_->stopIds, sid, int(feed_->stops.size()), lines)) return false;
+      s.id = Utf8(sid);
+      s.name = t.text(name);
+      s.zone = intern(feed_->zoneIds, feed_->zones, t.field(zone));
+      if (s.zone >= 0) s.zoneId = feed_->zones[size_t(s.zone)];
+      s.parentId = t.text(parent);
+      feed_->stops.push_back(std::move(s));
+    }
+    stopLines_ = std::move(lines);
+    return !t.failed();
+  }
+
+  bool routes(CsvTable& t) {
+    int id;
+    if (!t.require("route_id", id)) return false;
+    const int agency = t.column("agency_id");
+    const int shortName = t.column("route_short_name");
+    const int longName = t.column("route_long_name");
+    std::vector<qint64> lines;
+    while (t.next()) {
+      std::string_view rid;
+      if (!idField(t, id, "route_id", rid)) return false;
+      if (!addId(t, id, feed_->routeIds, rid, int(feed_->routes.size()), lines)) return false;
+      feed_->routes.push_back({Utf8(rid), t.text(agency), t.text(shortName), t.text(longName)});
+    }
+    return !t.failed();
+  }
+
+  bool trips(CsvTable& t) {
+    int route, id;
+    if (!t.require("route_id", route) || !t.require("trip_id", id)) return false;
+    const int headsign = t.column("trip_headsign");
+    const int direction = t.column("direction_id");
+    std::vector<qint64> lines;
+    while (t.next()) {
+      std::string_view tid, rid;
+      Trip trip;
+      if (!idField(t, id, "trip_id", tid) || !idField(t, route, "route_id", rid) ||
+          !intField(t, direction, "direction_id", 0, 1, -1, trip.direction))
+        return false;
+      trip.route = feed_->findRoute(rid);
+      if (trip.route < 0) {
+        feed_->note(QStringLiteral("%1: routes.txt にない系統「%2」の便なので使いません")
+                        .arg(where(t, route, QStringLiteral("route_id")), Utf8(rid)));
+        continue;
+      }
+      if (!addId(t, id, feed_->tripIds, tid, int(feed_->trips.size()), lines)) return false;
+      trip.id = Utf8(tid);
+      trip.headsign = t.text(headsign);
+      trip.line = t.line();
+      feed_->trips.push_back(std::move(trip));
+    }
+    return !t.failed();
+  }
+
+  bool stopTimes(CsvTable& t) {
+    int trip, stop, sequence;
+    if (!t.require("trip_id", trip) || !t.require("stop_id", stop) || !t.require("stop_sequence", sequence))
+      return false;
+    const int pickup = t.column("pickup_type");
+    const int dropOff = t.column("drop_off_type");
+    // Rows of one trip come together in every feed seen: remember the last trip's index.
+    std::string lastTripId;
+    int lastTrip = -1;
+    bool lastKnown = false;
+    while (t.next()) {
+      std::string_view tid, sid;
+      if (!idField(t, trip, "trip_id", tid) || !idField(t, stop, "stop_id", sid)) return false;
+      int64_t seq = 0;
+      if (!ParseInt(t.field(sequence), seq) || seq < 0 || seq > std::numeric_limits<int32_t>::max()) {
+        t.fail(sequence, QStringLiteral("stop_sequence は 0 以上の整数です (「%1」)").arg(Utf8(t.field(sequence))));
+        return false;
+      }
+      int p = 0, d = 0;
+      if (!intField(t, pickup, "pickup_type", 0, 3, 0, p) || !intField(t, dropOff, "drop_off_type", 0, 3, 0, d))
+        return false;
+      if (!lastKnown || tid != lastTripId) {
+        lastTripId.assign(tid);
+        lastTrip = feed_->findTrip(tid);
+        lastKnown = true;
+        if (lastTrip < 0)
+          feed_->note(QStringLiteral("%1: trips.txt にない便「%2」の行なので使いません")
+                          .arg(where(t, trip, QStringLiteral("trip_id")), Utf8(tid)));
+      }
+      if (lastTrip < 0) continue;
+      Trip& tr = feed_->trips[size_t(lastTrip)];
+      const int s = feed_->findStop(sid);
+      if (s < 0) {
+        if (tr.defect.isEmpty())
+          tr.defect = QStringLiteral("%1: stops.txt にない停留所「%2」を通ります")
+                          .arg(where(t, stop, QStringLiteral("stop_id")), Utf8(sid));
+        continue;
+      }
+      tr.times.push_back({s, int32_t(seq), int8_t(p), int8_t(d), int32_t(std::min<qint64>(t.line(), INT32_MAX))});
+    }
+    return !t.failed();
+  }
+
+  bool fareAttributes(CsvTable& t) {
+    int id, price;
+    if (!t.require("fare_id", id) || !t.require("price", price)) return false;
+    const int currency = t.column("currency_type");
+    const int payment = t.column("payment_method");
+    const int agency = t.column("agency_id");
+    std::vector<qint64> lines;
+    while (t.next()) {
+      std::string_view fid;
+      Fare f;
+      if (!idField(t, id, "fare_id", fid)) return false;
+      if (!ParseWholeAmount(t.field(price), f.price)) {
+        t.fail(price, QStringLiteral("運賃は 0 以上の整数です (「%1」)").arg(Utf8(t.field(price))));
+        return false;
+      }
+      if (!intField(t, payment, "payment_method", 0, 1, 0, f.paymentMethod)) return false;
+      if (!addId(t, id, feed_->fareIds, fid, int(feed_->fares.size()), lines)) return false;
+      f.id = Utf8(fid);
+      f.currency = t.text(currency);
+      f.agencyId = t.text(agency);
+      f.line = t.line();
+      feed_->fares.push_back(std::move(f));
+    }
+    return !t.failed();
+  }
+
+  bool fareRules(CsvTable& t) {
+    int id;
+    if (!t.require("fare_id", id)) return false;
+    const int route = t.column("route_id");
+    const int origin = t.column("origin_id");
+    const int destination = t.column("destination_id");
+    const int contains = t.column("contains_id");
+    while (t.next()) {
+      std::string_view fid;
+      if (!idField(t, id, "fare_id", fid)) return false;
+      FareRule r;
+      r.fare = feed_->findFare(fid);
+      if (r.fare < 0) {
+        feed_->note(QStringLiteral("%1: fare_attributes.txt にない運賃「%2」なので使いません")
+                        .arg(where(t, id, QStringLiteral("fare_id")), Utf8(fid)));
+        continue;
+      }
+      const std::string_view rid = t.field(route);
+      if (!rid.empty()) {
+        r.route = feed_->findRoute(rid);
+        if (r.route < 0) {
+          feed_->note(QStringLiteral("%1: routes.txt にない系統「%2」の運賃なので使いません")
+                          .arg(where(t, route, QStringLiteral("route_id")), Utf8(rid)));
+          continue;
+        }
+      }
+      r.origin = intern(feed_->zoneIds, feed_->zones, t.field(origin));
+      r.destination = intern(feed_->zoneIds, feed_->zones, t.field(destination));
+      r.hasContains = !t.field(contains).empty();
+      r.line = t.line();
+      feed_->fareRules.push_back(r);
+    }
+    return !t.failed();
+  }
+
+  bool riderCategories(CsvTable& t) {
+    int id, category, price;
+    if (!t.require("fare_id", id) || !t.require("rider_category_id", category) || !t.require("price", price))
+      return false;
+    while (t.next()) {
+      std::string_view fid;
+      if (!idField(t, id, "fare_id", fid)) return false;
+      RiderFare rf;
+      if (!ParseWholeAmount(t.field(price), rf.price)) {
+        t.fail(price, QStringLiteral("運賃は 0 以上の整数です (「%1」)").arg(Utf8(t.field(price))));
+        return false;
+      }
+      const int f = feed_->findFare(fid);
+      if (f < 0) {
+        feed_->note(QStringLiteral("%1: fare_attributes.txt にない運賃「%2」なので使いません")
+                        .arg(where(t, id, QStringLiteral("fare_id")), Utf8(fid)));
+        continue;
+      }
+      rf.category = t.text(category);
+      feed_->fares[size_t(f)].riderFares.push_back(rf);
+      feed_->hasRiderCategories = true;
+    }
+    return !t.failed();
+  }
+
+  // Two layouts exist: GTFS-JP's first (trans_id = the Japanese text, lang, translation) and
+  // today's GTFS one (table_name, field_name, language, translation, record_id, field_value).
+  bool translations(CsvTable& t) {
+    const int transId = t.column("trans_id");
+    const int lang = t.column("lang");
+    const int language = t.column("language");
+    const int translation = t.column("translation");
+    const int tableName = t.column("table_name");
+    const int fieldName = t.column("field_name");
+    const int recordId = t.column("record_id");
+    const int fieldValue = t.column("field_value");
+    if (translation < 0) return true;  // nothing to take from it
+    auto isKana = [](std::string_view code) {
+      return code.size() == 7 && (code[0] | 0x20) == 'j' && (code[1] | 0x20) == 'a' && code[2] == '-' &&
+             (code[3] | 0x20) == 'h' && (code[4] | 0x20) == 'r' && (code[5] | 0x20) == 'k' &&
+             (code[6] | 0x20) == 't';
+    };
+    while (t.next()) {
+      if (!isKana(t.field(language >= 0 ? language : lang))) continue;
+      const QString reading = t.text(translation).trimmed();
+      if (reading.isEmpty()) continue;
+      if (transId >= 0 && language < 0) {
+        addText(t.text(transId), reading);
+        continue;
+      }
+      const std::string_view table = t.field(tableName);
+      const std::string_view field = t.field(fieldName);
+      if (table == "stops" && (field.empty() || field == "stop_name") && !t.field(recordId).empty()) {
+        feed_->readingByStopId.insert(t.text(recordId), reading);
+      } else if (!t.field(fieldValue).empty()) {
+        addText(t.text(fieldValue), reading);
+      }
+    }
+    return !t.failed();
+  }
+
+  void addText(const QString& text, const QString& reading) {
+    if (text.isEmpty()) return;
+    feed_->readingByText.insert(text, reading);
+    feed_->longestReadingText = std::max(feed_->longestReadingText, int(text.size()));
+  }
+
+  void finish() {
+    Feed& f = *feed_;
+    f.routeRules.assign(f.routes.size(), {});
+    for (size_t i = 0; i < f.fareRules.size(); ++i) {
+      const int route = f.fareRules[i].route;
+      (route >= 0 ? f.routeRules[size_t(route)] : f.sharedRules).push_back(int32_t(i));
+    }
+    for (Stop& s : f.stops) {
+      if (s.parentId.isEmpty()) continue;
+      s.parent = f.findStop(std::string_view(s.parentId.toUtf8().constData()));
+      if (s.parent < 0)
+        f.note(QStringLiteral("stops.txt: 停留所「%1」の親 (parent_station)「%2」がありません").arg(s.id, s.parentId));
+    }
+    for (Trip& tr : f.trips) {
+      std::stable_sort(tr.times.begin(), tr.times.end(),
+                       [](const StopTime& a, const StopTime& b) { return a.sequence < b.sequence; });
+      for (size_t i = 1; i < tr.times.size() && tr.defect.isEmpty(); ++i)
+        if (tr.times[i].sequence == tr.times[i - 1].sequence)
+          tr.defect = QStringLiteral("stop_times.txt %1行目「stop_sequence」: 便「%2」の %3 が %4行目と重複しています")
+                          .arg(QString::number(tr.times[i].line), tr.id, QString::number(tr.times[i].sequence),
+                               QString::number(tr.times[i - 1].line));
+    }
+  }
+
+  FeedSource& source_;
+  Limits limits_;
+  ReadBudget budget_;
+  std::unique_ptr<Feed> feed_;
+  TableError error_;
+  std::vector<qint64> stopLines_;
+};
+
+}  // namespace
+
+int IdIndex::insert(std::string_view id, int value) {
+  if ((count_ + 1) * 2 > slots_.size()) grow();
+  const uint64_t h = hash(id);
+  for (size_t i = size_t(h) & mask_;; i = (i + 1) & mask_) {
+    Slot& s = slots_[i];
+    if (s.value < 0) {
+      s = {h, uint64_t(arena_.size()), uint32_t(id.size()), value};
+      if (!id.empty()) arena_.append(id.data(), id.size());
+      ++count_;
+      return value;
+    }
+    if (s.hash == h && same(s, id)) return s.value;
+  }
+}
+
+void IdIndex::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(std::max<size_t>(16, old.size() * 2), Slot{});
+  mask_ = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (s.value < 0) continue;
+    size_t i = size_t(s.hash) & mask_;
+    while (slots_[i].value >= 0) i = (i + 1) & mask_;
+    slots_[i] = s;
+  }
+}
+
+int Feed::findTrip(const QString& id) const {
+  const QByteArray u = id.toUtf8();
+  return findTrip(std::string_view(u.constData(), size_t(u.size())));
+}
+
+void Feed::note(const QString& text) {
+  if (notes.size() < kNotesKept) notes << text;
+  else ++moreNotes;
+}
+
+QString Feed::Reading(int stop, const QString& name) const {
+  if (stop >= 0 && size_t(stop) < stops.size()) {
+    const auto it = readingByStopId.constFind(stops[size_t(stop)].id);
+    if (it != readingByStopId.constEnd()) return *it;
+  }
+  const auto whole = readingByText.constFind(name);
+  if (whole != readingByText.constEnd()) return *whole;
+  if (readingByText.isEmpty()) return QString();
+  // The longest part with a reading at each place, the rest of the name as it is.
+  QString out;
+  bool any = false;
+  int i = 0;
+  const int n = int(name.size());
+  while (i < n) {
+    int taken = 0;
+    for (int len = std::min(longestReadingText, n - i); len >= 1; --len) {
+      const auto it = readingByText.constFind(name.mid(i, len));
+      if (it != readingByText.constEnd()) {
+        out += *it;
+        taken = len;
+        any = true;
+        break;
+      }
+    }
+    if (taken == 0) {
+      out += name[i];
+      taken = 1;
+    }
+    i += taken;
+  }
+  return any ? out : QString();
+}
+
+QString ReadResult::message() const {
+  if (cancelled) return QStringLiteral("取り込みを中止しました");
+  return Describe(error);
+}
+
+ReadResult ReadFeed(FeedSource& source, const Limits& limits, const Progress& progress) {
+  return Reader(source, limits, progress).run();
+}
+
+ReadResult ReadFeedAt(const QString& path, const Limits& limits, const Progress& progress) {
+  OpenedSource opened = OpenFeed(path, limits);
+  if (!opened.source) {
+    ReadResult r;
+    r.error.message = opened.error;
+    return r;
+  }
+  return ReadFeed(*opened.source, limits, progress);
+}
+
+}  // namespace gtfs

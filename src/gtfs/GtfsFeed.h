@@ -1,0 +1,195 @@
+// GtfsFeed: the parts of a GTFS-JP feed a route import needs (agency, routes, trips, stops,
+// stop_times, fare_attributes, fare_rules, fare_rider_categories, translations), read from a
+// FeedSource into plain tables with their ids resolved to indices.
+#pragma once
+
+#include "gtfs/GtfsCsv.h"
+#include "gtfs/GtfsSource.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gtfs {
+
+struct Agency {
+  QString id;
+  QString name;
+};
+
+struct Route {
+  QString id;
+  QString agencyId;
+  QString shortName;
+  QString longName;
+};
+
+struct Stop {
+  QString id;
+  QString name;
+  QString zoneId;
+  QString parentId;
+  int locationType = 0;  // 0 stop or pole, 1 station (a parent of poles)
+  int parent = -1;       // index of the parent station, -1 for none
+  int zone = -1;         // index into Feed::zones, -1 for no zone
+};
+
+struct StopTime {
+  int32_t stop = 0;      // index into Feed::stops
+  int32_t sequence = 0;  // stop_sequence
+  int8_t pickupType = 0; // 1: nobody may board here
+  int8_t dropOffType = 0;
+  int32_t line = 0;      // line of stop_times.txt
+};
+
+struct Trip {
+  QString id;
+  int route = 0;         // index into Feed::routes
+  QString headsign;
+  int direction = -1;    // direction_id, -1 when not given
+  qint64 line = 0;       // line of trips.txt
+  std::vector<StopTime> times;  // in stop_sequence order once the feed is read
+  QString defect;        // why this trip cannot be imported (a stop it names is missing ...)
+};
+
+struct RiderFare {
+  QString category;
+  int64_t price = 0;
+};
+
+struct Fare {
+  QString id;
+  int64_t price = 0;     // in the currency's whole units (yen)
+  QString currency;
+  int paymentMethod = 0; // 0 paid on alighting, 1 paid on boarding
+  QString agencyId;
+  qint64 line = 0;
+  std::vector<RiderFare> riderFares;  // fare_rider_categories.txt
+};
+
+struct FareRule {
+  int fare = 0;          // index into Feed::fares
+  int route = -1;        // -1: any route
+  int origin = -1;       // zones; -1: any
+  int destination = -1;
+  bool hasContains = false;  // contains_id rules price whole journeys, not stop pairs
+  qint64 line = 0;
+};
+
+// Ids to indices, looked up by their UTF-8 bytes so the large tables need no conversion per
+// row: open addressing over one arena of key bytes, a few times quicker than a node map for
+// the half a million lookups of a large stop_times.txt.
+class IdIndex {
+public:
+  // The value stored for id, -1 when there is none.
+  int find(std::string_view id) const {
+    if (slots_.empty()) return -1;
+    const uint64_t h = hash(id);
+    for (size_t i = size_t(h) & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (s.value < 0) return -1;
+      if (s.hash == h && same(s, id)) return s.value;
+    }
+  }
+  // Stores value for id unless the id is there; returns the value stored for it either way.
+  int insert(std::string_view id, int value);
+  size_t size() const { return count_; }
+
+private:
+  struct Slot {
+    uint64_t hash = 0;
+    uint64_t offset = 0;
+    uint32_t length = 0;
+    int32_t value = -1;  // -1: empty
+  };
+  bool same(const Slot& s, std::string_view id) const {
+    return s.length == id.size() && (id.empty() || std::memcmp(arena_.data() + s.offset, id.data(), id.size()) == 0);
+  }
+  static uint64_t hash(std::string_view s) {
+    uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+      h ^= h >> 29;
+    }
+    uint64_t w = 0;
+    if (i < s.size()) std::memcpy(&w, s.data() + i, s.size() - i);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
+    return h ^ (h >> 32);
+  }
+  void grow();
+
+  std::vector<Slot> slots_;
+  std::string arena_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
+};
+
+class Feed {
+public:
+  QString description;  // the feed as the user named it
+  std::vector<Agency> agencies;
+  std::vector<Route> routes;
+  std::vector<Stop> stops;
+  std::vector<Trip> trips;
+  std::vector<Fare> fares;
+  std::vector<FareRule> fareRules;
+  std::vector<QString> zones;
+  // fare_rules by their route: the rules naming each route, and those for any route.
+  std::vector<std::vector<int32_t>> routeRules;
+  std::vector<int32_t> sharedRules;
+  // What the reader skipped and why ("fare_rules.txt 12行目「fare_id」: ..."), the first few.
+  QStringList notes;
+  int moreNotes = 0;  // skipped beyond those listed
+  bool hasRiderCategories = false;
+
+  int findRoute(std::string_view id) const { return find(routeIds, id); }
+  int findTrip(std::string_view id) const { return find(tripIds, id); }
+  int findStop(std::string_view id) const { return find(stopIds, id); }
+  int findFare(std::string_view id) const { return find(fareIds, id); }
+  int findZone(std::string_view id) const { return find(zoneIds, id); }
+  int findRoute(const QString& id) const { return findRoute(std::string_view(id.toUtf8().constData())); }
+  int findTrip(const QString& id) const;
+
+  // The reading (ja-Hrkt) of a stop's name as the feed gives it: for the stop itself, for its
+  // name as a whole, or assembled from readings of parts of the name (older feeds translate
+  // "川崎駅西口" and "番のりば" apart). Empty when the feed gives none for any part.
+  QString Reading(int stop, const QString& name) const;
+
+  // ---- filled by the reader ----
+  IdIndex routeIds, tripIds, stopIds, fareIds, zoneIds;
+  QHash<QString, QString> readingByStopId;  // translations by stop_id
+  QHash<QString, QString> readingByText;    // translations by the Japanese text
+  int longestReadingText = 0;
+
+  void note(const QString& text);
+
+private:
+  static int find(const IdIndex& map, std::string_view id) { return map.find(id); }
+};
+
+struct ReadResult {
+  std::unique_ptr<Feed> feed;  // null on an error
+  TableError error;            // names the table, the line and the column
+  bool cancelled = false;
+  QString message() const;     // the error as the user reads it
+};
+
+// Progress of a read: bytes so far against the tables' stated sizes together (-1 when the
+// feed does not say). Returning false cancels the read.
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+ReadResult ReadFeed(FeedSource& source, const Limits& limits = Limits(), const Progress& progress = {});
+// OpenFeed and ReadFeed together.
+ReadResult ReadFeedAt(const QString& path, const Limits& limits = Limits(), const Progress& progress = {});
+
+}  // namespace gtfs
