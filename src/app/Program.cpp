@@ -1,6 +1,7 @@
 // Program: the windows' wiring, the start-up and the shutdown.
 #include "app/Program.h"
 
+#include "app/BoardDisplay.h"
 #include "console/DataIo.h"
 #include "console/GtfsImportDialog.h"
 #include "console/KeyDialog.h"
@@ -46,6 +47,7 @@ Program::Program() {
   panel_ = std::make_unique<Form1>();
   options_ = std::make_unique<frmOption>();
   console_ = std::make_unique<frmCtl>();
+  display_ = std::make_unique<BoardDisplay>(*panel_, *console_);
 
   wireOptions();
   wireTape();
@@ -57,6 +59,7 @@ Program::~Program() {
   if (qApp) qApp->removeEventFilter(keys_.get());
   keys_.reset();
   mdlM_Tape::setStepHandler({});
+  display_.reset();
   console_.reset();
   options_.reset();
   panel_.reset();
@@ -173,7 +176,16 @@ void Program::Start() {
   panel.update();
   WriteFirstRunSettings();
   LoadIni();
+  // How big and on which monitor the board was shown last, with both windows on a screen that
+  // is there now. The settings file has no room for it: it has a small file of its own.
+  QString problem;
+  const DisplaySettings display = DisplaySettings::Load(&problem);
+  if (!problem.isEmpty()) qWarning("K31: 表示の設定を読めません: %s", qPrintable(problem));
+  display_->RestorePlaces(display);
   panel.show();
+  display_->RestoreFullScreen(display);
+  // Kept at every change too, so a board that is switched off hard shows as it was left.
+  connect(&panel, &Form1::displayChanged, this, [this] { display_->Current().Save(); });
 }
 
 void Program::WriteFirstRunSettings() {
@@ -202,6 +214,9 @@ void Program::Shutdown() {
   mdlSndAPI::SndCloseAll();
   mdlM_Tape::ReleaseVoice();
   SaveIni();
+  QString problem;
+  if (!display_->Current().Save(&problem))
+    qWarning("K31: 表示の設定を保存できません: %s", qPrintable(problem));
   options_->hide();
   panel_->hide();
   // Also when the end comes from outside (a signal, the session's end), with the console up and

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <memory>
 
+class BoardDisplay;
 class Form1;
 class KeyRouter;
 class frmCtl;
@@ -82,6 +83,7 @@ private:
   std::unique_ptr<Form1> panel_;
   std::unique_ptr<frmOption> options_;
   std::unique_ptr<frmCtl> console_;
+  std::unique_ptr<BoardDisplay> display_;  // zoom, full screen and monitor across runs
   SeirikenPage* seirikenPage_ = nullptr;  // lives on the dialog's page 5
   std::unique_ptr<KeyRouter> keys_;
   QString keyFileProblem_;  // why the key file was not used; the key dialog tells

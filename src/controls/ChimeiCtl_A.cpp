@@ -1,6 +1,8 @@
 // ChimeiCtl_A: forwards to the strip, repaints what changed and paces the scroll.
 #include "controls/ChimeiCtl_A.h"
 
+#include "controls/Zoom.h"
+
 #include <QPainter>
 #include <algorithm>
 
@@ -41,8 +43,15 @@ void ChimeiCtl_A::ReadProperties(const QVariantMap& bag) {
 }
 
 const QImage& ChimeiCtl_A::face() const {
-  strip_.composeFace(face_, size());
+  strip_.composeFace(face_, size(), zoom_);
   return face_;
+}
+
+void ChimeiCtl_A::setZoom(int zoom) {
+  zoom = ClampZoom(zoom);
+  if (zoom == zoom_) return;
+  zoom_ = zoom;
+  update();
 }
 
 void ChimeiCtl_A::paintEvent(QPaintEvent*) {
@@ -64,8 +73,8 @@ void ChimeiCtl_A::scrollFrame() {
   const int64_t now = clock().msecs();
   const int64_t elapsed = std::clamp<int64_t>(now - lastFrameMs_, 0, MaxFrameMs);
   lastFrameMs_ = now;
-  const int before = strip_.stripTop();
+  const int before = strip_.stripTop(zoom_);
   strip_.advanceScroll(elapsed);
-  if (strip_.stripTop() != before) update();
+  if (strip_.stripTop(zoom_) != before) update();
   followScroll();
 }

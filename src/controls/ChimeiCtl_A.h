@@ -53,6 +53,9 @@ public:
   QSize frameSize() const { return strip_.frameSize(); }
   // The painted face: frame and strip at its current position, composed into a kept image.
   const QImage& face() const;
+  // The whole factor the face is drawn at (1..6). The container sizes the widget to match.
+  int zoom() const { return zoom_; }
+  void setZoom(int zoom);
 
   // The scroll: its clock (nullptr restores the system clock), its state and one timer frame.
   void setScrollClock(const ScrollClock* clock);
@@ -73,6 +76,7 @@ private:
   void followScroll();  // runs the frame timer exactly while the strip scrolls
 
   ChimeiStrip strip_;
+  int zoom_ = 1;
   mutable QImage face_;
   QTimer frameTimer_;
   const ScrollClock* clock_ = nullptr;

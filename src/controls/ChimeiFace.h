@@ -21,5 +21,10 @@ QSize FrameSizeFor(int16_t appearance);
 // top-left moved by `stripTop` pixels, clipped to the frame's inside. Outside the frame the
 // face is transparent, so the panel shows through.
 // `face` is reused when it already has the component's size.
+//
+// At a zoom of 2 or more, `componentSize` and `stripTop` are in zoomed pixels while the frame
+// and the strip stay in their own 1x pixels: every strip pixel becomes a zoom x zoom square,
+// so each dot is an exact square on an exact multiple of the dot pitch with nothing between
+// the dots, and the border grows to zoom times its width.
 void ComposeChimeiFace(QImage& face, QSize componentSize, const ChimeiFrame& frame,
-                       const QImage& strip, int stripTop);
+                       const QImage& strip, int stripTop, int zoom = 1);

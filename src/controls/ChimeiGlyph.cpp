@@ -28,29 +28,46 @@ const QSet<QString>& MirroredCharacters() {
 }
 
 // The unit came through the code page: a wave dash or a minus sign read back from Shift-JIS is
-// the full-width form, so compare on the code page's own reading of the text.
-QString ThroughCodePage(const QString& text) { return ApiLib::FromSjis(ApiLib::ToSjis(text)); }
+// the full-width form, so the special characters are compared on their code-page bytes.
+struct SpecialCodes {
+  QByteArray choon = ApiLib::ToSjis(QStringLiteral("ー"));
+  QByteArray shin = ApiLib::ToSjis(QStringLiteral("申"));
+  QByteArray yama = ApiLib::ToSjis(QStringLiteral("山"));
+  QByteArray maru = ApiLib::ToSjis(QStringLiteral("。"));
+  QByteArray ten = ApiLib::ToSjis(QStringLiteral("、"));
+  QSet<QByteArray> mirrored = [] {
+    QSet<QByteArray> s;
+    for (const QString& c : MirroredCharacters()) s.insert(ApiLib::ToSjis(c));
+    return s;
+  }();
+  QString bar = QStringLiteral("丨");
+  int16_t barCode = LeadCode(ApiLib::ToSjis(bar));
+};
+
+const SpecialCodes& Special() {
+  static const SpecialCodes codes;
+  return codes;
+}
 
 }  // namespace
 
 Placement PlaceText(const QString& text, int16_t fontMode) {
-  static const QString choon = QStringLiteral("ー");
-  static const QString bar = QStringLiteral("丨");
-  static const QString shin = QStringLiteral("申");
-  static const QString yama = QStringLiteral("山");
-  static const QString maru = QStringLiteral("。");
-  static const QString ten = QStringLiteral("、");
+  return PlaceSjis(text, ApiLib::ToSjis(text), fontMode);
+}
 
-  Placement p{text, QPoint(0, 0), false};
-  const QString key = ThroughCodePage(text);
-  if (key == choon) {
-    p.text = bar;  // the long vowel mark of vertical writing is an upright bar
-  } else if (key == shin || key == yama) {
+Placement PlaceSjis(const QString& text, const QByteArray& sjis, int16_t fontMode) {
+  const SpecialCodes& sp = Special();
+  Placement p{text, QPoint(0, 0), false, LeadCode(sjis)};
+  if (sjis.size() != 2) return p;  // every special character is one double-byte code
+  if (sjis == sp.choon) {
+    p.text = sp.bar;  // the long vowel mark of vertical writing is an upright bar
+    p.code = sp.barCode;
+  } else if (sjis == sp.shin || sjis == sp.yama) {
     // The gothic face draws these two a pixel left of the others' axis.
     if (fontMode == 0) p.pos = QPoint(1, 0);
-  } else if (MirroredCharacters().contains(key)) {
+  } else if (sp.mirrored.contains(sjis)) {
     p.mirrored = true;
-  } else if (key == maru || key == ten) {
+  } else if (sjis == sp.maru || sjis == sp.ten) {
     p.pos = QPoint(10, -10);  // the marks stand at the upper right in vertical writing
   }
   return p;
@@ -59,16 +76,23 @@ Placement PlaceText(const QString& text, int16_t fontMode) {
 int16_t SjisCode(const QString& text) {
   if (text.isEmpty()) return 0;
   const int len = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
-  const QByteArray b = ApiLib::ToSjis(text.left(len));
+  return LeadCode(ApiLib::ToSjis(text.left(len)));
+}
+
+int16_t LeadCode(const QByteArray& b) {
   if (b.isEmpty()) return 0;
   const auto lead = uint8_t(b.at(0));
-  if (b.size() == 1) return int16_t(lead);
+  const bool doubleByte = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+  if (!doubleByte || b.size() == 1) return int16_t(lead);
   return int16_t(uint16_t((lead << 8) | uint8_t(b.at(1))));
 }
 
 QString FontFace(int16_t fontMode, const QString& text) {
+  return FontFaceForCode(fontMode, SjisCode(text));
+}
+
+const QString& FontFaceForCode(int16_t fontMode, int16_t code) {
   // Signed on purpose: every double-byte code is negative, every single byte positive.
-  const int16_t code = SjisCode(text);
   constexpr int16_t kanjiStart = int16_t(0x889F);
   constexpr int16_t alnumFirst = int16_t(0x824F), alnumLast = int16_t(0x829A);
   switch (fontMode) {
@@ -95,7 +119,14 @@ QImage NewGlyphSurface() {
   return img;
 }
 
+int GlyphAscent(const QFont& font, QImage& surface) { return QFontMetrics(font, &surface).ascent(); }
+
 void RenderGlyph(QImage& surface, const QString& text, const QFont& font, QPoint pos) {
+  RenderGlyph(surface, text, font, pos, text.isEmpty() ? 0 : GlyphAscent(font, surface));
+}
+
+void RenderGlyph(QImage& surface, const QString& text, const QFont& font, QPoint pos,
+                 int ascent) {
   surface.fill(Qt::white);
   if (text.isEmpty()) return;
   QPainter p(&surface);
@@ -104,8 +135,7 @@ void RenderGlyph(QImage& surface, const QString& text, const QFont& font, QPoint
   p.setPen(Qt::black);
   // Printed from the top-left corner: the cell is shorter than ascent + descent, so centring
   // would push the glyph off the top.
-  const QFontMetrics fm(font, &surface);
-  p.drawText(QPoint(pos.x(), pos.y() + fm.ascent()), text);
+  p.drawText(QPoint(pos.x(), pos.y() + ascent), text);
 }
 
 DotMask SampleDots(const QImage& image) {

@@ -17,6 +17,12 @@ bool IsLeadByte(char c) {
 
 QStringList SplitUnits(const QString& name) {
   QStringList units;
+  for (const Unit& u : CutUnits(name)) units.append(u.text);
+  return units;
+}
+
+QList<Unit> CutUnits(const QString& name) {
+  QList<Unit> units;
   const QByteArray sjis = ApiLib::ToSjis(name);
   const int32_t n = KVP4Res::LenB_ASCII(sjis);
   for (int32_t pos = 1; pos <= n && units.size() < MaxCells;) {
@@ -26,7 +32,7 @@ QStringList SplitUnits(const QString& name) {
       unit = KVP4Res::MidB_ASCII(sjis, pos, 1);
     if (unit.isEmpty()) break;
     pos += int32_t(unit.size());
-    units.append(ApiLib::FromSjis(unit));
+    units.append(Unit{ApiLib::FromSjis(unit), unit});
   }
   return units;
 }

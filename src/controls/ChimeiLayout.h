@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QString>
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 #include <cstdint>
 
@@ -20,6 +22,12 @@ constexpr int MaxCells = 1024;
 // half-width characters share one. A half-width character left alone (at the end of the name,
 // or before a full-width one) takes a cell of its own rather than half of its neighbour.
 QStringList SplitUnits(const QString& name);
+// The same cut with each unit's bytes, so drawing needs no second conversion.
+struct Unit {
+  QString text;
+  QByteArray sjis;
+};
+QList<Unit> CutUnits(const QString& name);
 
 struct Cells {
   int firstTop = 0;

@@ -31,6 +31,7 @@ ChimeiStrip::ChimeiStrip() {
   picture2_.backColor = picture1Back_;
   picture3_ = ChimeiGlyph::NewGlyphSurface();
   picture3Font_ = ChimeiGlyph::GlyphFont(Fonts::Gothic, false);
+  fontFace_ = Fonts::Gothic;
 }
 
 // ---- properties ------------------------------------------------------------------------
@@ -123,52 +124,86 @@ void ChimeiStrip::setPicture1Height(int h) {
 }
 
 void ChimeiStrip::SetChimei(const QString& name) {
-  clearPicture1();
-  picture2_.backColor = picture1Back_;
   // Clearing the strip also ends a scroll: a hidden roll would otherwise bring the old name's
   // pauses and timing back under the next one.
   scroll_.stop();
+  picture2_.backColor = picture1Back_;
   name_ = name;
-  if (name.isEmpty()) return;
-  setPicture1Height(ChimeiLayout::StripHeight);
-  const QStringList units = ChimeiLayout::SplitUnits(name);
-  const ChimeiLayout::Cells cells = ChimeiLayout::LayoutFor(int(units.size()), mode_);
-  setPicture1Height(cells.stripHeight);
-  for (int i = 0; i < units.size(); ++i) {
-    int32_t x = ChimeiLayout::CellLeft;
-    int32_t y = cells.firstTop + i * cells.pitch;
-    QString unit = units[i];
-    DrawDot16(x, y, unit);
+  if (name.isEmpty()) {
+    clearPicture1();
+    return;
   }
+  const QList<ChimeiLayout::Unit> units = ChimeiLayout::CutUnits(name);
+  const ChimeiLayout::Cells cells = ChimeiLayout::LayoutFor(int(units.size()), mode_);
+  // The strip goes back to its start at its new height, cleared once.
+  if (picture1_.height() == cells.stripHeight) clearPicture1();
+  else setPicture1Height(cells.stripHeight);
+  for (int i = 0; i < units.size(); ++i)
+    drawCell(ChimeiLayout::CellLeft, cells.firstTop + i * cells.pitch, units[i].text,
+             units[i].sjis);
   if (cells.scrolls) scroll_.start(*this);
 }
 
 void ChimeiStrip::DrawDot16(int32_t& x, int32_t& y, QString& text) {
+  // "ー" goes back to the caller as the bar it was drawn as.
+  text = drawCell(x, y, text, ApiLib::ToSjis(text));
+}
+
+QString ChimeiStrip::drawCell(int64_t x0, int64_t y0, const QString& text, const QByteArray& sjis) {
   picture3_.fill(Qt::white);
-  if (text.isEmpty()) return;
-  const ChimeiGlyph::Placement place = ChimeiGlyph::PlaceText(text, fontMode_);
-  text = place.text;  // "ー" goes back to the caller as the bar it was drawn as
-  picture3Font_.setFamily(ChimeiGlyph::FontFace(fontMode_, text));
-  picture3Font_.setBold(fontBold_);
-  ChimeiGlyph::RenderGlyph(picture3_, text, picture3Font_, place.pos);
+  if (text.isEmpty()) return text;
+  const ChimeiGlyph::Placement place = ChimeiGlyph::PlaceSjis(text, sjis, fontMode_);
+  const QString& face = ChimeiGlyph::FontFaceForCode(fontMode_, place.code);
+  ChimeiGlyph::RenderGlyph(picture3_, place.text, glyphFont(face), place.pos, glyphAscent());
   const ChimeiGlyph::DotMask dots = ChimeiGlyph::SampleDots(picture3_);
   const QRgb fore = ApiLib::ColorFromBgr(picture1Fore_).rgb();
-  const int64_t x0 = x, y0 = y;
-  for (int u = 0; u < ChimeiGlyph::GlyphSize; ++u)
-    for (int v = 0; v < ChimeiGlyph::GlyphSize; ++v) {
+  const int w = picture1_.width(), h = picture1_.height();
+  uchar* bits = picture1_.bits();
+  const qsizetype bpl = picture1_.bytesPerLine();
+  for (int v = 0; v < ChimeiGlyph::GlyphSize; ++v)
+    for (int u = 0; u < ChimeiGlyph::GlyphSize; ++u) {
       if (!dots[size_t(v * ChimeiGlyph::GlyphSize + u)]) continue;
       const int a = place.mirrored ? v : u, b = place.mirrored ? u : v;
       const int64_t px = x0 + ChimeiGlyph::DotPitch * a, py = y0 + ChimeiGlyph::DotPitch * b;
       // A dot off the strip is simply not set, as on any drawing surface.
-      if (px < 0 || py < 0 || px >= picture1_.width() || py >= picture1_.height()) continue;
-      picture1_.setPixel(int(px), int(py), fore);
+      if (px < 0 || py < 0 || px >= w || py >= h) continue;
+      reinterpret_cast<QRgb*>(bits + py * bpl)[px] = fore;
     }
+  return place.text;
 }
 
-int ChimeiStrip::stripTop() const { return int(std::lround(scroll_.top())); }
+const QFont& ChimeiStrip::glyphFont(const QString& face) {
+  if (fontFace_ != face || fontFaceBold_ != fontBold_) {
+    fontFace_ = face;
+    fontFaceBold_ = fontBold_;
+    picture3Font_.setFamily(face);
+    picture3Font_.setBold(fontBold_);
+    ascent_ = -1;
+  }
+  return picture3Font_;
+}
 
-void ChimeiStrip::composeFace(QImage& face, QSize componentSize) const {
-  ComposeChimeiFace(face, componentSize, picture2_, picture1_, stripTop());
+int ChimeiStrip::glyphAscent() {
+  // Measured once a face: it is the same for every character of that face and weight.
+  if (ascent_ < 0) {
+    for (const auto& [key, value] : ascents_)
+      if (key.first == fontFace_ && key.second == fontBold_) ascent_ = value;
+    if (ascent_ < 0) {
+      ascent_ = ChimeiGlyph::GlyphAscent(picture3Font_, picture3_);
+      ascents_.push_back({{fontFace_, fontBold_}, ascent_});
+    }
+  }
+  return ascent_;
+}
+
+int ChimeiStrip::stripTop() const { return stripTop(1); }
+
+// A larger face rolls in finer steps: the position is rounded at the face's own pixels, while
+// every dot keeps its place on the dot pitch relative to the others.
+int ChimeiStrip::stripTop(int zoom) const { return int(std::lround(scroll_.top() * zoom)); }
+
+void ChimeiStrip::composeFace(QImage& face, QSize componentSize, int zoom) const {
+  ComposeChimeiFace(face, componentSize, picture2_, picture1_, stripTop(zoom), zoom);
 }
 
 // ---- scrolling -------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVariantMap>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class ChimeiStrip : private ChimeiScroll::Host {
 public:
@@ -46,10 +48,11 @@ public:
   const QString& name() const { return name_; }
   const QImage& stripImage() const { return picture1_; }
   int stripTop() const;  // in whole pixels
+  int stripTop(int zoom) const;  // in whole pixels of a face drawn at the zoom
   const QImage& glyphSurface() const { return picture3_; }
   QSize frameSize() const { return picture2_.size; }
-  // Paints the component of `componentSize` into `face` (kept between calls).
-  void composeFace(QImage& face, QSize componentSize) const;
+  // Paints the component of `componentSize` (pixels at `zoom`) into `face` (kept between calls).
+  void composeFace(QImage& face, QSize componentSize, int zoom = 1) const;
 
   // The scroll, fed with elapsed time by whoever paces it.
   bool scrolling() const { return scroll_.running(); }
@@ -66,6 +69,10 @@ private:
   int stripHeight() const override { return picture1_.height(); }
   void scrollStarting() override;
 
+  // Draws one cell with its top-left dot at (x0, y0); returns the text really drawn.
+  QString drawCell(int64_t x0, int64_t y0, const QString& text, const QByteArray& sjis);
+  const QFont& glyphFont(const QString& face);
+  int glyphAscent();
   void clearPicture1();
   void setPicture1Height(int h);
   void mark(const char* name) { changed_.insert(QString::fromLatin1(name)); }
@@ -79,6 +86,10 @@ private:
   // Picture3: the glyph surface, white with black text, never shown.
   QImage picture3_;
   QFont picture3Font_;
+  QString fontFace_;  // the face and weight picture3Font_ carries now
+  bool fontFaceBold_ = false;
+  int ascent_ = -1;   // its ascent on the glyph surface, -1 until measured
+  std::vector<std::pair<std::pair<QString, bool>, int>> ascents_;
 
   int16_t speed_ = 5;
   int32_t scrollStartWait_ = 1500;

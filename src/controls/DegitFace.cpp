@@ -4,10 +4,13 @@
 #include "controls/DegitModel.h"
 #include "support/ApiLib.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPolygonF>
 #include <QtMath>
+#include <algorithm>
 #include <array>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -49,9 +52,59 @@ uint8_t SegmentMask(QChar c) {
   return 0;
 }
 
-QSize DegitFacePixelSize(int16_t keta, int16_t degitSize) {
+QSize DegitFacePixelSize(int16_t keta, int16_t degitSize, int zoom) {
   const DegitSizeClass sc = SizeClassOf(degitSize);
-  return QSize(ApiLib::TwipsToPx(sc.digitWidthTwips * keta), ApiLib::TwipsToPx(sc.heightTwips));
+  return QSize(ApiLib::TwipsToPx(sc.digitWidthTwips * keta), ApiLib::TwipsToPx(sc.heightTwips)) *
+         ClampZoom(zoom);
+}
+
+namespace {
+
+// One pass of a running box sum along a line of `n` values `step` apart: three passes come
+// close to a Gaussian at a fraction of its cost.
+void boxBlurLine(float* line, int n, int step, int r, std::vector<float>& tmp) {
+  tmp.assign(size_t(n), 0.f);
+  const float scale = 1.f / float(2 * r + 1);
+  float sum = 0;
+  for (int i = -r; i <= r; ++i)
+    if (i >= 0 && i < n) sum += line[i * step];
+  for (int i = 0; i < n; ++i) {
+    tmp[size_t(i)] = sum * scale;
+    const int out = i - r, in = i + r + 1;
+    if (out >= 0) sum -= line[out * step];
+    if (in < n) sum += line[in * step];
+  }
+  for (int i = 0; i < n; ++i) line[i * step] = tmp[size_t(i)];
+}
+
+}  // namespace
+
+QImage GlowOf(const QImage& shapeIn, const QColor& color, int radius, double strength) {
+  const QImage shape = shapeIn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const int m = 2 * radius;
+  const int w = shape.width() + 2 * m, h = shape.height() + 2 * m;
+  std::vector<float> a(size_t(w) * size_t(h), 0.f);
+  for (int y = 0; y < shape.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
+    for (int x = 0; x < shape.width(); ++x)
+      a[size_t(y + m) * size_t(w) + size_t(x + m)] = float(qAlpha(line[x])) / 255.f;
+  }
+  const int r = std::max(1, radius / 2);
+  std::vector<float> tmp;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int y = 0; y < h; ++y) boxBlurLine(&a[size_t(y) * size_t(w)], w, 1, r, tmp);
+    for (int x = 0; x < w; ++x) boxBlurLine(&a[size_t(x)], h, w, r, tmp);
+  }
+  QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+  const QRgb c = color.rgb();
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const int alpha = std::clamp(int(a[size_t(y) * size_t(w) + size_t(x)] * strength * 255.f + 0.5f), 0, 255);
+      line[x] = qRgba(qRed(c) * alpha / 255, qGreen(c) * alpha / 255, qBlue(c) * alpha / 255, alpha);
+    }
+  }
+  return out;
 }
 
 void PaintSegments(QPainter& p, const QRectF& box, uint8_t mask, int16_t style, bool bold,
@@ -109,6 +162,7 @@ struct BaseKey {
   bool bold;
   int spacing;
   uint32_t back, unlit;
+  int zoom;
   bool operator==(const BaseKey&) const = default;
 };
 struct GlyphKey {
@@ -116,6 +170,7 @@ struct GlyphKey {
   bool bold;
   uint32_t lit;
   char16_t ch;
+  int zoom;
   bool operator==(const GlyphKey&) const = default;
 };
 
@@ -140,15 +195,27 @@ QRectF cellBox(int pos, double advance, int spacing, int height) {
   return QRectF(pos * (advance + spacing), 0, advance, height);
 }
 
+// Painting at a zoom draws the same polygons in the 1x coordinates through a scale, so every
+// segment is drawn anew at the larger size and lands exactly where the 1x one would, enlarged.
+void zoomPainter(QPainter& p, int zoom) {
+  if (zoom > 1) p.scale(zoom, zoom);
+}
+
+// The glow reaches about a fifth of a digit's width at 1x, in pixels of the zoomed face.
+int glowRadius(int zoom) { return std::max(2, zoom * 5 / 4); }
+constexpr double kGlowStrength = 0.45;
+
 const QImage& baseRow(const DegitFaceSpec& s, QSize size) {
   static SmallCache<BaseKey> cache;
+  const int zoom = ClampZoom(s.zoom);
   const BaseKey key{s.keta, s.degitSize, s.degitStyle, s.bold, s.spacing, s.backColor,
-                    s.baseForeColor};
+                    s.baseForeColor, zoom};
   if (const QImage* hit = cache.find(key)) return *hit;
-  QImage img(size, QImage::Format_RGB32);
+  QImage img(size * zoom, QImage::Format_RGB32);
   img.fill(ApiLib::ColorFromBgr(s.backColor));
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing, true);
+  zoomPainter(p, zoom);
   const double advance = double(size.width()) / s.keta;
   const QColor unlit = ApiLib::ColorFromBgr(s.baseForeColor);
   for (int i = 0; i < s.keta; ++i)
@@ -158,26 +225,89 @@ const QImage& baseRow(const DegitFaceSpec& s, QSize size) {
   return cache.put(key, std::move(img));
 }
 
+// `cell` is the 1x cell; the glyph is drawn at the spec's zoom.
 const QImage& litGlyph(const DegitFaceSpec& s, QChar ch, QSize cell) {
   static SmallCache<GlyphKey> cache;
-  const GlyphKey key{s.degitSize, s.degitStyle, s.bold, s.degitForeColor, ch.unicode()};
+  const int zoom = ClampZoom(s.zoom);
+  const GlyphKey key{s.degitSize, s.degitStyle, s.bold, s.degitForeColor, ch.unicode(), zoom};
   if (const QImage* hit = cache.find(key)) return *hit;
-  QImage img(cell, QImage::Format_ARGB32_Premultiplied);
+  QImage img(cell * zoom, QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing, true);
+  zoomPainter(p, zoom);
   PaintSegments(p, QRectF(QPointF(0, 0), QSizeF(cell)), SegmentMask(ch), s.degitStyle, s.bold,
                 ApiLib::ColorFromBgr(s.degitForeColor));
   p.end();
   return cache.put(key, std::move(img));
 }
 
+// The halo of a lit glyph, drawn once per look and character like the glyph itself.
+const QImage& glyphGlow(const DegitFaceSpec& s, QChar ch, QSize cell) {
+  static SmallCache<GlyphKey> cache;
+  const int zoom = ClampZoom(s.zoom);
+  const GlyphKey key{s.degitSize, s.degitStyle, s.bold, s.degitForeColor, ch.unicode(), zoom};
+  if (const QImage* hit = cache.find(key)) return *hit;
+  return cache.put(key, GlowOf(litGlyph(s, ch, cell), ApiLib::ColorFromBgr(s.degitForeColor),
+                               glowRadius(zoom), kGlowStrength));
+}
+
+}  // namespace
+
+// Found by the face cache's hash through the spec's own namespace.
+static size_t qHash(const DegitFaceSpec& s, size_t seed = 0) {
+  return qHashMulti(seed, s.keta, s.degitSize, s.degitStyle, s.bold, s.spacing, s.backColor,
+                    s.baseForeColor, s.degitForeColor, s.shownText, s.zoom, s.glow);
+}
+
+namespace {
+
+// Whole faces, as fares repeat from stop to stop and cell to cell: a step mostly shows faces
+// drawn before. Bounded by the pixels kept, so a large zoom keeps fewer.
+class FaceCache {
+public:
+  static constexpr qsizetype kMaxBytes = 16 * 1024 * 1024;
+  const QImage* find(const DegitFaceSpec& s) const {
+    auto it = faces_.constFind(s);
+    return it == faces_.constEnd() ? nullptr : &it.value();
+  }
+  void put(const DegitFaceSpec& s, const QImage& img) {
+    if (faces_.contains(s)) return;
+    while (!order_.empty() && bytes_ + img.sizeInBytes() > kMaxBytes) {
+      bytes_ -= faces_.value(order_.front()).sizeInBytes();
+      faces_.remove(order_.front());
+      order_.pop_front();
+    }
+    faces_.insert(s, img);
+    order_.push_back(s);
+    bytes_ += img.sizeInBytes();
+  }
+
+private:
+  QHash<DegitFaceSpec, QImage> faces_;
+  std::deque<DegitFaceSpec> order_;
+  qsizetype bytes_ = 0;
+};
+
+QImage drawDegitFace(const DegitFaceSpec& s);
+
 }  // namespace
 
 QImage RenderDegitFace(const DegitFaceSpec& s) {
-  const QSize size = DegitFacePixelSize(s.keta, s.degitSize);
+  static FaceCache cache;
+  if (const QImage* hit = cache.find(s)) return *hit;
+  QImage img = drawDegitFace(s);
+  cache.put(s, img);
+  return img;
+}
+
+namespace {
+
+QImage drawDegitFace(const DegitFaceSpec& s) {
+  const int zoom = ClampZoom(s.zoom);
+  const QSize size = DegitFacePixelSize(s.keta, s.degitSize);  // 1x
   if (size.isEmpty() || s.keta <= 0) {
-    QImage img(QSize(1, 1), QImage::Format_RGB32);
+    QImage img(QSize(zoom, zoom), QImage::Format_RGB32);
     img.fill(ApiLib::ColorFromBgr(s.backColor));
     return img;
   }
@@ -189,14 +319,26 @@ QImage RenderDegitFace(const DegitFaceSpec& s) {
   QPainter p(&img);
   // The segment face has a fixed advance, so the lit text lands on the unlit eights.
   const int first = s.keta - n;  // right-aligned
+  auto at = [&](int i) {
+    return cellBox(first + i, advance, s.spacing, size.height()).topLeft() * zoom;
+  };
+  if (zoom > 1 && s.glow) {
+    // All halos first, so no halo lies over a neighbour's lit segment.
+    const int margin = 2 * glowRadius(zoom);
+    for (int i = 0; i < n; ++i) {
+      const QChar ch = s.shownText.at(i);
+      if (SegmentMask(ch)) p.drawImage(at(i) - QPointF(margin, margin), glyphGlow(s, ch, cell));
+    }
+  }
   for (int i = 0; i < n; ++i) {
     const QChar ch = s.shownText.at(i);
     if (!SegmentMask(ch)) continue;
-    p.drawImage(cellBox(first + i, advance, s.spacing, size.height()).topLeft(),
-                litGlyph(s, ch, cell));
+    p.drawImage(at(i), litGlyph(s, ch, cell));
   }
   return img;
 }
+
+}  // namespace
 
 QImage DegitPreviewFace(int16_t keta, int32_t sample, int16_t zeroMode, int16_t fillZero,
                         int16_t shift) {

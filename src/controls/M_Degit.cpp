@@ -129,7 +129,15 @@ void M_Degit::setDegitSize(int16_t v) {
   DrawDegit();
 }
 
-void M_Degit::resizeToClass() { setFixedSize(DegitFacePixelSize(keta_, degitSize_)); }
+void M_Degit::resizeToClass() { setFixedSize(DegitFacePixelSize(keta_, degitSize_, zoom_)); }
+
+void M_Degit::setZoom(int zoom) {
+  zoom = ClampZoom(zoom);
+  if (zoom == zoom_) return;
+  zoom_ = zoom;
+  if (keta_ > 0) resizeToClass();
+  DrawDegit();
+}
 
 void M_Degit::ResetDegit(bool lampTest) {
   const int16_t shift = shift_, zero = zeroMode_, fill = fillZero_;
@@ -164,10 +172,15 @@ void M_Degit::DrawDegit() {
   look.baseForeColor = baseForeColor_;
   look.degitForeColor = degitForeColor_;
   look.shownText = DegitShownText(value_, zeroMode_, fillZero_, shift_, keta_);
+  look.zoom = zoom_;
   const QString previous = shownText_;
   shownText_ = look.shownText;
-  face_ = RenderDegitFace(look);
-  update();
+  // A step rewrites every cell; those whose face stays the same cost nothing to paint.
+  if (face_.isNull() || !(look == faceLook_)) {
+    face_ = RenderDegitFace(look);
+    faceLook_ = look;
+    update();
+  }
   if (QAccessible::isActive() && previous.trimmed() != shownText_.trimmed()) {
     // Screen readers hear the change as the text replaced from its start.
     QAccessibleTextUpdateEvent ev(this, 0, previous.trimmed(), shownText_.trimmed());

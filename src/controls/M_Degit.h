@@ -2,6 +2,7 @@
 // DrawDegit changes; painting just blits it.
 #pragma once
 
+#include "controls/DegitFace.h"
 #include "controls/DegitModel.h"
 
 #include <QImage>
@@ -44,6 +45,10 @@ public:
   // Design-time loading: the container keeps the stored size and nothing is drawn yet.
   void loadDesign(int16_t keta, int16_t degitSize = 0);
 
+  // The whole factor the face is drawn at (1..6); the cell grows with it.
+  int zoom() const { return zoom_; }
+  void setZoom(int zoom);
+
   // What the cell shows now (for screen readers and tests) and its face.
   const QString& shownText() const { return shownText_; }
   const QImage& face() const { return face_; }
@@ -75,7 +80,10 @@ private:
   int spacing_ = 0;
   bool bold_ = true;
 
+  int zoom_ = 1;
+
   QString shownText_;
   QImage face_;
+  DegitFaceSpec faceLook_;  // what face_ shows, so an unchanged look is not drawn again
   QSet<QString> changed_;
 };

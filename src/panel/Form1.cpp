@@ -3,23 +3,33 @@
 
 #include "controls/ChimeiCtl_A.h"
 #include "controls/M_Degit.h"
+#include "controls/Zoom.h"
 #include "panel/PanelFace.h"
 #include "panel/PanelLayout.h"
 #include "panel/mdlK31_000.h"
 #include "support/ApiLib.h"
 #include "support/Fonts.h"
+#include "support/ScreenFit.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRegion>
 #include <QScreen>
 #include <QWindow>
 #include <cmath>
 
 namespace {
+constexpr int kLabelPixels = 13;  // the labels' digit face at 1x
+constexpr int kCornerRadius = 6;  // half the corner ellipse of 12 x 12 at 1x
+
 QString fullWidthNumber(int n) {
   QString s = QString::number(n);
   for (QChar& c : s) c = QChar(c.unicode() - u'0' + 0xFF10);
@@ -33,7 +43,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
   setAccessibleName(QStringLiteral("運賃表示器パネル"));
 
   QFont labelFont(Fonts::DigitFace);
-  labelFont.setPixelSize(13);
+  labelFont.setPixelSize(kLabelPixels);
   for (int i = 0; i <= PanelLayout::CellCount; ++i) {
     auto* cell = new M_Degit(this);
     cell->loadDesign(4);
@@ -45,12 +55,9 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     pal.setColor(QPalette::WindowText, ApiLib::ColorFromBgr(0x8000));
     label->setPalette(pal);
     if (i == 0) {
-      cell->move(ApiLib::TwipsToPx(2100), ApiLib::TwipsToPx(30));
       cell->hide();
       label->hide();
     } else {
-      cell->move(PanelLayout::CellRect(i).topLeft());
-      label->setGeometry(PanelLayout::LabelRect(i));
       label->setText(fullWidthNumber(i));
       cell->setAccessibleName(QStringLiteral("運賃 %1").arg(i));
       label->setAccessibleName(QStringLiteral("整理券番号 %1").arg(i));
@@ -62,19 +69,211 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
   for (int i = 0; i < 2; ++i) {
     auto* t = new M_Degit(this);
     t->loadDesign(2);
-    t->move(PanelLayout::TimeCellRect(i).topLeft());
     t->setAccessibleName(i == 0 ? QStringLiteral("時計 時") : QStringLiteral("時計 分"));
     t->hide();  // this model's layout has no clock
     timeDegit_[size_t(i)] = t;
   }
   chimei_ = new ChimeiCtl_A(this);
-  chimei_->setGeometry(PanelLayout::StripRect());
   chimei_->setAccessibleName(QStringLiteral("停名表示"));
+  layoutBoard();
 
   imgRes_[0] = QPixmap::fromImage(BuiltinPanelFace());
+  builtinKey_ = imgRes_[0].cacheKey();
   timer1_.setInterval(1000);
   connect(&timer1_, &QTimer::timeout, this, &Form1::Timer1_Timer);
   timer1_.start();
+
+  // The keys work while the panel is the active window; the console keeps its own.
+  auto addKeys = [this](QAction* a, QList<QKeySequence> keys) {
+    a->setShortcuts(keys);
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+    return a;
+  };
+  zoomInAction_ = addKeys(new QAction(QStringLiteral("拡大"), this),
+                          {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
+                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Semicolon)});
+  connect(zoomInAction_, &QAction::triggered, this, [this] { setZoom(zoom_ + 1); });
+  zoomOutAction_ = addKeys(new QAction(QStringLiteral("縮小"), this),
+                           {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+  connect(zoomOutAction_, &QAction::triggered, this, [this] { setZoom(zoom_ - 1); });
+  zoomResetAction_ = addKeys(new QAction(QStringLiteral("等倍に戻す"), this),
+                             {QKeySequence(Qt::CTRL | Qt::Key_0)});
+  connect(zoomResetAction_, &QAction::triggered, this, [this] { setZoom(1); });
+  fullScreenAction_ = addKeys(new QAction(QStringLiteral("全画面表示"), this),
+                              {QKeySequence(Qt::Key_F11)});
+  fullScreenAction_->setCheckable(true);
+  connect(fullScreenAction_, &QAction::triggered, this,
+          [this] { setFullScreenBoard(!fullScreen_); });
+  leaveFullScreenAction_ = addKeys(new QAction(QStringLiteral("全画面表示を終了"), this),
+                                   {QKeySequence(Qt::Key_Escape)});
+  leaveFullScreenAction_->setEnabled(false);
+  connect(leaveFullScreenAction_, &QAction::triggered, this, [this] { setFullScreenBoard(false); });
+}
+
+void Form1::layoutBoard() {
+  using PanelLayout::Zoomed;
+  const QSize board = PanelLayout::ClientSize() * zoom_;
+  if (fullScreen_) {
+    origin_ = QPoint((width() - board.width()) / 2, (height() - board.height()) / 2);
+  } else {
+    origin_ = QPoint(0, 0);
+    setFixedSize(board);
+  }
+  auto place = [this](const QRect& r) { return Zoomed(r, zoom_).translated(origin_); };
+  for (int i = 0; i <= PanelLayout::CellCount; ++i) {
+    M_Degit* cell = degit_[size_t(i)];
+    QLabel* label = labels_[size_t(i)];
+    cell->setZoom(zoom_);
+    QFont f = label->font();
+    if (f.pixelSize() != kLabelPixels * zoom_) {
+      f.setPixelSize(kLabelPixels * zoom_);
+      label->setFont(f);
+    }
+    if (i == 0) {
+      cell->move(place(QRect(ApiLib::TwipsToPx(2100), ApiLib::TwipsToPx(30), 1, 1)).topLeft());
+    } else {
+      cell->move(place(PanelLayout::CellRect(i)).topLeft());
+      label->setGeometry(place(PanelLayout::LabelRect(i)));
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    timeDegit_[size_t(i)]->setZoom(zoom_);
+    timeDegit_[size_t(i)]->move(place(PanelLayout::TimeCellRect(i)).topLeft());
+  }
+  chimei_->setZoom(zoom_);
+  chimei_->setGeometry(place(PanelLayout::StripRect()));
+  update();
+}
+
+QRect Form1::boardRect() const { return QRect(origin_, PanelLayout::ClientSize() * zoom_); }
+
+void Form1::setZoom(int zoom) {
+  zoom = ClampZoom(zoom);
+  // In full screen the factor follows the monitor.
+  if (fullScreen_ || zoom == zoom_) return;
+  zoom_ = zoom;
+  layoutBoard();
+  if (regionSet_) ShapeRegion();
+  keepOnScreen();
+  emit displayChanged();
+}
+
+QScreen* Form1::boardScreen() const {
+  // The window's own screen: separate X screens all start at (0, 0), so a position alone
+  // cannot tell them apart.
+  QScreen* s = screen();
+  return s ? s : QGuiApplication::primaryScreen();
+}
+
+void Form1::keepOnScreen() {
+  // A panel grown past the screen's edge comes back onto it.
+  QList<QRect> screens;
+  for (QScreen* s : QGuiApplication::screens()) screens.append(s->availableGeometry());
+  const QPoint to = ScreenFit::BringOnScreen(frameGeometry(), screens);
+  if (to != frameGeometry().topLeft()) move(to);
+}
+
+void Form1::setFullScreenBoard(bool on) {
+  if (on == fullScreen_) return;
+  if (on) {
+    QScreen* screen = boardScreen();
+    normalZoom_ = zoom_;
+    normalPos_ = pos();
+    dragging_ = false;
+    fullScreen_ = true;
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QRect area = screen ? screen->geometry() : QRect(QPoint(0, 0), size());
+    zoom_ = PanelLayout::FitZoom(area.size());
+    // The window system is asked for full screen; without a window manager to grant it, the
+    // window simply covers the monitor.
+    setWindowState(windowState() | Qt::WindowFullScreen);
+    setGeometry(area);
+    layoutBoard();
+    if (regionSet_) ShapeRegion();
+    raise();
+  } else {
+    fullScreen_ = false;
+    setWindowState(windowState() & ~Qt::WindowFullScreen);
+    zoom_ = normalZoom_;
+    layoutBoard();
+    move(normalPos_);
+    if (regionSet_) ShapeRegion();
+  }
+  fullScreenAction_->setChecked(fullScreen_);
+  leaveFullScreenAction_->setEnabled(fullScreen_);
+  zoomInAction_->setEnabled(!fullScreen_);
+  zoomOutAction_->setEnabled(!fullScreen_);
+  zoomResetAction_->setEnabled(!fullScreen_);
+  emit displayChanged();
+}
+
+void Form1::moveToScreen(QScreen* screen) {
+  if (!screen || screen == boardScreen()) return;
+  const bool wasFull = fullScreen_;
+  if (wasFull) setFullScreenBoard(false);
+  const QRect from = boardScreen() ? boardScreen()->availableGeometry() : QRect();
+  const QRect to = screen->availableGeometry();
+  const QRect frame = frameGeometry();
+  const QRect there(to.topLeft() + (frame.topLeft() - from.topLeft()), frame.size());
+  // Across separate X screens the window is made anew on the other one, unmapped: show it
+  // again there, with its shape.
+  const bool shown = isVisible();
+  setScreen(screen);
+  move(ScreenFit::BringOnScreen(there, {to}));
+  if (shown && windowHandle() && !windowHandle()->isVisible()) {
+    hide();
+    show();
+  }
+  if (regionSet_) ShapeRegion();
+  if (wasFull) setFullScreenBoard(true);
+  else emit displayChanged();
+}
+
+QMenu* Form1::buildContextMenu() {
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addAction(zoomInAction_);
+  menu->addAction(zoomOutAction_);
+  menu->addAction(zoomResetAction_);
+  QMenu* factors = menu->addMenu(QStringLiteral("表示倍率"));
+  factors->setEnabled(!fullScreen_);
+  auto* group = new QActionGroup(factors);
+  for (int z = 1; z <= MaxZoom; ++z) {
+    QAction* a = factors->addAction(QStringLiteral("%1 倍").arg(z));
+    a->setCheckable(true);
+    a->setChecked(z == zoom_);
+    group->addAction(a);
+    connect(a, &QAction::triggered, this, [this, z] { setZoom(z); });
+  }
+  menu->addSeparator();
+  menu->addAction(fullScreenAction_);
+  QMenu* monitors = menu->addMenu(QStringLiteral("表示するモニター"));
+  QScreen* current = boardScreen();
+  // Monitors by the names they are kept by, so two of one name can be told apart.
+  QStringList names;
+  for (QScreen* s : QGuiApplication::screens()) names << s->name();
+  const QStringList keys = ScreenFit::MonitorKeys(names);
+  int index = 0;
+  for (QScreen* s : QGuiApplication::screens()) {
+    const QRect g = s->geometry();
+    QAction* a = monitors->addAction(
+        QStringLiteral("%1 (%2 x %3)").arg(keys.value(index++)).arg(g.width()).arg(g.height()));
+    a->setCheckable(true);
+    a->setChecked(s == current);
+    QPointer<QScreen> target(s);
+    connect(a, &QAction::triggered, this, [this, target] {
+      if (target) moveToScreen(target);
+    });
+  }
+  return menu;
+}
+
+void Form1::contextMenuEvent(QContextMenuEvent* e) {
+  e->accept();
+  buildContextMenu()->popup(e->globalPos());
 }
 
 void Form1::lampTest() {
@@ -189,16 +388,46 @@ void Form1::closeEvent(QCloseEvent* e) {
 
 void Form1::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  const QRect board = boardRect();
+  if (fullScreen_) {
+    p.fillRect(rect(), Qt::black);
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(board), kCornerRadius * zoom_, kCornerRadius * zoom_);
+    p.setClipPath(corners);
+  } else if (zoom_ > 1) {
+    p.setClipRect(board);
+  }
   // A smaller picture leaves the rest grey; a larger one is cut at the right and bottom.
-  p.fillRect(rect(), QColor(128, 128, 128));
-  if (!picture_.isNull()) p.drawPixmap(0, 0, picture_);
+  p.fillRect(board, QColor(128, 128, 128));
+  if (!picture_.isNull()) p.drawPixmap(board.topLeft(), zoomedPicture());
+}
+
+const QPixmap& Form1::zoomedPicture() {
+  if (zoom_ == 1) return picture_;
+  if (zoomedKey_ != picture_.cacheKey() || zoomedZoom_ != zoom_) {
+    // The built-in face is drawn anew at the size; a user's picture can only be enlarged.
+    zoomedPicture_ = picture_.cacheKey() == builtinKey_
+                         ? QPixmap::fromImage(BuiltinPanelFace(zoom_))
+                         : picture_.scaled(picture_.size() * zoom_, Qt::IgnoreAspectRatio,
+                                           Qt::SmoothTransformation);
+    zoomedKey_ = picture_.cacheKey();
+    zoomedZoom_ = zoom_;
+  }
+  return zoomedPicture_;
 }
 
 void Form1::ShapeRegion() {
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()), 6, 6);  // ellipse 12 x 12
-  setMask(QRegion(path.toFillPolygon().toPolygon()));
   regionSet_ = true;
+  if (fullScreen_) {
+    // The window covers the monitor in black; the board's corners are painted round.
+    clearMask();
+    update();
+    return;
+  }
+  QPainterPath path;
+  // Corner ellipse 12 x 12 at 1x, growing with the board.
+  path.addRoundedRect(QRectF(rect()), kCornerRadius * zoom_, kCornerRadius * zoom_);
+  setMask(QRegion(path.toFillPolygon().toPolygon()));
   update();
 }
 
@@ -209,12 +438,18 @@ void Form1::DeleteRgn() {
 QImage Form1::grabFace() { return grab().toImage(); }
 
 void Form1::resizeEvent(QResizeEvent*) {
+  if (fullScreen_) {
+    // The window system may size the window after the request: the board follows.
+    zoom_ = PanelLayout::FitZoom(size());
+    layoutBoard();
+  }
   if (regionSet_) ShapeRegion();
 }
 
 void Form1::mousePressEvent(QMouseEvent* e) {
-  // Only the board's own surface drags; a press that bubbled up from a part does nothing.
-  if (e->button() != Qt::LeftButton || childAt(e->position().toPoint())) return;
+  // Only the board's own surface drags; a press that bubbled up from a part does nothing. A
+  // panel in full screen stays where it is.
+  if (e->button() != Qt::LeftButton || childAt(e->position().toPoint()) || fullScreen_) return;
   e->accept();
   // On Wayland only the compositor can move a window; elsewhere moving it ourselves works
   // with or without a window manager.
@@ -260,7 +495,8 @@ void Form1::Degit_DblClick(int index) {
 }
 
 void Form1::GetFormInfo(int32_t& PanelLeft, int32_t& PanelTop) const {
-  const QPoint pos = frameGeometry().topLeft();
+  // In full screen the panel keeps the place it comes back to.
+  const QPoint pos = fullScreen_ ? normalPos_ : frameGeometry().topLeft();
   PanelLeft = ApiLib::PxToTwips(pos.x());
   PanelTop = ApiLib::PxToTwips(pos.y());
 }

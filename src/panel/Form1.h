@@ -14,6 +14,9 @@
 
 class M_Degit;
 class ChimeiCtl_A;
+class QAction;
+class QMenu;
+class QScreen;
 
 // What the options dialog sets on the panel: the labels, every digit's colours and the strip.
 struct PanelLook {
@@ -80,7 +83,27 @@ public:
   // What a fresh panel looks like: for screenshots and tests.
   QImage grabFace();
 
+  // Showing the board big. The zoom is a whole factor 1..6 at which every part is drawn anew;
+  // in full screen the panel alone fills its monitor, at the largest factor that fits, centred
+  // on black, and the zoom chosen before comes back when it ends.
+  int zoom() const { return zoom_; }
+  void setZoom(int zoom);
+  // The zoom outside full screen (the one full screen comes back to).
+  int windowedZoom() const { return fullScreen_ ? normalZoom_ : zoom_; }
+  bool fullScreenBoard() const { return fullScreen_; }
+  void setFullScreenBoard(bool on);
+  // Moves the panel to another monitor, keeping its place on the screen as far as it fits.
+  void moveToScreen(QScreen* screen);
+  // The monitor the panel is on (the primary one when it is on none).
+  QScreen* boardScreen() const;
+  // Where the board lies in the window: all of it, or the centred board in full screen.
+  QRect boardRect() const;
+  // The menu the right button opens on the board's face (built anew each time).
+  QMenu* buildContextMenu();
+
 signals:
+  // The zoom, full screen or monitor changed; the display settings are kept from these.
+  void displayChanged();
   // A cell's own settings dialog opens (true) and closes (false): the console waits meanwhile.
   void cellDialogOpen(bool open);
   // The window manager (Alt+F4, a task bar's close) asks the panel to close. The panel never
@@ -94,6 +117,7 @@ protected:
   void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void contextMenuEvent(QContextMenuEvent*) override;
 
 private:
   std::array<M_Degit*, 51> degit_{};
@@ -106,4 +130,23 @@ private:
   bool regionSet_ = false;
   bool dragging_ = false;
   QPoint dragOffset_;
+
+  // Places every part at the zoom (and, in full screen, centred in the window).
+  void layoutBoard();
+  const QPixmap& zoomedPicture();
+  void keepOnScreen();
+  int zoom_ = 1;
+  bool fullScreen_ = false;
+  int normalZoom_ = 1;   // the zoom to come back to from full screen
+  QPoint normalPos_;
+  QPoint origin_;        // the board's top-left in the window
+  qint64 builtinKey_ = 0;  // the built-in face is drawn anew at a zoom; other pictures are scaled
+  QPixmap zoomedPicture_;
+  qint64 zoomedKey_ = 0;
+  int zoomedZoom_ = 0;
+  QAction* zoomInAction_ = nullptr;
+  QAction* zoomOutAction_ = nullptr;
+  QAction* zoomResetAction_ = nullptr;
+  QAction* fullScreenAction_ = nullptr;
+  QAction* leaveFullScreenAction_ = nullptr;
 };

@@ -2,24 +2,28 @@
 // stop-name window at the left and the maker's plate, the way the board looks switched off.
 #include "panel/PanelFace.h"
 
+#include "controls/Zoom.h"
 #include "panel/PanelLayout.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
-QImage BuiltinPanelFace() {
+QImage BuiltinPanelFace(int zoom) {
+  zoom = ClampZoom(zoom);
   const QSize size = PanelLayout::ClientSize();
-  QImage img(size, QImage::Format_RGB32);
+  QImage img(size * zoom, QImage::Format_RGB32);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing, true);
+  // Everything below is laid out in 1x pixels; the scale draws it anew at the zoom.
+  if (zoom > 1) p.scale(zoom, zoom);
 
   // Housing: charcoal with a soft top light.
   QLinearGradient body(0, 0, 0, size.height());
   body.setColorAt(0.0, QColor(62, 64, 68));
   body.setColorAt(0.5, QColor(40, 42, 45));
   body.setColorAt(1.0, QColor(28, 29, 31));
-  p.fillRect(img.rect(), body);
+  p.fillRect(QRect(QPoint(0, 0), size), body);
   p.setPen(QPen(QColor(90, 92, 96), 1));
   p.drawRoundedRect(QRectF(1.5, 1.5, size.width() - 3, size.height() - 3), 6, 6);
 

@@ -1,7 +1,10 @@
 // PanelLayout: twips to pixels for the panel's parts.
 #include "panel/PanelLayout.h"
 
+#include "controls/Zoom.h"
 #include "support/ApiLib.h"
+
+#include <algorithm>
 
 using ApiLib::TwipsToPx;
 
@@ -21,4 +24,12 @@ QRect StripRect() {
   return QRect(TwipsToPx(StripLeft), TwipsToPx(StripTop), StripWidthPx, StripHeightPx);
 }
 QSize ClientSize() { return QSize(TwipsToPx(ClientWidthTwips), TwipsToPx(ClientHeightTwips)); }
+
+QRect Zoomed(const QRect& r, int zoom) { return QRect(r.topLeft() * zoom, r.size() * zoom); }
+
+int FitZoom(QSize area) {
+  const QSize board = ClientSize();
+  const int z = std::min(area.width() / board.width(), area.height() / board.height());
+  return ClampZoom(z);
+}
 }  // namespace PanelLayout

@@ -23,4 +23,9 @@ QRect LabelRect(int n);
 QRect TimeCellRect(int i);
 QRect StripRect();
 QSize ClientSize();
+
+// A rectangle of the 1x layout on a board drawn at `zoom`.
+QRect Zoomed(const QRect& r, int zoom);
+// The largest whole zoom (1..6) at which the board fits into `area`.
+int FitZoom(QSize area);
 }  // namespace PanelLayout

@@ -1,6 +1,7 @@
 // FirstRunSettings: the sample paths and first-start values of a new settings file.
 #include "settings/FirstRunSettings.h"
 
+#include "settings/Looks.h"
 #include "support/ApiLib.h"
 
 #include <QDir>
@@ -31,7 +32,9 @@ SettingsRecord Build(const Samples& samples, const QRect& screen) {
   SettingsRecord r = SettingsRecord::DesignDefaults();
   // What the model sets before any file is read.
   r.panel.UseSeiriNumAuto = 1;
-  r.panel.SeiriNumColor = {0x008000, 0x00C000, 0x00C000};
+  // The look of a board in a bus, amber lamps behind smoked glass, rather than the design's
+  // grey slabs; "既定" in the options gives the design's colours back.
+  Looks::Apply(*Looks::Find(Looks::LedAmber), r);
   // The fare and announcement folders are the route's own folder: empty (the start folder)
   // when the samples are there, which keeps a sample tree movable.
   if (!samples.routeDir.isEmpty()) {

@@ -1,6 +1,7 @@
 // FirstRunSettings: the settings a first start begins with when the bundled samples are at
 // hand, so that setting route 12 and opening the ticket preview work at once: the options point
-// at the sample route's folder, its chimes and the bar-code ticket plug-in.
+// at the sample route's folder, its chimes and the bar-code ticket plug-in; the board wears the
+// amber LED look.
 #pragma once
 
 #include "settings/SettingsRecord.h"
@@ -26,7 +27,7 @@ struct Samples {
   QString pluginDir;
 };
 
-// The record a first start writes: the board's own defaults, the model's label colours, the
+// The record a first start writes: the board's own defaults in the amber LED look, the
 // samples, the readable scroll, and the panel at the top-left and the console at the bottom-
 // right of `screen`.
 SettingsRecord Build(const Samples& samples, const QRect& screen);

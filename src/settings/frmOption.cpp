@@ -3,6 +3,7 @@
 #include "settings/frmOption.h"
 
 #include "controls/M_Degit.h"
+#include "settings/Looks.h"
 #include "settings/OptionPages.h"
 #include "settings/OptionTransfer.h"
 #include "settings/SettingsRecord.h"
@@ -297,6 +298,17 @@ void frmOption::Command6_Click(int index) {
 
 void frmOption::Command8_Click(int index) {
   GetBtnColor(*Command8_[size_t(index)]);
+  showDigitColorsInPreview();
+}
+
+void frmOption::applyLook(const Look& look) {
+  // The buttons are the live settings: setting them is what choosing each colour would do.
+  Command8_[0]->setColor(look.degitBack);
+  Command8_[1]->setColor(look.degitUnlit);
+  Command8_[2]->setColor(look.degitLit);
+  for (size_t k = 0; k < Command5_.size(); ++k) Command5_[k]->setColor(look.labels[k]);
+  Command9_[0]->setColor(look.chimeiBack);
+  Command9_[1]->setColor(look.chimeiFore);
   showDigitColorsInPreview();
 }
 

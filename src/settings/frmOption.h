@@ -23,6 +23,7 @@ class QRadioButton;
 class ColorButton;
 class M_Degit;
 class PageButton;
+struct Look;
 struct SeirikenInfo;
 struct SettingsRecord;
 namespace SettingsFields {
@@ -102,6 +103,8 @@ private:
   QString GetPathString(const QString& initial);
   void GetBtnColor(ColorButton& button);
   void showDigitColorsInPreview();
+  // "表示の見た目...": a look's colours into the colour buttons, to be changed as before.
+  void applyLook(const Look& look);
   // Page 5's part of the transfer, which ends by loading the stored plug-in (silently).
   void SetPlginHook(const SettingsRecord& loaded);
 
@@ -144,6 +147,7 @@ private:
   // page 2
   std::array<ColorButton*, 3> Command8_{};
   M_Degit* M_Degit1_ = nullptr;
+  QPushButton* cmdLooks_ = nullptr;
   std::array<QCheckBox*, 5> Check3_{};
   std::array<QComboBox*, 5> Combo4_{};
   // page 3

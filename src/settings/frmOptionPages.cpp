@@ -3,6 +3,7 @@
 #include "settings/frmOption.h"
 
 #include "controls/M_Degit.h"
+#include "settings/Looks.h"
 #include "settings/frmOptionWidgets.h"
 #include "support/ApiLib.h"
 
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -300,6 +302,24 @@ void frmOption::buildPage2() {
   M_Degit1_->setValue(120);  // lit and unlit segments side by side
   colours->addWidget(previewLabel, 1, 0, Qt::AlignRight);
   colours->addWidget(M_Degit1_, 1, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+  // A named set of colours for the digits, the ticket numbers and the strip at once, in the row
+  // of the preview where it shows at once what it did.
+  cmdLooks_ = named(new QPushButton(QStringLiteral("表示の見た目..."), frame0),
+                    QStringLiteral("cmdLooks"), QStringLiteral("表示の見た目"));
+  // The list opens under the button without a loop of its own, so the button stays a plain
+  // button for the keyboard and for screen readers.
+  auto* looks = new QMenu(cmdLooks_);
+  looks->setObjectName(QStringLiteral("mnuLooks"));
+  for (const Look& look : Looks::All()) {
+    const QString name = look.name;
+    looks->addAction(name, this, [this, name] {
+      if (const Look* l = Looks::Find(name)) applyLook(*l);
+    });
+  }
+  connect(cmdLooks_, &QPushButton::clicked, this, [this, looks] {
+    looks->popup(cmdLooks_->mapToGlobal(QPoint(0, cmdLooks_->height())));
+  });
+  colours->addWidget(cmdLooks_, 1, 3, 1, 3, Qt::AlignRight | Qt::AlignVCenter);
   colours->setColumnStretch(6, 1);
   layout->addWidget(frame0);
 

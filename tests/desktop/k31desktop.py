@@ -31,6 +31,10 @@ def check(condition, message):
         raise Failure(message)
 
 
+# How much longer than the plain build the program may take (K31_TEST_SLOWNESS, default 3).
+SLOWNESS = float(os.environ.get("K31_TEST_SLOWNESS", "3"))
+
+
 def _read_line(fd, timeout):
     """One line from a pipe, or None when nothing came within the timeout."""
     data = b""
@@ -203,6 +207,9 @@ class Desktop:
 
     def wait_for(self, what, probe, timeout=10.0):
         """Polls probe() until it returns something true; fails naming what was awaited."""
+        # Sanitizer builds on a busy machine run several times slower: the waits stretch, and a
+        # wait that is met returns at once either way.
+        timeout *= SLOWNESS
         deadline = time.monotonic() + timeout
         last = None
         while True:

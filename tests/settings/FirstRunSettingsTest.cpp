@@ -1,10 +1,11 @@
 // The settings a first start writes: every sample they name is really there, in the build
-// tree's layout (relative, for run.sh) and in an installed one (absolute), and a long stop name
-// rolls slowly enough to be read.
+// tree's layout (relative, for run.sh) and in an installed one (absolute), a long stop name
+// rolls slowly enough to be read, and the board wears the amber LED look.
 #include "console/DataIo.h"
 #include "controls/ChimeiScroll.h"
 #include "plugin/SeirikenPlugin.h"
 #include "settings/FirstRunSettings.h"
+#include "settings/Looks.h"
 #include "sound/TapeFile.h"
 #include "support/ApiLib.h"
 
@@ -102,6 +103,12 @@ TEST(FirstRunSettings, LongNamesRollAtAReadablePace) {
   // slower than one keeps a long name rolling for half a minute.
   EXPECT_GE(charactersPerSecond, 1.0);
   EXPECT_LE(charactersPerSecond, 6.0);
+}
+
+TEST(FirstRunSettings, WearTheAmberLedLook) {
+  const SettingsRecord r = FirstRunSettings::Build({kSampleDir, kPluginDir}, QRect(0, 0, 1280, 800));
+  EXPECT_EQ(Looks::Matching(r), Looks::Find(Looks::LedAmber));
+  EXPECT_GE(Looks::Contrast(r.chimei.ChimeiForeColor, r.chimei.ChimeiBackColor), 7.0);
 }
 
 // Puts the test runner's own program path back, whatever a test pointed it at.
