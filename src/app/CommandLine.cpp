@@ -132,11 +132,11 @@ QString VersionText() {
 QString DisplayProblem(const Options& options, const Environment& env) {
   const bool x11 = options.display || !env("DISPLAY").isEmpty();
   const bool wayland = !env("WAYLAND_DISPLAY").isEmpty();
-  const QString spec = options.platform.isEmpty() ? QString::fromLocal8Bit(env("QT_QPA_PLATFORM"))
-                                                  : options.platform;
+  const QString wanted = options.platform.isEmpty() ? QString::fromLocal8Bit(env("QT_QPA_PLATFORM"))
+                                                    : options.platform;
   QStringList platforms;
   // A list of platforms to try in turn; each may carry options after a colon.
-  for (const QString& entry : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+  for (const QString& entry : wanted.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
     const QString name = entry.section(QLatin1Char(':'), 0, 0).trimmed();
     if (!name.isEmpty()) platforms << name;
   }

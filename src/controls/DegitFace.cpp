@@ -225,7 +225,7 @@ const QImage& baseRow(const DegitFaceSpec& s, QSize size) {
   return cache.put(key, std::move(img));
 }
 
-// `cell` is the 1x cell; the glyph is drawn at the spec's zoom.
+// `cell` is the 1x cell; the glyph is drawn at the look's zoom.
 const QImage& litGlyph(const DegitFaceSpec& s, QChar ch, QSize cell) {
   static SmallCache<GlyphKey> cache;
   const int zoom = ClampZoom(s.zoom);
@@ -254,7 +254,7 @@ const QImage& glyphGlow(const DegitFaceSpec& s, QChar ch, QSize cell) {
 
 }  // namespace
 
-// Found by the face cache's hash through the spec's own namespace.
+// Found by the face cache's hash through the look's own namespace.
 static size_t qHash(const DegitFaceSpec& s, size_t seed = 0) {
   return qHashMulti(seed, s.keta, s.degitSize, s.degitStyle, s.bold, s.spacing, s.backColor,
                     s.baseForeColor, s.degitForeColor, s.shownText, s.zoom, s.glow);

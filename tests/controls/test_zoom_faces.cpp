@@ -17,7 +17,7 @@ namespace {
 const QColor kBack = ApiLib::ColorFromBgr(0x808080);
 const QColor kLit = ApiLib::ColorFromBgr(0x72D2F8);
 
-DegitFaceSpec spec(const char* text, int zoom, bool glow = false, int16_t style = 0) {
+DegitFaceSpec faceOf(const char* text, int zoom, bool glow = false, int16_t style = 0) {
   DegitFaceSpec s;
   s.shownText = QString::fromUtf8(text);
   s.zoom = zoom;
@@ -89,11 +89,11 @@ TEST(ZoomedDigitFace, IsTheSameShapesDrawnThatManyTimesLarger) {
     int16_t style;
   } rows[] = {{"   1", 0}, {" 120", 0}, {"-5.7", 1}, {"E 12", 2}};
   for (const Row& r : rows) {
-    const QImage one = RenderDegitFace(spec(r.text, 1, false, r.style));
+    const QImage one = RenderDegitFace(faceOf(r.text, 1, false, r.style));
     const Moments m1 = moments(one);
     for (int z = 2; z <= MaxZoom; ++z) {
       SCOPED_TRACE(std::string(r.text) + " at " + std::to_string(z) + "x");
-      const QImage big = RenderDegitFace(spec(r.text, z, false, r.style));
+      const QImage big = RenderDegitFace(faceOf(r.text, z, false, r.style));
       ASSERT_EQ(big.size(), one.size() * z);
       const Moments mz = moments(big);
       EXPECT_NEAR(mz.area / m1.area, double(z * z), 0.04 * z * z);
@@ -111,7 +111,7 @@ TEST(ZoomedDigitFace, SizesFollowTheZoomForEverySizeClassAndCount) {
   for (int16_t size : {0, 1, 2, 3})
     for (int16_t keta : {1, 2, 4, 15})
       for (int z : {1, 2, 3, 6}) {
-        DegitFaceSpec s = spec("8", z);
+        DegitFaceSpec s = faceOf("8", z);
         s.keta = keta;
         s.degitSize = size;
         EXPECT_EQ(RenderDegitFace(s).size(), DegitFacePixelSize(keta, size) * z)
@@ -119,17 +119,17 @@ TEST(ZoomedDigitFace, SizesFollowTheZoomForEverySizeClassAndCount) {
         EXPECT_EQ(DegitFacePixelSize(keta, size, z), DegitFacePixelSize(keta, size) * z);
       }
   // Out-of-range factors are held to 1..6.
-  EXPECT_EQ(RenderDegitFace(spec("8", 0)).size(), QSize(52, 20));
-  EXPECT_EQ(RenderDegitFace(spec("8", 9)).size(), QSize(52, 20) * MaxZoom);
+  EXPECT_EQ(RenderDegitFace(faceOf("8", 0)).size(), QSize(52, 20));
+  EXPECT_EQ(RenderDegitFace(faceOf("8", 9)).size(), QSize(52, 20) * MaxZoom);
 }
 
 TEST(ZoomedDigitFace, LitSegmentsGlowSoftlyFromTwiceTheSizeOnly) {
   // At 1x the glow is never drawn, whatever the flag says.
-  EXPECT_EQ(RenderDegitFace(spec(" 120", 1, true)), RenderDegitFace(spec(" 120", 1, false)));
+  EXPECT_EQ(RenderDegitFace(faceOf(" 120", 1, true)), RenderDegitFace(faceOf(" 120", 1, false)));
   for (int z : {2, 3, 6}) {
     SCOPED_TRACE(z);
-    const QImage plain = RenderDegitFace(spec(" 120", z, false));
-    const QImage glowing = RenderDegitFace(spec(" 120", z, true));
+    const QImage plain = RenderDegitFace(faceOf(" 120", z, false));
+    const QImage glowing = RenderDegitFace(faceOf(" 120", z, true));
     ASSERT_EQ(plain.size(), glowing.size());
     int tinted = 0, litPixelsMoved = 0;
     double strongest = 0;
@@ -149,7 +149,7 @@ TEST(ZoomedDigitFace, LitSegmentsGlowSoftlyFromTwiceTheSizeOnly) {
     const int digit = plain.width() / 4;
     EXPECT_EQ(glowing.copy(0, 0, digit / 2, plain.height()), plain.copy(0, 0, digit / 2, plain.height()));
     // A blank cell has nothing to glow.
-    EXPECT_EQ(RenderDegitFace(spec("", z, true)), RenderDegitFace(spec("", z, false)));
+    EXPECT_EQ(RenderDegitFace(faceOf("", z, true)), RenderDegitFace(faceOf("", z, false)));
   }
 }
 
