@@ -2,9 +2,11 @@
 // length, it plays through the mixer and stops at once.
 #include "SoundFixtures.h"
 #include "sound/JapaneseReading.h"
+#include "sound/Mixer.h"
 #include "sound/Speech.h"
 
 #include <QRegularExpression>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace soundtest;
@@ -39,6 +41,17 @@ protected:
     ASSERT_TRUE(capture.ok());
     ASSERT_TRUE(engine->available());
   }
+  // Frames the device has been given since it opened: where "now" is in the recorded mix. The
+  // count starts before the device opens, so that it misses none of its first buffers.
+  std::atomic<int64_t> mixedFrames{0};
+  struct Counting {
+    explicit Counting(std::atomic<int64_t>* frames) {
+      sound::SetMixTap(
+          [](const int16_t*, int n, void* f) { *static_cast<std::atomic<int64_t>*>(f) += n; },
+          frames);
+    }
+    ~Counting() { sound::SetMixTap(nullptr, nullptr); }
+  } counting{&mixedFrames};
   DiskCapture capture;
   std::unique_ptr<sound::SpeechEngine> engine = sound::MakeEspeakEngine();
   sound::VoiceSettings settings;
@@ -71,16 +84,17 @@ TEST_F(EspeakVoice, SpeaksAKanjiSentenceAsLongAsItsReading) {
 TEST_F(EspeakVoice, StopsAtOnce) {
   speaker.Speak(engine.get(), kSentence, settings);
   RunFor(300);
+  // Where the mix is when ■ comes, not where the clock is: a slow start-up of the device (under
+  // a sanitizer, on a busy machine) moves the two apart.
+  const size_t stoppedAt = size_t(mixedFrames.load()) * size_t(capture.channels());
   speaker.Stop();
   EXPECT_EQ(speaker.Status(), sound::kSpeechIdle);
-  const size_t stoppedAt = size_t(capture.rate() * capture.channels()) * 300 / 1000;
   RunFor(150);
   const auto s = capture.samples();
   ASSERT_GT(s.size(), stoppedAt);
   EXPECT_GT(Peak(s, 0, stoppedAt), 500);
-  // Allow the buffers already handed to the device (and the device's late start).
-  const size_t slack = size_t(capture.rate() * capture.channels()) * 60 / 1000;
-  EXPECT_EQ(Peak(s, stoppedAt + slack), 0);
+  // Only what the device already had: one buffer, and one the device may be late by.
+  EXPECT_EQ(Peak(s, stoppedAt + size_t(2 * capture.channels() * sound::kBufferFrames)), 0);
 }
 
 TEST_F(EspeakVoice, FasterSpeedGivesShorterSpeech) {

@@ -185,16 +185,19 @@ std::vector<std::pair<int, int>> soundRuns(const std::vector<int16_t>& s, int ra
 
 class SpeakerStages : public ::testing::Test {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(capture.ok());
-    mixedFrames = 0;
-    sound::SetMixTap(countFrames, nullptr);
-  }
-  void TearDown() override { sound::SetMixTap(nullptr, nullptr); }
+  void SetUp() override { ASSERT_TRUE(capture.ok()); }
   bool waitIdle(int ms = 4000) {
     for (int i = 0; i < ms / 10 && speaker.Status() == sound::kSpeechSpeaking; ++i) RunFor(10);
     return speaker.Status() != sound::kSpeechSpeaking;
   }
+  // The count starts before the device opens, so that it misses none of its first buffers.
+  struct Counting {
+    Counting() {
+      mixedFrames = 0;
+      sound::SetMixTap(countFrames, nullptr);
+    }
+    ~Counting() { sound::SetMixTap(nullptr, nullptr); }
+  } counting;
   DiskCapture capture;
   ScriptedEngine engine;
   sound::Speaker speaker;
