@@ -1,5 +1,6 @@
 // The assembled board for the owner's tests: Program started on the bundled sample route, with
-// message boxes and choosers answered by the test and a voice that says nothing.
+// message boxes and choosers answered by the test and a voice that says nothing but keeps what it
+// was given.
 #pragma once
 
 #include "app/Program.h"
@@ -27,10 +28,11 @@ const QString kSample = QStringLiteral(K31_SOURCE_DIR "/data/sample/");
 
 class QuietVoice : public sound::Voice {
 public:
-  void Speak(const QString&) override {}
+  void Speak(const QString& text) override { spoken.append(text); }
   void Stop() override {}
   int32_t Status() override { return 0; }
   void ShowAdjust(QWidget*, const QString&) override {}
+  static inline QStringList spoken;
 };
 
 struct BoardTest : ::testing::Test {
@@ -40,6 +42,7 @@ struct BoardTest : ::testing::Test {
 
   void SetUp() override {
     DataIo::Route() = DataIo::RouteData{};
+    QuietVoice::spoken.clear();
     mdlM_Tape::Reset();
     mdlM_Tape::setVoiceFactory([] { return std::make_unique<QuietVoice>(); });
     Live().dataDir.FareDataDir = kSample;

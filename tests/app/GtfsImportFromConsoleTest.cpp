@@ -1,5 +1,6 @@
 // The import reached the way an operator reaches it: a right click on the console, the menu's
 // "GTFS-JPから取り込む", the dialog the owner opens, and the route it wrote set at once.
+#include "BoardFixture.h"
 #include "app/Program.h"
 #include "console/DataIo.h"
 #include "console/GtfsImportDialog.h"
@@ -26,17 +27,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-namespace {
-
-class QuietVoice : public sound::Voice {
-public:
-  void Speak(const QString&) override {}
-  void Stop() override {}
-  int32_t Status() override { return 0; }
-  void ShowAdjust(QWidget*, const QString&) override {}
-};
-
-}  // namespace
+using boardtest::QuietVoice;
 
 TEST(GtfsImportFromConsole, RightClickImportsAndSetsTheRoute) {
   testsupport::Stubs stubs;

@@ -1,5 +1,6 @@
 // The assembled board on the bundled sample: route 12 set from the keypad, the announcement
 // tape stepping the data, and the ticket plug-in drawing the preview at every stop.
+#include "BoardFixture.h"
 #include "app/Program.h"
 #include "console/DataIo.h"
 #include "console/SeirikenPrev.h"
@@ -25,53 +26,15 @@
 
 namespace {
 
-const QString kSample = QStringLiteral(K31_SOURCE_DIR "/data/sample/");
 const QString kPlugins = QStringLiteral(K31_SOURCE_DIR "/data/plugins/");
+using boardtest::kSample;
 
-class SilentVoice : public sound::Voice {
-public:
-  void Speak(const QString& text) override { spoken.append(text); }
-  void Stop() override {}
-  int32_t Status() override { return 0; }
-  void ShowAdjust(QWidget*, const QString&) override {}
-  static inline QStringList spoken;
-};
-
-struct WholeBoard : ::testing::Test {
-  testsupport::Stubs stubs;
-  SettingsRecord saved = Live();
-  std::unique_ptr<Program> program;
-
-  void SetUp() override {
-    SilentVoice::spoken.clear();
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory([] { return std::make_unique<SilentVoice>(); });
-    Live().dataDir.FareDataDir = kSample;
-    Live().dataDir.TapeDataDir = kSample;
-    program = std::make_unique<Program>();
-    program->Start();
-  }
-  void TearDown() override {
-    program.reset();
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory({});
-    Live() = saved;
-  }
-  frmCtl& ctl() { return program->console(); }
-  Form1& panel() { return program->panel(); }
+struct WholeBoard : boardtest::BoardTest {
   template <typename T = QPushButton>
   T* find(const QString& name) {
     T* w = ctl().findChild<T*>(name);
     EXPECT_NE(w, nullptr) << name.toStdString();
     return w;
-  }
-  void setRoute12() {
-    find(QStringLiteral("CommandButton1_10"))->click();  // 系統
-    find(QStringLiteral("CommandButton1_1"))->click();
-    find(QStringLiteral("CommandButton1_2"))->click();
-    find(QStringLiteral("CommandButton1_11"))->click();  // 区間
-    find(QStringLiteral("CommandButton1_1"))->click();
-    find(QStringLiteral("Command1_1"))->click();         // リセット
   }
 };
 
@@ -91,8 +54,8 @@ TEST_F(WholeBoard, TapeStepsTheDataAlongTheSampleRoute) {
   next->click();  // "次は、市役所前です。" steps the data
   EXPECT_EQ(DataIo::Route().CurrentIndex, 1);
   EXPECT_EQ(panel().ChimeiCtl()->currentName(), QStringLiteral("市役所前"));
-  ASSERT_EQ(SilentVoice::spoken.size(), 2);
-  EXPECT_TRUE(SilentVoice::spoken[1].contains(QStringLiteral("市役所前")));
+  ASSERT_EQ(boardtest::QuietVoice::spoken.size(), 2);
+  EXPECT_TRUE(boardtest::QuietVoice::spoken[1].contains(QStringLiteral("市役所前")));
 
   // Display clear takes the tape frame out of reach, and brings it back.
   find<QCheckBox>(QStringLiteral("Check1"))->click();

@@ -2,6 +2,8 @@
 // session bus, driven from outside. The scenario's exit status says passed, failed or skipped.
 #pragma once
 
+#include "console/FareFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -57,6 +59,17 @@ inline Outcome RunScenario(const QString& script, const QString& scenario, const
   out.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   out.output = QString::fromUtf8(p.readAll());
   return out;
+}
+
+// The scenarios' usual board: route 34 of three stops in a fare folder of its own.
+inline Outcome RunOnRoute34(const QString& script, const QString& scenario) {
+  if (!QFileInfo(ProgramPath()).isExecutable())
+    return {-1, QStringLiteral("the program is not built beside the tests: ") + ProgramPath()};
+  consoletest::FareDir data;
+  data.writeStops(QStringLiteral("34"), 3);
+  QTemporaryDir work;
+  if (!work.isValid()) return {-1, QStringLiteral("no temporary folder for the scenario")};
+  return RunScenario(script, scenario, data.path(), work.path());
 }
 
 }  // namespace desktoptest

@@ -1,9 +1,6 @@
 // The board read and driven from outside the process, over the accessibility bus, as Orca and
 // desktop test tools meet it.
 #include "DesktopRun.h"
-#include "console/FareFiles.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -15,16 +12,9 @@ struct BusCase {
 class ScreenReader : public ::testing::TestWithParam<BusCase> {};
 
 TEST_P(ScreenReader, OverTheBus) {
-  ASSERT_TRUE(QFileInfo(desktoptest::ProgramPath()).isExecutable())
-      << "the program is not built beside the tests: " << desktoptest::ProgramPath().toStdString();
   SCOPED_TRACE(GetParam().what);
-  consoletest::FareDir data;
-  data.writeStops(QStringLiteral("34"), 3);
-  QTemporaryDir work;
-  ASSERT_TRUE(work.isValid());
-  K31_EXPECT_SCENARIO(desktoptest::RunScenario(QStringLiteral("board_over_bus.py"),
-                                               QLatin1String(GetParam().scenario), data.path(),
-                                               work.path()));
+  K31_EXPECT_SCENARIO(desktoptest::RunOnRoute34(QStringLiteral("board_over_bus.py"),
+                                                QLatin1String(GetParam().scenario)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

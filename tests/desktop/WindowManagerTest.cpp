@@ -1,8 +1,5 @@
 // The board under a real window manager: its close (Alt+F4) on each window, from outside.
 #include "DesktopRun.h"
-#include "console/FareFiles.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -14,16 +11,9 @@ struct WindowManagerCase {
 class WindowManager : public ::testing::TestWithParam<WindowManagerCase> {};
 
 TEST_P(WindowManager, CloseDoesWhatTheBoardPromises) {
-  ASSERT_TRUE(QFileInfo(desktoptest::ProgramPath()).isExecutable())
-      << "the program is not built beside the tests: " << desktoptest::ProgramPath().toStdString();
   SCOPED_TRACE(GetParam().what);
-  consoletest::FareDir data;
-  data.writeStops(QStringLiteral("34"), 3);
-  QTemporaryDir work;
-  ASSERT_TRUE(work.isValid());
-  K31_EXPECT_SCENARIO(desktoptest::RunScenario(QStringLiteral("window_manager.py"),
-                                               QLatin1String(GetParam().scenario), data.path(),
-                                               work.path()));
+  K31_EXPECT_SCENARIO(desktoptest::RunOnRoute34(QStringLiteral("window_manager.py"),
+                                                QLatin1String(GetParam().scenario)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
