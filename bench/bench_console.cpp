@@ -1,8 +1,8 @@
 // Console benchmarks: the display update on a full 301-stop route (its rules alone, and carried
 // out on the panel's fifty cells), and loading a 301-record fare data file.
 #include "app/Program.h"
-#include "console/DataIo.h"
-#include "console/DispData.h"
+#include "route/DataIo.h"
+#include "ride/DispData.h"
 #include "console/frmCtl.h"
 #include "settings/SettingsRecord.h"
 

@@ -1,7 +1,7 @@
 // Converter benchmarks: reading a 64 MB table that is nothing but commas (what a spreadsheet
 // can save when a whole row is selected), beside the bare scan of the same bytes; and a
 // 301-stop table. Each reports its peak memory against the file's size.
-#include "console/FareCsv.h"
+#include "route/FareCsv.h"
 
 #include <QByteArray>
 #include <QFile>

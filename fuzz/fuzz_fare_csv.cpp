@@ -2,7 +2,7 @@
 // table that was read writes out and reads back the same.
 #include "FuzzSupport.h"
 
-#include "console/FareCsv.h"
+#include "route/FareCsv.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzzsupport::StartQt(argc, argv);

@@ -2,7 +2,7 @@
 // and a loaded route always describes a table that exists.
 #include "FuzzSupport.h"
 
-#include "console/DataIo.h"
+#include "route/DataIo.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzzsupport::StartQt(argc, argv);

@@ -3,8 +3,8 @@
 #include "FuzzSupport.h"
 #include "GtfsBundle.h"
 
-#include "console/DataIo.h"
-#include "console/GtfsRoute.h"
+#include "route/DataIo.h"
+#include "route/GtfsRoute.h"
 #include "gtfs/GtfsFeed.h"
 #include "gtfs/GtfsImport.h"
 #include "gtfs/GtfsSource.h"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the layers of src/: every include of a project header ("folder/File.h") goes to the
-same folder or to a lower one, no two folders of one level include each other, and no file is
-part of an include cycle. Prints every offence and exits 1 when there is one.
+same folder or to a lower one, no two folders of one level include each other, no file is
+part of an include cycle, and no window includes another window (only the owner in app/ knows
+them all). Prints every offence and exits 1 when there is one.
 
     check_includes.py SRC_DIR
 """
@@ -9,15 +10,20 @@ import os
 import re
 import sys
 
-# Lowest first. Folders of one level (sound, plugin, gtfs) may include each other one way only.
+# Lowest first. Folders of one level (sound, plugin, gtfs; route, input) may include each other
+# one way only.
 LEVELS = [["support"], ["controls"], ["panel"], ["settings"], ["sound", "plugin", "gtfs"],
-          ["console"], ["app"]]
+          ["route", "input"], ["ride"], ["console"], ["app"]]
 LEVEL = {folder: i for i, group in enumerate(LEVELS) for folder in group}
+# A window: a dialog, or a widget made a top-level window of its own in its constructor.
+WINDOW = re.compile(r'class\s+\w+\s*:\s*public\s+(QDialog|QMainWindow)\b|'
+                    r'::\w+\([^)]*\)\s*:\s*QWidget\([^)]*Qt::Window\b')
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/([A-Za-z0-9_]+\.h)"', re.M)
 
 
 def main(src):
     files = {}
+    windows = set()
     for folder in sorted(os.listdir(src)):
         path = os.path.join(src, folder)
         if not os.path.isdir(path):
@@ -25,7 +31,11 @@ def main(src):
         for name in sorted(os.listdir(path)):
             if name.endswith((".h", ".cpp")):
                 with open(os.path.join(path, name), encoding="utf-8") as f:
-                    files[f"{folder}/{name}"] = [f"{d}/{h}" for d, h in INCLUDE.findall(f.read())]
+                    text = f.read()
+                files[f"{folder}/{name}"] = [f"{d}/{h}" for d, h in INCLUDE.findall(text)]
+                # support/'s dialogs stand in for the platform's own boxes: services, not windows.
+                if folder != "support" and WINDOW.search(text):
+                    windows.add(f"{folder}/{os.path.splitext(name)[0]}")
 
     problems = []
     folder_edges = set()
@@ -39,6 +49,11 @@ def main(src):
             if inc not in files:
                 problems.append(f"{name}: includes {inc}, which does not exist")
                 continue
+            unit, target_unit = os.path.splitext(name)[0], os.path.splitext(inc)[0]
+            if (unit in windows and target_unit in windows and unit != target_unit
+                    and folder != "app"):
+                problems.append(f"{name}: the window includes another window, {inc}: "
+                                "let the owner in app/ connect them")
             if target == folder:
                 continue
             folder_edges.add((folder, target))

@@ -1,7 +1,7 @@
 // hy3csv: converts a route's fare data file (*.hy3) to a CSV table and back, checking what it
 // reads by the board's own load, so routes can be kept in a spreadsheet. The commands live in
-// console/Hy3Csv.
-#include "console/Hy3Csv.h"
+// route/Hy3Csv.
+#include "route/Hy3Csv.h"
 
 #include <QString>
 #include <QStringList>

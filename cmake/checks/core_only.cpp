@@ -1,6 +1,6 @@
 // Links the whole core library into a program without Qt Widgets: no core unit may call into
 // the user interface.
-#include "console/DataIo.h"
+#include "route/DataIo.h"
 #include "settings/IniCodec.h"
 
 #include <QGuiApplication>

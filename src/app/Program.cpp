@@ -2,10 +2,10 @@
 #include "app/Program.h"
 
 #include "app/BoardDisplay.h"
-#include "console/DataIo.h"
+#include "route/DataIo.h"
 #include "console/GtfsImportDialog.h"
 #include "console/KeyDialog.h"
-#include "console/KeyRouter.h"
+#include "input/KeyRouter.h"
 #include "console/frmCtl.h"
 #include "controls/DegitFace.h"
 #include "panel/Form1.h"

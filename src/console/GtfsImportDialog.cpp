@@ -2,7 +2,7 @@
 // the files are GtfsRoute's; this holds the controls, the reading thread and the questions.
 #include "console/GtfsImportDialog.h"
 
-#include "console/GtfsRoute.h"
+#include "route/GtfsRoute.h"
 #include "settings/SettingsRecord.h"
 #include "support/ApiLib.h"
 #include "support/KVP4Res.h"

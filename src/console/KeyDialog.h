@@ -3,7 +3,7 @@
 // Tab, Esc or Enter). It edits a copy of the key map; the owner saves what comes back.
 #pragma once
 
-#include "console/KeyMap.h"
+#include "input/KeyMap.h"
 
 #include <QDialog>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // its persistent image; painting blits it, and the image is what the copy puts on the clipboard.
 #pragma once
 
-#include "console/DispData.h"
+#include "ride/DispData.h"
 
 #include <QImage>
 #include <QWidget>

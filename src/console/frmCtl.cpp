@@ -2,9 +2,9 @@
 // rules; what the panel shows goes out through the console's signals.
 #include "console/frmCtl.h"
 
-#include "console/Backlight.h"
-#include "console/DataIo.h"
-#include "console/DispData.h"
+#include "ride/Backlight.h"
+#include "route/DataIo.h"
+#include "ride/DispData.h"
 #include "console/FocusMark.h"
 #include "console/SeirikenPrev.h"
 #include "plugin/mdlSeiriken.h"

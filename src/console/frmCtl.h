@@ -6,9 +6,9 @@
 // owner (app/Program) connects.
 #pragma once
 
-#include "console/DispData.h"
-#include "console/Journey.h"
-#include "console/KeyMap.h"
+#include "ride/DispData.h"
+#include "ride/Journey.h"
+#include "input/KeyMap.h"
 
 #include <QRegion>
 #include <QWidget>

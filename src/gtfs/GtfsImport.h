@@ -1,7 +1,7 @@
 // GtfsImport: a trip of a feed turned into a route for the board: per stop its name, the
 // ticket number it issues and the fares by ticket number, and the announcement tape; plus the
 // route listing (each route's distinct stop sequences) that helps to pick the trip. Writing
-// the route's files is the console's (console/GtfsRoute), which owns the fare data file.
+// the route's files is route/GtfsRoute's, beside the fare data file's own codec.
 #pragma once
 
 #include "gtfs/GtfsFeed.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/Program.h"
-#include "console/DataIo.h"
+#include "route/DataIo.h"
 #include "console/frmCtl.h"
 #include "controls/ChimeiCtl_A.h"
 #include "panel/Form1.h"

@@ -2,7 +2,7 @@
 // "GTFS-JPから取り込む", the dialog the owner opens, and the route it wrote set at once.
 #include "BoardFixture.h"
 #include "app/Program.h"
-#include "console/DataIo.h"
+#include "route/DataIo.h"
 #include "console/GtfsImportDialog.h"
 #include "console/frmCtl.h"
 #include "controls/ChimeiCtl_A.h"

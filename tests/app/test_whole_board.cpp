@@ -2,7 +2,7 @@
 // tape stepping the data, and the ticket plug-in drawing the preview at every stop.
 #include "BoardFixture.h"
 #include "app/Program.h"
-#include "console/DataIo.h"
+#include "route/DataIo.h"
 #include "console/SeirikenPrev.h"
 #include "console/frmCtl.h"
 #include "controls/ChimeiCtl_A.h"

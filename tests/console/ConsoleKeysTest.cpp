@@ -1,14 +1,14 @@
 // The board driven by keys through its real windows: key events sent to the active window (so
 // they reach whatever holds the focus, as a keyboard's do), the panel's cells and strip read
 // back, the focus walked with Tab, and the key dialog's choice carried over a restart.
-#include "FareFiles.h"
+#include "route/FareFiles.h"
 #include "TestSupport.h"
 #include "app/Program.h"
-#include "console/DataIo.h"
+#include "route/DataIo.h"
 #include "console/FocusMark.h"
 #include "console/KeyDialog.h"
-#include "console/KeyMap.h"
-#include "console/KeyRouter.h"
+#include "input/KeyMap.h"
+#include "input/KeyRouter.h"
 #include "console/frmCtl.h"
 #include "controls/ChimeiCtl_A.h"
 #include "controls/M_Degit.h"

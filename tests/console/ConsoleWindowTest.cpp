@@ -1,9 +1,9 @@
 // The console driven as an operator drives it: the real widgets, found by name, clicked on the
 // offscreen platform, with the panel's cells read back as text and pixels.
-#include "FareFiles.h"
+#include "route/FareFiles.h"
 #include "TestSupport.h"
 #include "app/Program.h"
-#include "console/DataIo.h"
+#include "route/DataIo.h"
 #include "console/frmCtl.h"
 #include "controls/ChimeiCtl_A.h"
 #include "controls/M_Degit.h"

@@ -4,7 +4,7 @@
 // The fare cells are read back from the X server's screen, and what a screen reader learns of
 // the two input panels from the accessibility bus.
 #include "XDisplay.h"
-#include "console/KeyMap.h"
+#include "input/KeyMap.h"
 #include "panel/PanelLayout.h"
 
 #include <QCoreApplication>

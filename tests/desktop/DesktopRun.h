@@ -2,7 +2,7 @@
 // session bus, driven from outside. The scenario's exit status says passed, failed or skipped.
 #pragma once
 
-#include "console/FareFiles.h"
+#include "route/FareFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // "hy3csv gtfs": what it prints, what it writes and how it ends, on the sample feed zipped.
 #include "GtfsFixtures.h"
 
-#include "console/DataIo.h"
-#include "console/Hy3Csv.h"
+#include "route/DataIo.h"
+#include "route/Hy3Csv.h"
 #include "sound/TapeFile.h"
 
 #include <QDir>

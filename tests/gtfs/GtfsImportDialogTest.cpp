@@ -4,9 +4,9 @@
 #include "GtfsFixtures.h"
 #include "TestSupport.h"
 
-#include "console/DataIo.h"
+#include "route/DataIo.h"
 #include "console/GtfsImportDialog.h"
-#include "console/GtfsRoute.h"
+#include "route/GtfsRoute.h"
 #include "settings/SettingsRecord.h"
 #include "sound/TapeFile.h"
 

@@ -2,8 +2,8 @@
 // rule, the limits name the stop, and what is written loads on the board.
 #include "GtfsFixtures.h"
 
-#include "console/DataIo.h"
-#include "console/GtfsRoute.h"
+#include "route/DataIo.h"
+#include "route/GtfsRoute.h"
 #include "gtfs/GtfsFeed.h"
 #include "gtfs/GtfsImport.h"
 #include "sound/TapeFile.h"

@@ -3,7 +3,7 @@
 // names the program gives itself, and the Debian package carries the same files.
 #include "app/AppIdentity.h"
 #include "app/Program.h"
-#include "console/DataIo.h"
+#include "route/DataIo.h"
 #include "console/frmCtl.h"
 #include "controls/ChimeiCtl_A.h"
 #include "controls/M_Degit.h"

@@ -2,9 +2,9 @@
 // uses: each gives its reader's message (or, for the tape, a quiet refusal) and never a crash.
 // Inputs a fuzzer found are kept in tests/data/regress/<reader>/ and run here too.
 #include "TestSupport.h"
-#include "console/DataIo.h"
-#include "console/FareCsv.h"
-#include "console/FareFiles.h"
+#include "route/DataIo.h"
+#include "route/FareCsv.h"
+#include "route/FareFiles.h"
 #include "plugin/SeirikenPlugin.h"
 #include "plugin/SeirikenRender.h"
 #include "settings/IniCodec.h"

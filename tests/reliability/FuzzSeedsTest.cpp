@@ -2,9 +2,9 @@
 // by the same helpers the other tests build their files with. Each seed must be accepted by its
 // reader, or the fuzzer would start from files that never reach the deep paths.
 // K31_FUZZ_SEEDS=<folder> keeps the seeds there (scripts/fuzz.sh); otherwise they are only checked.
-#include "console/DataIo.h"
-#include "console/FareCsv.h"
-#include "console/FareFiles.h"
+#include "route/DataIo.h"
+#include "route/FareCsv.h"
+#include "route/FareFiles.h"
 #include "gtfs/GtfsFeed.h"
 #include "gtfs/GtfsFixtures.h"
 #include "gtfs/GtfsSource.h"

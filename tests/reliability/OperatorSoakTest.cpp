@@ -3,10 +3,10 @@
 // files. After every action the route state must describe the table actually loaded, no modal
 // wait may be left running, and memory must not creep up over the run.
 // The seed is printed first; K31_SOAK_SEED=<n> replays a failing run.
-#include "console/FareFiles.h"
+#include "route/FareFiles.h"
 #include "TestSupport.h"
 #include "app/Program.h"
-#include "console/DataIo.h"
+#include "route/DataIo.h"
 #include "console/frmCtl.h"
 #include "controls/ChimeiCtl_A.h"
 #include "panel/Form1.h"

@@ -4,9 +4,9 @@
 // that hangs ends the test process as a failure (HangGuard) instead of holding the run.
 #include "HangGuard.h"
 #include "TestSupport.h"
-#include "console/DataIo.h"
-#include "console/FareDataCheck.h"
-#include "console/Hy3Csv.h"
+#include "route/DataIo.h"
+#include "route/FareDataCheck.h"
+#include "route/Hy3Csv.h"
 #include "plugin/KVP4Plugin.h"
 #include "plugin/PluginCheck.h"
 #include "plugin/SeirikenPlugin.h"

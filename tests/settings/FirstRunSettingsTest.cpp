@@ -1,7 +1,7 @@
 // The settings a first start writes: every sample they name is really there, in the build
 // tree's layout (relative, for run.sh) and in an installed one (absolute), a long stop name
 // rolls slowly enough to be read, and the board wears the amber LED look.
-#include "console/DataIo.h"
+#include "route/DataIo.h"
 #include "controls/ChimeiScroll.h"
 #include "plugin/SeirikenPlugin.h"
 #include "settings/FirstRunSettings.h"
