@@ -5,10 +5,12 @@
 #pragma once
 
 #include "gtfs/GtfsSource.h"
+#include "support/CsvReader.h"
 
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +42,7 @@ struct ReadBudget {
 class CsvTable {
 public:
   CsvTable(ByteStream& in, QString table, const Limits& limits, ReadBudget& budget);
+  ~CsvTable();
 
   // The heading. False on an error (error() says what); an empty table has no heading and
   // fails.
@@ -54,15 +57,11 @@ public:
   bool next();
   // A field of the current record, spaces around an unquoted field removed; empty for a column
   // the record does not reach.
-  std::string_view field(int column) const {
-    if (column < 0 || size_t(column) >= fields_.size()) return {};
-    const Span& s = fields_[size_t(column)];
-    return std::string_view((s.scratch ? scratch_.data() : buf_.data()) + s.offset, s.length);
-  }
+  std::string_view field(int column) const { return reader_.field(column); }
   QString text(int column) const;
   // The record's first line in the file, 1-based (the heading is line 1).
   qint64 line() const { return line_; }
-  qint64 rows() const { return rows_; }
+  qint64 rows() const { return reader_.records(); }
 
   // Marks the current record as wrong in a column and stops the table.
   void fail(int column, const QString& message);
@@ -71,33 +70,16 @@ public:
   const QString& table() const { return table_; }
 
 private:
-  enum class Parse { Record, NeedMore, End, Error };
-  Parse parse();
-  bool refill();
-  bool checkUtf8();
+  class Source;
   void failLine(const QString& message);
+  void takeReaderError();
   QString columnName(int column) const;
 
-  struct Span {
-    uint32_t offset = 0;
-    uint32_t length = 0;
-    bool scratch = false;  // unquoted into the quoted field's copy
-  };
-
-  ByteStream& in_;
   QString table_;
-  Limits limits_;
-  ReadBudget& budget_;
-  std::vector<char> buf_;
-  size_t begin_ = 0, end_ = 0;
-  bool eof_ = false, started_ = false;
-  qint64 tableBytes_ = 0;
-  std::string scratch_;
-  std::vector<Span> fields_;
+  std::unique_ptr<Source> source_;
+  CsvReader reader_;
   std::vector<std::string> header_;
-  qint64 line_ = 0, nextLine_ = 1, rows_ = 0;
-  int recordLines_ = 0;
-  bool recordBytesValid_ = true;
+  qint64 line_ = 0;
   TableError error_;
 };
 

@@ -1,0 +1,135 @@
+// CsvReader: comma-separated records as spreadsheets, editors and feed publishers write them,
+// for every table a user brings (fare tables, announcement lists, a feed's tables). RFC 4180
+// quoting (a quoted field may hold separators, line ends and quotes written twice), CR LF, LF
+// or a lone CR, a UTF-8 byte-order mark, the physical line each record starts on, and every
+// size bounded. The split runs on bytes: the quote, the separators and the line ends are bytes
+// below 0x40 that no Shift-JIS trail byte and no UTF-8 sequence uses, so the same split serves
+// both encodings and each format decodes its fields afterwards (support/TextDecoder.h).
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QtGlobal>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Where a streamed table's bytes come from: a file, a zip entry.
+class ByteSource {
+public:
+  virtual ~ByteSource() = default;
+  // Up to max bytes into buf; 0 at the end, -1 on an error (errorString says what).
+  virtual qint64 read(char* buf, qint64 max) = 0;
+  virtual QString errorString() const = 0;
+};
+
+struct CsvOptions {
+  char separator = ',';
+  // Spaces and tabs around an unquoted field are no part of it. Before an opening quote they
+  // are always skipped.
+  bool trimBlanks = true;
+  // What follows a closing quote before the separator: kept as part of the field (what
+  // spreadsheets do), dropped, or refused.
+  enum class AfterQuote { Keep, Drop, Refuse } afterQuote = AfterQuote::Keep;
+  // A quote inside an unquoted field: kept as a character, or refused.
+  bool refuseStrayQuote = false;
+  // A quote still open at the end of the input: refused, or the field runs to the end (what
+  // spreadsheets do when they open such a file).
+  bool refuseUnclosedQuote = true;
+  // A line with nothing but spaces and tabs is no record.
+  bool skipBlankLines = true;
+  // One record's bytes, quotes and line ends inside quotes included.
+  qint64 maxRecordBytes = 1 << 20;
+  // Fields kept of one record. Beyond them fields are only counted, so a row of millions of
+  // separators costs no more memory than a short one; the first of them that holds text is
+  // remembered (firstExtraWithText).
+  int maxFields = 1 << 16;
+  // Records of the table, blank lines not counted.
+  qint64 maxRecords = std::numeric_limits<qint64>::max();
+};
+
+class CsvReader {
+public:
+  enum class Error { None, Source, RecordTooLong, TooManyRecords, UnclosedQuote, StrayQuote, TextAfterQuote };
+
+  // Over bytes in memory, read in place: the bytes must outlive the reader.
+  CsvReader(QByteArrayView bytes, const CsvOptions& options = {});
+  // Over a stream, read a megabyte at a time.
+  CsvReader(ByteSource& source, const CsvOptions& options = {});
+
+  // The next record; false at the end of the table or on an error (see error()).
+  bool next();
+
+  // Fields kept of the current record, and every field it has.
+  int size() const { return int(fields_.size()); }
+  int fieldCount() const { return fieldCount_; }
+  // The 0-based index of the first field past maxFields that holds text; -1 for none.
+  int firstExtraWithText() const { return firstExtraWithText_; }
+  // A field's bytes, unquoted; empty for a field the record does not reach.
+  std::string_view field(int i) const {
+    if (i < 0 || size_t(i) >= fields_.size()) return {};
+    const Span& s = fields_[size_t(i)];
+    return std::string_view((s.scratch ? scratch_.data() : data_) + s.offset, s.length);
+  }
+  QByteArrayView bytes(int i) const {
+    const std::string_view f = field(i);
+    return QByteArrayView(f.data(), qsizetype(f.size()));
+  }
+  bool quoted(int i) const { return i >= 0 && size_t(i) < fields_.size() && fields_[size_t(i)].quoted; }
+  // Whether the record's bytes hold anything but ASCII (the fields need decoding, not copying).
+  bool ascii() const { return ascii_; }
+  // The physical line the record starts on, 1-based.
+  qint64 line() const { return line_; }
+  qint64 records() const { return records_; }
+  // Bytes taken from the input so far, the byte-order mark included.
+  qint64 bytesRead() const { return bytesRead_; }
+  bool hadBom() const { return bom_; }
+
+  bool failed() const { return error_ != Error::None; }
+  Error error() const { return error_; }
+  // The line and the 0-based field where the error was found (-1: the whole line or table).
+  qint64 errorLine() const { return errorLine_; }
+  int errorField() const { return errorField_; }
+  // What went wrong, in Japanese, without where.
+  QString errorText() const;
+
+private:
+  enum class Parse { Record, NeedMore, End, Error };
+  struct Span;
+  Parse parse();
+  bool fastRecord();
+  void reset();
+  void addField(const Span& span);
+  bool refill();
+  void fail(Error e, qint64 line, int field);
+
+  struct Span {
+    uint32_t offset = 0;
+    uint32_t length = 0;
+    bool scratch = false;  // in the copy that quoted fields are unquoted into
+    bool quoted = false;
+  };
+
+  CsvOptions options_;
+  ByteSource* source_ = nullptr;
+  std::vector<char> buffer_;
+  const char* data_ = nullptr;
+  size_t begin_ = 0, end_ = 0;
+  bool eof_ = false, started_ = false, bom_ = false;
+  qint64 bytesRead_ = 0;
+  std::string scratch_;
+  std::vector<Span> fields_;
+  int fieldCount_ = 0;
+  int firstExtraWithText_ = -1;
+  bool ascii_ = true;
+  qint64 line_ = 0, nextLine_ = 1, records_ = 0;
+  qint64 recordLines_ = 0;
+  Error error_ = Error::None;
+  qint64 errorLine_ = 0;
+  int errorField_ = -1;
+  QString sourceError_;
+  size_t maskBase_ = std::numeric_limits<size_t>::max();  // the 64-byte block the masks are of
+  uint64_t maskStructural_ = 0, maskHigh_ = 0;
+};
