@@ -65,6 +65,10 @@ QString Describe(const TableError& e) {
   return where + QStringLiteral(": ") + e.message;
 }
 
+Problem ToProblem(const TableError& e) {
+  return Problem::error(e.message, e.table, int(std::min<qint64>(e.line, std::numeric_limits<int>::max())), e.field);
+}
+
 CsvTable::CsvTable(ByteStream& in, QString table, const Limits& limits, ReadBudget& budget)
     : table_(std::move(table)),
       source_(std::make_unique<Source>(in, limits, budget)),
@@ -157,26 +161,6 @@ bool CsvTable::require(std::string_view name, int& col) {
 }
 
 QString CsvTable::text(int column) const { return Utf8(field(column)); }
-
-bool ParseInt(std::string_view s, int64_t& out) {
-  if (s.empty()) return false;
-  size_t i = 0;
-  bool negative = false;
-  if (s[0] == '-' || s[0] == '+') {
-    negative = s[0] == '-';
-    i = 1;
-  }
-  if (i == s.size()) return false;
-  int64_t v = 0;
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c < '0' || c > '9') return false;
-    if (v > (std::numeric_limits<int64_t>::max() - (c - '0')) / 10) return false;
-    v = v * 10 + (c - '0');
-  }
-  out = negative ? -v : v;
-  return true;
-}
 
 bool ParseWholeAmount(std::string_view s, int64_t& out) {
   const size_t dot = s.find('.');

@@ -6,10 +6,12 @@
 
 #include "gtfs/GtfsSource.h"
 #include "support/CsvReader.h"
+#include "support/Problem.h"
 
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +32,8 @@ struct TableError {
 
 // "stops.txt 12行目「stop_name」: 空です" for messages.
 QString Describe(const TableError& error);
+// The same as the problem record every reader hands back: the table is the file.
+Problem ToProblem(const TableError& error);
 
 // Bytes read so far from all tables of a feed, against the feed's bound; and the reader's
 // progress report, which may ask to stop.
@@ -84,7 +88,28 @@ private:
 };
 
 // Numbers as the tables write them. Spaces around were already removed.
-bool ParseInt(std::string_view s, int64_t& out);
+// Inline: a feed has millions of these, most of them one or two digits.
+inline bool ParseInt(std::string_view s, int64_t& out) {
+  if (s.empty()) return false;
+  size_t i = 0;
+  bool negative = false;
+  if (s[0] == '-' || s[0] == '+') {
+    negative = s[0] == '-';
+    i = 1;
+  }
+  if (i == s.size()) return false;
+  int64_t v = 0;
+  // Eighteen digits cannot overflow; only a longer number is checked digit by digit.
+  const bool mayOverflow = s.size() - i > 18;
+  for (; i < s.size(); ++i) {
+    const unsigned d = unsigned(uint8_t(s[i])) - '0';
+    if (d > 9) return false;
+    if (mayOverflow && v > (std::numeric_limits<int64_t>::max() - int64_t(d)) / 10) return false;
+    v = v * 10 + int64_t(d);
+  }
+  out = negative ? -v : v;
+  return true;
+}
 // A non-negative amount, "210" or "210.0": false for a fraction other than zeros.
 bool ParseWholeAmount(std::string_view s, int64_t& out);
 

@@ -109,8 +109,22 @@ private:
     uint32_t length = 0;
     int32_t value = -1;  // -1: empty
   };
+  // Compared in place a word at a time: ids are a few bytes, and a call to memcmp for each of
+  // a feed's millions of lookups costs more than the comparison.
   bool same(const Slot& s, std::string_view id) const {
-    return s.length == id.size() && (id.empty() || std::memcmp(arena_.data() + s.offset, id.data(), id.size()) == 0);
+    if (s.length != id.size()) return false;
+    const char* a = arena_.data() + s.offset;
+    const char* b = id.data();
+    size_t n = id.size();
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a, 8);
+      std::memcpy(&y, b, 8);
+      if (x != y) return false;
+    }
+    for (; n > 0; ++a, ++b, --n)
+      if (*a != *b) return false;
+    return true;
   }
   static uint64_t hash(std::string_view s) {
     uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();

@@ -66,6 +66,8 @@ inline bool hasText(const char* p, size_t n) {
 }  // namespace
 
 CsvReader::CsvReader(QByteArrayView bytes, const CsvOptions& options) : options_(options) {
+  maxKept_ = std::max(options_.maxFields, 0);
+  trim_ = options_.trimBlanks;
   data_ = bytes.data();
   end_ = size_t(bytes.size());
   eof_ = true;
@@ -82,6 +84,8 @@ CsvReader::CsvReader(QByteArrayView bytes, const CsvOptions& options) : options_
 }
 
 CsvReader::CsvReader(ByteSource& source, const CsvOptions& options) : options_(options), source_(&source) {
+  maxKept_ = std::max(options_.maxFields, 0);
+  trim_ = options_.trimBlanks;
   const qint64 record = std::clamp<qint64>(options_.maxRecordBytes, 1, qint64(1) << 30);
   buffer_.resize(kChunk + size_t(record));
   data_ = buffer_.data();
@@ -141,53 +145,73 @@ bool CsvReader::refill() {
 }
 
 void CsvReader::reset() {
-  fields_.clear();
+  kept_ = 0;
   scratch_.clear();
   recordLines_ = 0;
   fieldCount_ = 0;
   firstExtraWithText_ = -1;
 }
 
-void CsvReader::addField(const Span& span) {
-  if (fields_.size() < size_t(std::max(options_.maxFields, 0))) {
-    fields_.push_back(span);
-  } else if (firstExtraWithText_ < 0) {
-    const char* f = (span.scratch ? scratch_.data() : data_) + span.offset;
-    if (hasText(f, span.length)) firstExtraWithText_ = fieldCount_;
-  }
-  ++fieldCount_;
+void CsvReader::growFields() {
+  fields_.resize(std::min<size_t>(std::max<size_t>(fields_.size() * 2, 16), size_t(maxKept_)));
+}
+
+void CsvReader::noteExtra(size_t offset, size_t length, bool scratch) {
+  const char* f = (scratch ? scratch_.data() : data_) + offset;  // blanks are no text
+  if (hasText(f, length)) firstExtraWithText_ = fieldCount_;
 }
 
 // The common record, taken from the masks of whole 64-byte blocks: no quote in it and its
 // line end inside the buffer. False leaves the record to the byte-by-byte path.
 bool CsvReader::fastRecord() {
 #if defined(__SSE2__)
-  const char* b = data_;
+  const char* const b = data_;
   const char sep = options_.separator;
-  const bool trim = options_.trimBlanks;
-  size_t fieldStart = begin_;
-  size_t base = begin_ & ~size_t(63);
-  uint64_t live = ~uint64_t(0) << (begin_ - base);  // bits of this record in the first block
+  const size_t first = begin_;
+  const size_t limit = end_;
+  const size_t maxBytes = size_t(std::max<qint64>(options_.maxRecordBytes, 0));
+  // The fields go straight into their slots through locals: stores through the reader's own
+  // members would make the compiler reload them after every field.
+  Span* out = fields_.data();
+  int room = int(fields_.size());
+  int kept = 0, count = 0;
+  size_t fieldStart = first;
+  size_t base = first & ~size_t(63);
+  uint64_t live = ~uint64_t(0) << (first - base);  // bits of this record in the first block
+  uint64_t structural = maskStructural_, highBits = maskHigh_;
   bool high = false;
   for (;;) {
-    if (base + 64 > end_) return false;
+    if (base + 64 > limit) return false;
     if (base != maskBase_) {
-      blockMasks(b + base, sep, maskStructural_, maskHigh_);
+      blockMasks(b + base, sep, structural, highBits);
+      maskStructural_ = structural;
+      maskHigh_ = highBits;
       maskBase_ = base;
     }
-    uint64_t m = maskStructural_ & live;
-    const uint64_t h = maskHigh_ & live;
+    uint64_t m = structural & live;
+    const uint64_t h = highBits & live;
     while (m != 0) {
       const unsigned i = unsigned(__builtin_ctzll(m));
       const size_t at = base + i;
       const char c = b[at];
       if (c == '"') return false;
-      size_t s = fieldStart, e = at;
-      if (trim) {
-        while (s < e && isBlank(b[s], sep)) ++s;
-        while (e > s && isBlank(b[e - 1], sep)) --e;
+      const size_t s = fieldStart, e = at;
+      if (kept < room) {
+        out[kept].offset = uint32_t(s);
+        out[kept].length = uint32_t(e - s);
+        out[kept].flags = 0;
+        ++kept;
+        ++count;
+      } else {
+        // The slots are full: the ordinary path grows them or counts the extra field.
+        kept_ = kept;
+        fieldCount_ = count;
+        addField(s, e - s, false, false);
+        out = fields_.data();
+        room = int(fields_.size());
+        kept = kept_;
+        count = fieldCount_;
       }
-      addField(Span{uint32_t(s), uint32_t(e - s), false, false});
       if (c == sep) {
         fieldStart = at + 1;
         m &= m - 1;
@@ -195,11 +219,13 @@ bool CsvReader::fastRecord() {
       }
       size_t next = at + 1;
       if (c == '\r') {
-        if (next == end_) return false;
+        if (next == limit) return false;
         if (b[next] == '\n') ++next;
       }
-      if (next - begin_ > size_t(options_.maxRecordBytes)) return false;
+      if (next - first > maxBytes) return false;
       high = high || (h & (i == 63 ? ~uint64_t(0) : (uint64_t(2) << i) - 1)) != 0;
+      kept_ = kept;
+      fieldCount_ = count;
       recordLines_ = 1;
       ascii_ = !high;
       begin_ = next;
@@ -208,7 +234,7 @@ bool CsvReader::fastRecord() {
     high = high || h != 0;
     base += 64;
     live = ~uint64_t(0);
-    if (base - begin_ > size_t(options_.maxRecordBytes)) return false;
+    if (base - first > maxBytes) return false;
   }
 #else
   return false;
@@ -232,7 +258,7 @@ CsvReader::Parse CsvReader::parse() {
     size_t r;  // where the field's delimiter stands
     if (q < end_ && b[q] == '"') {
       p = q + 1;
-      span.scratch = span.quoted = true;
+      span.flags = kScratch | kQuoted;
       span.offset = uint32_t(scratch_.size());
       for (;;) {
         const char* quote = static_cast<const char*>(std::memchr(b + p, '"', end_ - p));
@@ -271,20 +297,17 @@ CsvReader::Parse CsvReader::parse() {
       }
       span.length = uint32_t(scratch_.size() - span.offset);
     } else {
-      const size_t s = options_.trimBlanks ? q : p;
+      // Kept as it stands: field() trims it.
       r = size_t(scanField(b + q, end, sep, options_.refuseStrayQuote) - b);
       if (r < end_ && b[r] == '"') {
         fail(Error::StrayQuote, nextLine_, fieldCount_);
         return Parse::Error;
       }
       if (r == end_ && !eof_) return Parse::NeedMore;
-      size_t e = r;
-      if (options_.trimBlanks)
-        while (e > s && isBlank(b[e - 1], sep)) --e;
-      span.offset = uint32_t(s);
-      span.length = uint32_t(e - s);
+      span.offset = uint32_t(p);
+      span.length = uint32_t(r - p);
     }
-    addField(span);
+    addField(span.offset, span.length, span.flags & kScratch, span.flags & kQuoted);
     p = r;
     if (p == end_) break;  // the last record has no line end
     if (b[p] == sep) {
@@ -326,7 +349,7 @@ bool CsvReader::next() {
     if (r != Parse::Record) return false;
     line_ = nextLine_;
     nextLine_ += recordLines_;
-    if (options_.skipBlankLines && fieldCount_ == 1 && !fields_.empty() && !fields_[0].quoted &&
+    if (options_.skipBlankLines && fieldCount_ == 1 && kept_ == 1 && !(fields_[0].flags & kQuoted) &&
         !hasText(data_ + fields_[0].offset, fields_[0].length))
       continue;
     if (++records_ > options_.maxRecords) {

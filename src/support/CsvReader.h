@@ -63,21 +63,28 @@ public:
   bool next();
 
   // Fields kept of the current record, and every field it has.
-  int size() const { return int(fields_.size()); }
+  int size() const { return kept_; }
   int fieldCount() const { return fieldCount_; }
   // The 0-based index of the first field past maxFields that holds text; -1 for none.
   int firstExtraWithText() const { return firstExtraWithText_; }
-  // A field's bytes, unquoted; empty for a field the record does not reach.
+  // A field's bytes, unquoted; empty for a field the record does not reach. An unquoted
+  // field is kept as it stands and trimmed here, so a column nobody asks for costs nothing.
   std::string_view field(int i) const {
-    if (i < 0 || size_t(i) >= fields_.size()) return {};
+    if (i < 0 || i >= kept_) return {};
     const Span& s = fields_[size_t(i)];
-    return std::string_view((s.scratch ? scratch_.data() : data_) + s.offset, s.length);
+    const char* p = ((s.flags & kScratch) ? scratch_.data() : data_) + s.offset;
+    size_t n = s.length;
+    if (trim_ && !(s.flags & kQuoted)) {
+      while (n > 0 && (*p == ' ' || *p == '\t')) ++p, --n;
+      while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\t')) --n;
+    }
+    return std::string_view(p, n);
   }
   QByteArrayView bytes(int i) const {
     const std::string_view f = field(i);
     return QByteArrayView(f.data(), qsizetype(f.size()));
   }
-  bool quoted(int i) const { return i >= 0 && size_t(i) < fields_.size() && fields_[size_t(i)].quoted; }
+  bool quoted(int i) const { return i >= 0 && i < kept_ && (fields_[size_t(i)].flags & kQuoted); }
   // Whether the record's bytes hold anything but ASCII (the fields need decoding, not copying).
   bool ascii() const { return ascii_; }
   // The physical line the record starts on, 1-based.
@@ -101,18 +108,36 @@ private:
   Parse parse();
   bool fastRecord();
   void reset();
-  void addField(const Span& span);
+  // Kept in place, member by member: a field is a few bytes of work, and a struct copied
+  // through memory costs more than that.
+  void addField(size_t offset, size_t length, bool scratch, bool quoted) {
+    if (kept_ < maxKept_) {
+      if (size_t(kept_) == fields_.size()) growFields();
+      Span& s = fields_[size_t(kept_)];
+      s.offset = uint32_t(offset);
+      s.length = uint32_t(length);
+      s.flags = uint8_t((scratch ? kScratch : 0) | (quoted ? kQuoted : 0));
+      ++kept_;
+    } else if (firstExtraWithText_ < 0) {
+      noteExtra(offset, length, scratch);
+    }
+    ++fieldCount_;
+  }
+  void growFields();
+  void noteExtra(size_t offset, size_t length, bool scratch);
   bool refill();
   void fail(Error e, qint64 line, int field);
 
+  static constexpr uint8_t kScratch = 1;  // in the copy that quoted fields are unquoted into
+  static constexpr uint8_t kQuoted = 2;
   struct Span {
     uint32_t offset = 0;
     uint32_t length = 0;
-    bool scratch = false;  // in the copy that quoted fields are unquoted into
-    bool quoted = false;
+    uint8_t flags = 0;
   };
 
   CsvOptions options_;
+  bool trim_ = true;
   ByteSource* source_ = nullptr;
   std::vector<char> buffer_;
   const char* data_ = nullptr;
@@ -120,7 +145,9 @@ private:
   bool eof_ = false, started_ = false, bom_ = false;
   qint64 bytesRead_ = 0;
   std::string scratch_;
-  std::vector<Span> fields_;
+  std::vector<Span> fields_;  // room for the record's kept fields; kept_ of them are its
+  int kept_ = 0;
+  int maxKept_ = 0;
   int fieldCount_ = 0;
   int firstExtraWithText_ = -1;
   bool ascii_ = true;
