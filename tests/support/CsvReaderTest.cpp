@@ -200,3 +200,41 @@ TEST(CsvReader, TellsARecordOfAsciiFromOneThatNeedsDecoding) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tables made of the bytes that matter, in every mix: the block-at-a-time path (bytes in
+// memory) and the byte-at-a-time path (a stream fed one byte at a time) must agree.
+TEST(CsvReader, TheFastAndTheCarefulPathsAgreeOnAnyMixOfQuotesBlanksAndLineEnds) {
+  const char alphabet[] = {'a', 'b', ' ', '\t', ',', '"', '\r', '\n', '\xE9', ';'};
+  uint32_t seed = 12345;
+  auto rnd = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  CsvOptions strict;
+  strict.afterQuote = CsvOptions::AfterQuote::Refuse;
+  strict.refuseStrayQuote = true;
+  strict.trimBlanks = false;
+  CsvOptions loose;
+  loose.afterQuote = CsvOptions::AfterQuote::Drop;
+  loose.refuseUnclosedQuote = false;
+  loose.maxFields = 3;
+  CsvOptions tabs;
+  tabs.separator = '\t';
+  for (int round = 0; round < 400; ++round) {
+    QByteArray bytes;
+    const int n = int(rnd() % 400);
+    // Mostly letters, so records run long enough to fill whole blocks.
+    for (int i = 0; i < n; ++i) bytes += rnd() % 3 ? 'a' : alphabet[rnd() % sizeof alphabet];
+    for (const CsvOptions& o : {CsvOptions(), strict, loose, tabs}) {
+      CsvReader inMemory(bytes, o);
+      const Table want = readAll(inMemory);
+      Trickle source(bytes, 1);
+      CsvReader streamed(source, o);
+      ASSERT_EQ(readAll(streamed), want) << round << ": " << bytes.toHex().constData();
+    }
+  }
+}
+
+}  // namespace
