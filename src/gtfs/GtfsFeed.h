@@ -126,6 +126,25 @@ private:
       if (*a != *b) return false;
     return true;
   }
+  // The last 0 to 7 bytes as a word, in fixed-size loads (a copy of a variable length is a
+  // call, and most ids are shorter than a word).
+  static uint64_t tail(const char* p, size_t n) {
+    uint64_t w = 0;
+    if (n & 4) {
+      uint32_t x;
+      std::memcpy(&x, p, 4);
+      w = x;
+      p += 4;
+    }
+    if (n & 2) {
+      uint16_t x;
+      std::memcpy(&x, p, 2);
+      w = (w << 16) | x;
+      p += 2;
+    }
+    if (n & 1) w = (w << 8) | uint8_t(*p);
+    return w;
+  }
   static uint64_t hash(std::string_view s) {
     uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
     size_t i = 0;
@@ -135,8 +154,7 @@ private:
       h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
       h ^= h >> 29;
     }
-    uint64_t w = 0;
-    if (i < s.size()) std::memcpy(&w, s.data() + i, s.size() - i);
+    const uint64_t w = tail(s.data() + i, s.size() - i);
     h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
     return h ^ (h >> 32);
   }
