@@ -17,29 +17,35 @@ QString where(const CsvTable& t, int column, const QString& columnName) {
   return QStringLiteral("%1 %2行目「%3」").arg(t.table()).arg(t.line()).arg(columnName);
 }
 
+// The messages are made out of line: the checks run for every field of millions of rows and
+// stay small enough to be inlined there.
+[[gnu::noinline, gnu::cold]] bool notAnInt(CsvTable& t, int column, const char* name, int lo, int hi) {
+  t.fail(column, QStringLiteral("%1 は %2 から %3 までの整数です (「%4」)")
+                     .arg(QLatin1String(name)).arg(lo).arg(hi).arg(Utf8(t.field(column))));
+  return false;
+}
+
+[[gnu::noinline, gnu::cold]] bool emptyId(CsvTable& t, int column, const char* name) {
+  t.fail(column, QStringLiteral("%1 が空です").arg(QLatin1String(name)));
+  return false;
+}
+
 // A small integer field: empty reads as `empty`.
-bool intField(CsvTable& t, int column, const char* name, int lo, int hi, int empty, int& out) {
+inline bool intField(CsvTable& t, int column, const char* name, int lo, int hi, int empty, int& out) {
   const std::string_view f = t.field(column);
   if (f.empty()) {
     out = empty;
     return true;
   }
   int64_t v = 0;
-  if (!ParseInt(f, v) || v < lo || v > hi) {
-    t.fail(column, QStringLiteral("%1 は %2 から %3 までの整数です (「%4」)")
-                       .arg(QLatin1String(name)).arg(lo).arg(hi).arg(Utf8(f)));
-    return false;
-  }
+  if (!ParseInt(f, v) || v < lo || v > hi) return notAnInt(t, column, name, lo, hi);
   out = int(v);
   return true;
 }
 
-bool idField(CsvTable& t, int column, const char* name, std::string_view& out) {
+inline bool idField(CsvTable& t, int column, const char* name, std::string_view& out) {
   out = t.field(column);
-  if (out.empty()) {
-    t.fail(column, QStringLiteral("%1 が空です").arg(QLatin1String(name)));
-    return false;
-  }
+  if (out.empty()) return emptyId(t, column, name);
   return true;
 }
 

@@ -69,7 +69,7 @@ public:
   int firstExtraWithText() const { return firstExtraWithText_; }
   // A field's bytes, unquoted; empty for a field the record does not reach. An unquoted
   // field is kept as it stands and trimmed here, so a column nobody asks for costs nothing.
-  std::string_view field(int i) const {
+  [[gnu::always_inline]] std::string_view field(int i) const {
     if (i < 0 || i >= kept_) return {};
     const Span& s = fields_[size_t(i)];
     const char* p = ((s.flags & kScratch) ? scratch_.data() : data_) + s.offset;
