@@ -27,20 +27,21 @@ inline const char* scanField(const char* p, const char* end, char sep, bool quot
 }
 
 #if defined(__SSE2__)
-// Bit i: byte i of the 64 at p is a separator, CR, LF or quote; and which bytes are past ASCII.
-inline void blockMasks(const char* p, char sep, uint64_t& structural, uint64_t& high) {
+// Bit i: byte i of the 64 at p is the separator, a line end (CR or LF), a quote, past ASCII.
+inline void blockMasks(const char* p, char sep, CsvReader::BlockMasks& m) {
   const __m128i vs = _mm_set1_epi8(sep);
   const __m128i vr = _mm_set1_epi8('\r');
   const __m128i vn = _mm_set1_epi8('\n');
   const __m128i vq = _mm_set1_epi8('"');
-  structural = 0;
-  high = 0;
+  m = {};
   for (int k = 0; k < 4; ++k) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, vs), _mm_cmpeq_epi8(x, vq)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(x, vr), _mm_cmpeq_epi8(x, vn)));
-    structural |= uint64_t(uint32_t(_mm_movemask_epi8(hit))) << (16 * k);
-    high |= uint64_t(uint32_t(_mm_movemask_epi8(x))) << (16 * k);
+    const unsigned shift = 16 * unsigned(k);
+    m.sep |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vs)))) << shift;
+    m.lineEnd |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, vr), _mm_cmpeq_epi8(x, vn)))))
+                 << shift;
+    m.quote |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vq)))) << shift;
+    m.high |= uint64_t(uint32_t(_mm_movemask_epi8(x))) << shift;
   }
 }
 #endif
@@ -166,7 +167,6 @@ void CsvReader::noteExtra(size_t offset, size_t length, bool scratch) {
 bool CsvReader::fastRecord() {
 #if defined(__SSE2__)
   const char* const b = data_;
-  const char sep = options_.separator;
   const size_t first = begin_;
   const size_t limit = end_;
   const size_t maxBytes = size_t(std::max<qint64>(options_.maxRecordBytes, 0));
@@ -176,54 +176,53 @@ bool CsvReader::fastRecord() {
   int room = int(fields_.size());
   int kept = 0, count = 0;
   size_t fieldStart = first;
+  auto add = [&](size_t end) {
+    if (kept < room) {
+      out[kept].offset = uint32_t(fieldStart);
+      out[kept].length = uint32_t(end - fieldStart);
+      out[kept].flags = 0;
+      ++kept;
+      ++count;
+    } else {
+      // The slots are full: the ordinary path grows them or counts the extra field.
+      kept_ = kept;
+      fieldCount_ = count;
+      addField(fieldStart, end - fieldStart, false, false);
+      out = fields_.data();
+      room = int(fields_.size());
+      kept = kept_;
+      count = fieldCount_;
+    }
+  };
   size_t base = first & ~size_t(63);
   uint64_t live = ~uint64_t(0) << (first - base);  // bits of this record in the first block
-  uint64_t structural = maskStructural_, highBits = maskHigh_;
   bool high = false;
   for (;;) {
     if (base + 64 > limit) return false;
     if (base != maskBase_) {
-      blockMasks(b + base, sep, structural, highBits);
-      maskStructural_ = structural;
-      maskHigh_ = highBits;
+      blockMasks(b + base, options_.separator, masks_);
       maskBase_ = base;
     }
-    uint64_t m = structural & live;
-    const uint64_t h = highBits & live;
-    while (m != 0) {
-      const unsigned i = unsigned(__builtin_ctzll(m));
-      const size_t at = base + i;
-      const char c = b[at];
-      if (c == '"') return false;
-      const size_t s = fieldStart, e = at;
-      if (kept < room) {
-        out[kept].offset = uint32_t(s);
-        out[kept].length = uint32_t(e - s);
-        out[kept].flags = 0;
-        ++kept;
-        ++count;
-      } else {
-        // The slots are full: the ordinary path grows them or counts the extra field.
-        kept_ = kept;
-        fieldCount_ = count;
-        addField(s, e - s, false, false);
-        out = fields_.data();
-        room = int(fields_.size());
-        kept = kept_;
-        count = fieldCount_;
-      }
-      if (c == sep) {
-        fieldStart = at + 1;
-        m &= m - 1;
-        continue;
-      }
+    const uint64_t ends = masks_.lineEnd & live;
+    // The bits before the record's end in this block (all of them when it ends further on).
+    const uint64_t before = ends ? (ends & (0 - ends)) - 1 : ~uint64_t(0);
+    // A quote anywhere in the record leaves it to the careful path.
+    if (masks_.quote & live & before) return false;
+    for (uint64_t m = masks_.sep & live & before; m != 0; m &= m - 1) {
+      const size_t at = base + unsigned(__builtin_ctzll(m));
+      add(at);
+      fieldStart = at + 1;
+    }
+    high = high || (masks_.high & live & before) != 0;
+    if (ends) {
+      const size_t at = base + unsigned(__builtin_ctzll(ends));
       size_t next = at + 1;
-      if (c == '\r') {
-        if (next == limit) return false;
+      if (b[at] == '\r') {
+        if (next == limit) return false;  // an LF may follow in bytes not yet read
         if (b[next] == '\n') ++next;
       }
       if (next - first > maxBytes) return false;
-      high = high || (h & (i == 63 ? ~uint64_t(0) : (uint64_t(2) << i) - 1)) != 0;
+      add(at);
       kept_ = kept;
       fieldCount_ = count;
       recordLines_ = 1;
@@ -231,7 +230,6 @@ bool CsvReader::fastRecord() {
       begin_ = next;
       return true;
     }
-    high = high || h != 0;
     base += 64;
     live = ~uint64_t(0);
     if (base - first > maxBytes) return false;

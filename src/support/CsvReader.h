@@ -52,6 +52,11 @@ struct CsvOptions {
 
 class CsvReader {
 public:
+  // Which of 64 bytes are the separator, line ends, quotes and past ASCII (bit i: byte i).
+  struct BlockMasks {
+    uint64_t sep = 0, lineEnd = 0, quote = 0, high = 0;
+  };
+
   enum class Error { None, Source, RecordTooLong, TooManyRecords, UnclosedQuote, StrayQuote, TextAfterQuote };
 
   // Over bytes in memory, read in place: the bytes must outlive the reader.
@@ -158,5 +163,5 @@ private:
   int errorField_ = -1;
   QString sourceError_;
   size_t maskBase_ = std::numeric_limits<size_t>::max();  // the 64-byte block the masks are of
-  uint64_t maskStructural_ = 0, maskHigh_ = 0;
+  BlockMasks masks_;
 };
