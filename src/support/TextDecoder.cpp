@@ -74,15 +74,26 @@ bool decodeUtf8(QByteArrayView bytes, QString& out) {
   return !decoder.hasError();
 }
 
-// Rule 3 of Detect, given that the bytes are well-formed UTF-8.
+// Rule 3 of Detect, given that the bytes are well-formed UTF-8: walked in place, so a large
+// table is not decoded into a string just to be judged.
 bool readsAsSjisRather(QByteArrayView bytes) {
-  QString utf8;
-  decodeUtf8(bytes, utf8);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = size_t(bytes.size());
   bool twoByte = false;
-  for (QChar c : std::as_const(utf8)) {
-    const char16_t u = c.unicode();
-    if (isJapanese(u)) return false;
-    if (u >= 0x80 && u < 0x800) twoByte = true;
+  for (size_t i = 0; i < n;) {
+    const unsigned c = p[i];
+    if (c < 0x80) {
+      ++i;
+    } else if (c < 0xE0) {
+      twoByte = true;
+      i += 2;
+    } else if (c < 0xF0) {
+      const char16_t u = char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+      if (isJapanese(u)) return false;
+      i += 3;
+    } else {
+      i += 4;
+    }
   }
   return twoByte && IsSjis(bytes);
 }
