@@ -44,9 +44,11 @@ Program::Program() {
   // Before any window: a screen reader's press or toggle of a button is its click.
   ButtonAccessible::Install();
 
+  sounds_ = std::make_unique<SoundChannels>();
+  tape_ = std::make_unique<Tape>(*sounds_);
   panel_ = std::make_unique<Form1>();
   options_ = std::make_unique<frmOption>();
-  console_ = std::make_unique<frmCtl>();
+  console_ = std::make_unique<frmCtl>(*tape_, *sounds_);
   display_ = std::make_unique<BoardDisplay>(*panel_, *console_);
 
   wireOptions();
@@ -58,7 +60,6 @@ Program::Program() {
 Program::~Program() {
   if (qApp) qApp->removeEventFilter(keys_.get());
   keys_.reset();
-  mdlM_Tape::setStepHandler({});
   display_.reset();
   console_.reset();
   options_.reset();
@@ -116,9 +117,9 @@ void Program::wireOptions() {
 
 void Program::wireTape() {
   frmCtl* console = console_.get();
-  console->installTapeFrame(new TapePanel);
+  console->installTapeFrame(new TapePanel(*tape_));
   // A linked announcement steps the data as the step buttons do.
-  mdlM_Tape::setStepHandler([console](int direction) { console->StepStop(direction); });
+  connect(tape_.get(), &Tape::stepRequested, console, &frmCtl::StepStop);
 }
 
 void Program::wireKeys() {
@@ -211,8 +212,8 @@ void Program::Shutdown() {
   shutDown_ = true;
   panel_->showChimei(QString());
   panel_->DeleteRgn();
-  mdlSndAPI::SndCloseAll();
-  mdlM_Tape::ReleaseVoice();
+  sounds_->SndCloseAll();
+  tape_->ReleaseVoice();
   SaveIni();
   QString problem;
   if (!display_->Current().Save(&problem))

@@ -16,6 +16,8 @@ class KeyRouter;
 class frmCtl;
 class frmOption;
 class SeirikenPage;
+class SoundChannels;
+class Tape;
 struct SettingsRecord;
 
 class Program : public QObject, private mdlIniIo::IniWindows {
@@ -54,6 +56,8 @@ public:
   frmOption& options() { return *options_; }
   SeirikenPage& seirikenPage() { return *seirikenPage_; }
   KeyRouter& keys() { return *keys_; }
+  Tape& tape() { return *tape_; }
+  SoundChannels& sounds() { return *sounds_; }
 
 private:
   // mdlIniIo::IniWindows: the order in which a record's values reach the windows and return.
@@ -80,6 +84,9 @@ private:
   void SetRouteFromKeypad(const QString& routeNo);
   QString currentChimei() const;
 
+  // Before the windows and gone after them: the console and its tape frame use both.
+  std::unique_ptr<SoundChannels> sounds_;
+  std::unique_ptr<Tape> tape_;
   std::unique_ptr<Form1> panel_;
   std::unique_ptr<frmOption> options_;
   std::unique_ptr<frmCtl> console_;

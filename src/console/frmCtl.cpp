@@ -115,7 +115,8 @@ QString selectedText(const QListWidget* list) {
 
 }  // namespace
 
-frmCtl::frmCtl(QWidget* parent) : QWidget(parent, Qt::Window) {
+frmCtl::frmCtl(Tape& tape, SoundChannels& sounds, QWidget* parent)
+    : QWidget(parent, Qt::Window), tapeModel_(tape), sounds_(sounds) {
   setObjectName(QStringLiteral("frmCtl"));
   setWindowTitle(QStringLiteral("集中操作盤"));
   setAccessibleName(QStringLiteral("集中操作盤"));
@@ -169,14 +170,14 @@ void frmCtl::buildListPanel() {
     QListWidget* list = named(digitList(frame), QStringLiteral("List2"), i);
     list->setGeometry(8 + i * 24, listTop, 22, listHeight);
     connect(list, &QListWidget::itemClicked, this,
-            [] { mdlSndAPI::SndPlay(Live().sound.ResetSound, QStringLiteral("S1"), false, 0); });
+            [this] { sounds_.SndPlay(Live().sound.ResetSound, QStringLiteral("S1"), false, 0); });
     list2_[size_t(i)] = list;
   }
   for (int i = 0; i < 3; ++i) {
     QListWidget* list = named(digitList(frame), QStringLiteral("List3"), i);
     list->setGeometry(140 + i * 24, listTop, 22, listHeight);
-    connect(list, &QListWidget::itemClicked, this, [] {
-      mdlSndAPI::SndPlay(Live().sound.RouteSetSound, QStringLiteral("S1"), false, 0);
+    connect(list, &QListWidget::itemClicked, this, [this] {
+      sounds_.SndPlay(Live().sound.RouteSetSound, QStringLiteral("S1"), false, 0);
     });
     list3_[size_t(i)] = list;
   }
@@ -394,7 +395,7 @@ void frmCtl::Form_Load() {
     keys_[size_t(k)]->setMask(ButtonRgn[size_t(k)]);
     keys_[size_t(k)]->update();
   }
-  mdlM_Tape::InitVoice();
+  tapeModel_.InitVoice();
 }
 
 void frmCtl::closeEvent(QCloseEvent* e) {
@@ -425,7 +426,7 @@ void frmCtl::closeEvent(QCloseEvent* e) {
 // ---- journey --------------------------------------------------------------------------------
 
 void frmCtl::CommandButton1_Click(int key) {
-  mdlSndAPI::SndPlay(Live().sound.ResetSound, QStringLiteral("S1"), false, 0);
+  sounds_.SndPlay(Live().sound.ResetSound, QStringLiteral("S1"), false, 0);
   Journey::KeypadPress(keypad_, key);
   label2_[0]->setText(keypad_.route);
   label2_[2]->setText(keypad_.section);
@@ -475,14 +476,14 @@ void frmCtl::listKey(int key) {
   showInLists(list3_, k.section);
   // A typed digit sounds as a click in the list it lands in.
   if (key >= 0 && key <= 9)
-    mdlSndAPI::SndPlay(k.EnteringRoute ? Live().sound.ResetSound : Live().sound.RouteSetSound,
+    sounds_.SndPlay(k.EnteringRoute ? Live().sound.ResetSound : Live().sound.RouteSetSound,
                        QStringLiteral("S1"), false, 0);
 }
 
 void frmCtl::editEntry(void (*edit)(Journey::Keypad&)) {
   if (!frame1_[size_t(frontPanel())]->isEnabled()) return;
   if (frontPanel() == 1) {
-    mdlSndAPI::SndPlay(Live().sound.ResetSound, QStringLiteral("S1"), false, 0);
+    sounds_.SndPlay(Live().sound.ResetSound, QStringLiteral("S1"), false, 0);
     edit(keypad_);
     label2_[0]->setText(keypad_.route);
     label2_[2]->setText(keypad_.section);
@@ -618,7 +619,7 @@ void frmCtl::LoadRoute(int panelIndex) {
   if (panelIndex < 0 || panelIndex > 1) return;
   settingRoute_ = true;
 
-  mdlSndAPI::SndPlay(Live().sound.RouteSetSound, QStringLiteral("S1"), false, 0);
+  sounds_.SndPlay(Live().sound.RouteSetSound, QStringLiteral("S1"), false, 0);
 
   DataIo::LoadRequest request;
   if (panelIndex == 0) {
@@ -631,8 +632,8 @@ void frmCtl::LoadRoute(int panelIndex) {
     request.enteredSection = Journey::SectionNumber(label2_[2]->text());
   }
   request.fareDataDir = Live().dataDir.FareDataDir;
-  request.preLoad = [](const QString& routeFileName) {
-    mdlM_Tape::LoadTape(DataIo::FolderPrefix(Live().dataDir.TapeDataDir), routeFileName);
+  request.preLoad = [this](const QString& routeFileName) {
+    tapeModel_.LoadTape(DataIo::FolderPrefix(Live().dataDir.TapeDataDir), routeFileName);
   };
   const DataIo::LoadResult result = DataIo::LoadRoute(DataIo::Route(), request);
   if (!result.ok()) {
@@ -661,7 +662,7 @@ void frmCtl::StepStop(int direction) {
   if (!Journey::StepStop(route, direction == 0 ? Journey::Step::Back : Journey::Step::Forward))
     return;
   const SoundInfo& sound = Live().sound;
-  mdlSndAPI::SndPlay(Journey::StepSoundPath(route, sound), QStringLiteral("S2"),
+  sounds_.SndPlay(Journey::StepSoundPath(route, sound), QStringLiteral("S2"),
                      OptionSet(sound.StepSoundSync), 0);
   DispData(route.CurrentIndex + 1);
 }
@@ -674,11 +675,11 @@ void frmCtl::Check1_Click() {
                      static_cast<QWidget*>(frame6_)})
     w->setEnabled(!clear);
   if (clear) {
-    mdlM_Tape::SetFrameEnabled(false);
+    tapeModel_.SetFrameEnabled(false);
     return;
   }
   emit displayClearChanged(false);
-  mdlM_Tape::SetFrameEnabled(true);  // only where voice synthesis is available
+  tapeModel_.SetFrameEnabled(true);  // only where voice synthesis is available
   DispData(DataIo::Route().CurrentIndex + 1);
 }
 

@@ -25,11 +25,14 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 class SeirikenPrevBox;
+class SoundChannels;
+class Tape;
 
 class frmCtl : public QWidget {
   Q_OBJECT
 public:
-  explicit frmCtl(QWidget* parent = nullptr);
+  // The tape and the sound channels are the owner's and outlive the console.
+  frmCtl(Tape& tape, SoundChannels& sounds, QWidget* parent = nullptr);
   ~frmCtl() override;
 
   // ---- public operations of the console ----------------------------------------------------
@@ -153,6 +156,8 @@ private:
   // The input panel that shows (0 lists, 1 keypad).
   int frontPanel() const { return BackPanel_ == 0 ? 1 : 0; }
 
+  Tape& tapeModel_;
+  SoundChannels& sounds_;
   std::array<QGroupBox*, 2> frame1_{};
   std::array<QListWidget*, 5> list2_{};
   std::array<QListWidget*, 3> list3_{};

@@ -43,17 +43,14 @@ struct BoardTest : ::testing::Test {
   void SetUp() override {
     DataIo::Route() = DataIo::RouteData{};
     QuietVoice::spoken.clear();
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory([] { return std::make_unique<QuietVoice>(); });
     Live().dataDir.FareDataDir = kSample;
     Live().dataDir.TapeDataDir = kSample;
     program = std::make_unique<Program>();
+    program->tape().setVoiceFactory([] { return std::make_unique<QuietVoice>(); });
     program->Start();
   }
   void TearDown() override {
     program.reset();
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory({});
     Live() = saved;
     DataIo::Route() = DataIo::RouteData{};
   }

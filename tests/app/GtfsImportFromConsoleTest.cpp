@@ -35,11 +35,10 @@ TEST(GtfsImportFromConsole, RightClickImportsAndSetsTheRoute) {
   QTemporaryDir tmp;
   Live().dataDir.FareDataDir = tmp.filePath(QStringLiteral("fares"));
   Live().dataDir.TapeDataDir = tmp.filePath(QStringLiteral("tapes"));
-  mdlM_Tape::Reset();
-  mdlM_Tape::setVoiceFactory([] { return std::make_unique<QuietVoice>(); });
   const QString zip = gtfstest::SampleZip(tmp);
   {
     Program program;
+    program.tape().setVoiceFactory([] { return std::make_unique<QuietVoice>(); });
     program.Start();
     frmCtl& console = program.console();
 
@@ -88,11 +87,9 @@ TEST(GtfsImportFromConsole, RightClickImportsAndSetsTheRoute) {
     EXPECT_EQ(DataIo::Route().RecordCount, 21);
     EXPECT_EQ(DataIo::Route().CurrentIndex, 0);
     EXPECT_EQ(program.panel().ChimeiCtl()->currentName(), QStringLiteral("川崎駅西口"));
-    EXPECT_EQ(mdlM_Tape::TapeCount(), 21);
+    EXPECT_EQ(program.tape().TapeCount(), 21);
     EXPECT_TRUE(stubs.waits.waits.contains(3000)) << "the lamp test of a route setting";
     ASSERT_EQ(stubs.boxes.shown.size(), 1) << "only the offer to set the route";
   }
-  mdlM_Tape::Reset();
-  mdlM_Tape::setVoiceFactory({});
   Live() = saved;
 }

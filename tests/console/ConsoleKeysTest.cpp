@@ -85,8 +85,6 @@ protected:
   void SetUp() override {
     QFile::remove(KeyFilePath());
     ApiLib::setWaiter(&lamp);
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory([this] { return std::make_unique<FakeVoice>(&spoken); });
     dir.write(QStringLiteral("12.hy3"), sampleRoute());
     dir.write(QStringLiteral("12tp.csv"),
               ApiLib::ToSjis(QStringLiteral("\"ご乗車ありがとうございます。\",0,0\r\n"
@@ -96,6 +94,7 @@ protected:
   void start() {
     DataIo::Route() = DataIo::RouteData{};
     program = std::make_unique<Program>();
+    program->tape().setVoiceFactory([this] { return std::make_unique<FakeVoice>(&spoken); });
     program->Start();
     Live().dataDir.FareDataDir = dir.path();
     Live().dataDir.TapeDataDir = dir.path();
@@ -114,8 +113,6 @@ protected:
   }
   void TearDown() override {
     program.reset();
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory({});
     Live() = savedLive;
     IniRecord().ctl = savedCtl;
     DataIo::Route() = DataIo::RouteData{};
