@@ -35,12 +35,11 @@ TEST(GtfsImportFromConsole, RightClickImportsAndSetsTheRoute) {
   QTemporaryDir tmp;
   Live().dataDir.FareDataDir = tmp.filePath(QStringLiteral("fares"));
   Live().dataDir.TapeDataDir = tmp.filePath(QStringLiteral("tapes"));
-  mdlM_Tape::Reset();
-  mdlM_Tape::setVoiceFactory([] { return std::make_unique<QuietVoice>(); });
   const QString zip = gtfstest::SampleZip(tmp);
   {
     testsupport::LampTestClock rideClock;
     Program program(&rideClock.clock);
+    program.tape().setVoiceFactory([] { return std::make_unique<QuietVoice>(); });
     rideClock.waits = &stubs.waits.waits;
     rideClock.follow(program.ride());
     program.Start();
@@ -91,11 +90,9 @@ TEST(GtfsImportFromConsole, RightClickImportsAndSetsTheRoute) {
     EXPECT_EQ(program.ride().route().RecordCount, 21);
     EXPECT_EQ(program.ride().route().CurrentIndex, 0);
     EXPECT_EQ(program.panel().ChimeiCtl()->currentName(), QStringLiteral("川崎駅西口"));
-    EXPECT_EQ(mdlM_Tape::TapeCount(), 21);
+    EXPECT_EQ(program.tape().TapeCount(), 21);
     EXPECT_TRUE(stubs.waits.waits.contains(3000)) << "the lamp test of a route setting";
     ASSERT_EQ(stubs.boxes.shown.size(), 1) << "only the offer to set the route";
   }
-  mdlM_Tape::Reset();
-  mdlM_Tape::setVoiceFactory({});
   Live() = saved;
 }

@@ -86,8 +86,6 @@ protected:
   void SetUp() override {
     QFile::remove(KeyFilePath());
     ApiLib::setWaiter(&lamp);
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory([this] { return std::make_unique<FakeVoice>(&spoken); });
     dir.write(QStringLiteral("12.hy3"), sampleRoute());
     dir.write(QStringLiteral("12tp.csv"),
               ApiLib::ToSjis(QStringLiteral("\"ご乗車ありがとうございます。\",0,0\r\n"
@@ -96,6 +94,7 @@ protected:
   }
   void start() {
     program = std::make_unique<Program>(&rideClock.clock);
+    program->tape().setVoiceFactory([this] { return std::make_unique<FakeVoice>(&spoken); });
     rideClock.waits = &lamp.waits;
     rideClock.during = [this] { if (lamp.onWait) lamp.onWait(); };
     rideClock.follow(program->ride());
@@ -117,8 +116,6 @@ protected:
   }
   void TearDown() override {
     program.reset();
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory({});
     Live() = savedLive;
     IniRecord().ctl = savedCtl;
     QFile::remove(KeyFilePath());
