@@ -309,7 +309,7 @@ void Program::collect(SettingsRecord& r) {
 
 void Program::SetProp() {
   const SettingsRecord& s = Live();
-  const int backlight = std::clamp(console_->selectedBacklight(), 0, 2);
+  const int backlight = std::clamp(ride_->backlight(), 0, 2);
   PanelLook look;
   look.labelsVisible = s.panel.UseSeiriNumAuto != 0;
   look.labelMode = s.panel.SeiriNumMode;
@@ -343,7 +343,7 @@ void Program::ShowOptions() {
   // The strip redraws with whatever the dialog changed; while the display is cleared it stays
   // empty, and turning the display back on shows the stop again.
   panel_->showChimei(QString());
-  if (!console_->displayCleared()) panel_->showChimei(currentChimei());
+  if (!ride_->displayCleared()) panel_->showChimei(currentChimei());
   // A plug-in just chosen (or its settings) shows on the ticket of the current stop at once.
   ride_->redrawTicket();
 }

@@ -331,6 +331,24 @@ TEST_F(ConsoleKeys, TheOtherKeysDoWhatTheirControlsDoAndNothingWhereTheyAreOff) 
   EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
 }
 
+TEST_F(ConsoleKeys, StepsAlreadyQueuedEachShowTheCellsUnderTheirOwnName) {
+  // Key repeat, a bouncing foot switch or a busy machine: the second "データ送り" is waiting in
+  // the queue while the first one draws. The board must end on one stop, cells and name alike.
+  typeRoute();
+  ASSERT_EQ(strip(), QStringLiteral("駅前"));
+  QWindow* to = active()->windowHandle();
+  for (int i = 0; i < 2; ++i) {
+    QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier));
+    QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier));
+  }
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(program->ride().position(), 3);
+  EXPECT_EQ(strip(), QStringLiteral("中央通り"));
+  EXPECT_EQ(cell(1), QStringLiteral("220"));
+  EXPECT_EQ(cell(3), QStringLiteral("170"));
+}
+
 TEST_F(ConsoleKeys, KeysDuringTheLampTestChangeNothing) {
   type({{Qt::Key_Slash}, {Qt::Key_1}, {Qt::Key_2}, {Qt::Key_Minus}, {Qt::Key_1}});
   lamp.onWait = [this] {
