@@ -249,15 +249,20 @@ TEST_F(ConsoleKeys, BackspaceTakesBackADigitAndEscapeClearsTheEntry) {
   EXPECT_EQ(label(2), QStringLiteral("7"));
 }
 
-TEST_F(ConsoleKeys, EnterAndSpacePressTheFocusedButtonAndArrowsMoveTheFocusedBar) {
+TEST_F(ConsoleKeys, MappedKeysActWhateverButtonHasTheFocusAndArrowsMoveTheFocusedBar) {
   typeRoute();
+  // "データ送り" clicked once keeps the focus: Enter is still "リセット", not another step.
   auto* forward = find<QPushButton>(QStringLiteral("Command2_1"));
   forward->setFocus(Qt::TabFocusReason);
   press({Qt::Key_Return});
+  EXPECT_EQ(lamp.waits, (QList<int>{3000, 3000}));
+  EXPECT_EQ(strip(), QStringLiteral("駅前"));
+  // Space is in no action of the defaults: it presses the focused button.
+  press({Qt::Key_Space});
   EXPECT_EQ(strip(), QStringLiteral("市役所前"));
   press({Qt::Key_Space});
   EXPECT_EQ(strip(), QStringLiteral("中央通り"));
-  EXPECT_EQ(lamp.waits, QList<int>{3000});  // Enter pressed the button, not "リセット"
+  EXPECT_EQ(lamp.waits, (QList<int>{3000, 3000}));
 
   auto* speed = find<QScrollBar>(QStringLiteral("HScroll1_0"));
   EXPECT_EQ(speed->focusPolicy(), Qt::StrongFocus);
@@ -270,12 +275,39 @@ TEST_F(ConsoleKeys, EnterAndSpacePressTheFocusedButtonAndArrowsMoveTheFocusedBar
   EXPECT_EQ(strip(), QStringLiteral("県立病院前"));
   EXPECT_EQ(speed->value(), 3);
 
-  // A keypad key reached with Tab: Enter presses it.
+  // A keypad key reached with Tab (as after OK in the options dialog): Enter sets the route,
+  // Space types the key.
   auto* seven = find<QPushButton>(QStringLiteral("CommandButton1_7"));
   EXPECT_EQ(seven->focusPolicy(), Qt::TabFocus);
   seven->setFocus(Qt::TabFocusReason);
   press({Qt::Key_Return});
+  EXPECT_EQ(label(2), QStringLiteral("1"));
+  EXPECT_EQ(lamp.waits, (QList<int>{3000, 3000, 3000}));
+  press({Qt::Key_Space});
   EXPECT_EQ(label(2), QStringLiteral("17"));
+}
+
+TEST_F(ConsoleKeys, AFootSwitchOnSpaceStepsWhereTheFocusRestsOnReset) {
+  KeyMap keys = KeyMap::Defaults();
+  keys.assign(KeyAction::DataForward, QKeyCombination(Qt::Key_Space));
+  program->keys().setMap(keys);
+  typeRoute();
+  QWidget* reset = QApplication::focusWidget();
+  ASSERT_NE(reset, nullptr);
+  EXPECT_EQ(reset->objectName(), QStringLiteral("Command1_1"));  // where the focus starts
+  press({Qt::Key_Space});
+  press({Qt::Key_Space});
+  EXPECT_EQ(strip(), QStringLiteral("中央通り"));
+  EXPECT_EQ(lamp.waits, QList<int>{3000}) << "the route was not set again";
+}
+
+TEST(KeyUseWarning, NamesTheKeysThatMoveTheFocusOrThatThePanelUses) {
+  for (QKeyCombination k : {QKeyCombination(Qt::Key_Tab), QKeyCombination(Qt::Key_F11),
+                            QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL | Qt::Key_Minus)})
+    EXPECT_FALSE(KeyUseWarning(k).isEmpty()) << KeyText(k).toStdString();
+  for (QKeyCombination k : {QKeyCombination(Qt::Key_F13), QKeyCombination(Qt::Key_PageDown),
+                            QKeyCombination(Qt::Key_Space), QKeyCombination(Qt::Key_Minus)})
+    EXPECT_TRUE(KeyUseWarning(k).isEmpty()) << KeyText(k).toStdString();
 }
 
 TEST_F(ConsoleKeys, TheOtherKeysDoWhatTheirControlsDoAndNothingWhereTheyAreOff) {
