@@ -447,6 +447,27 @@ TEST_F(ConsoleKeys, KeysDuringTheRealLampTestAreSwallowedLikeClicks) {
   EXPECT_EQ(strip(), QStringLiteral("市役所前"));
 }
 
+TEST_F(ConsoleKeys, TabWalksTheTapeButtonsAsTheyStandAndShiftF10OpensTheMenu) {
+  typeRoute();
+  QWidget* back = find(QStringLiteral("cmdTapeBack"));
+  back->setFocus(Qt::TabFocusReason);
+  QStringList order;
+  for (int i = 0; i < 3; ++i) {
+    press({Qt::Key_Tab});
+    order << QApplication::focusWidget()->objectName();
+  }
+  EXPECT_EQ(order, (QStringList{"cmdTapeNext", "cmdTapeStop", "cmdTapeSet"}));
+  press({Qt::Key_Tab, Qt::ShiftModifier});
+  press({Qt::Key_Tab, Qt::ShiftModifier});
+  press({Qt::Key_Tab, Qt::ShiftModifier});
+  EXPECT_EQ(QApplication::focusWidget(), back);
+
+  ASSERT_FALSE(ctl().MnuConsole()->isVisible());
+  press({Qt::Key_F10, Qt::ShiftModifier});
+  EXPECT_TRUE(ctl().MnuConsole()->isVisible());
+  ctl().MnuConsole()->hide();
+}
+
 TEST_F(ConsoleKeys, TabWalksOnlyTheShownPanelWithAFocusRingAtEveryStop) {
   typeRoute();  // every control enabled
   for (int front : {1, 0}) {
