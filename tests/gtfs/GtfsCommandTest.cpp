@@ -61,7 +61,7 @@ TEST(GtfsCommand, ImportWritesBothFilesAndSaysWhat) {
   DataIo::RouteData route;
   ASSERT_TRUE(DataIo::LoadRoute(route, {"57", 1, out, {}}).ok());
   EXPECT_EQ(route.RecordCount, 20);
-  EXPECT_EQ(route.table(1).Chimei, QStringLiteral("南幸町二丁目１番のりば"));
+  EXPECT_EQ(route.table(1).Chimei, QStringLiteral("南幸町二丁目"));  // a pole without a parent: its suffix dropped
   EXPECT_TRUE(sound::ReadTapeFile(out + "/57Tp.csv").ok);
 }
 

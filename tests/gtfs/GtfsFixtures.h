@@ -91,7 +91,7 @@ struct MiniFeed {
   // A trip through the stops in this order; stop_sequence counts in tens, as many feeds do.
   MiniFeed& trip(const QString& routeId, const QString& tripId, const QStringList& stops,
                  const QList<int>& noPickupAt = {}) {
-    tables[QStringLiteral("trips.txt")].rows << QStringList{routeId, "平日", tripId, "終点行", "0"};
+    tables[QStringLiteral("trips.txt")].rows << QStringList{routeId, "平日", tripId, "駅前", "0"};
     for (int i = 0; i < stops.size(); ++i)
       tables[QStringLiteral("stop_times.txt")].rows
           << QStringList{tripId, "8:00:00", "8:00:00", stops[i], QString::number(10 * (i + 1)),
@@ -99,15 +99,24 @@ struct MiniFeed {
     return *this;
   }
   MiniFeed& fare(const QString& id, int price, int payment = 0) {
-    Table& t = tables[QStringLiteral("fare_attributes.txt")];
-    if (t.header.isEmpty()) t.header = QStringList{"fare_id", "price", "currency_type", "payment_method", "transfers"};
-    t.rows << QStringList{id, QString::number(price), "JPY", QString::number(payment), "0"};
+    fareTables(true, false);
+    tables[QStringLiteral("fare_attributes.txt")].rows
+        << QStringList{id, QString::number(price), "JPY", QString::number(payment), "0"};
     return *this;
   }
   MiniFeed& rule(const QString& fareId, const QString& routeId, const QString& origin, const QString& destination) {
-    Table& t = tables[QStringLiteral("fare_rules.txt")];
-    if (t.header.isEmpty()) t.header = QStringList{"fare_id", "route_id", "origin_id", "destination_id", "contains_id"};
-    t.rows << QStringList{fareId, routeId, origin, destination, ""};
+    fareTables(false, true);
+    tables[QStringLiteral("fare_rules.txt")].rows << QStringList{fareId, routeId, origin, destination, ""};
+    return *this;
+  }
+  // The fare tables, with no rows where there are none yet.
+  MiniFeed& fareTables(bool attributes = true, bool rules = true) {
+    Table& a = tables[QStringLiteral("fare_attributes.txt")];
+    if (attributes && a.header.isEmpty()) a.header = QStringList{"fare_id", "price", "currency_type", "payment_method", "transfers"};
+    Table& r = tables[QStringLiteral("fare_rules.txt")];
+    if (rules && r.header.isEmpty()) r.header = QStringList{"fare_id", "route_id", "origin_id", "destination_id", "contains_id"};
+    if (a.header.isEmpty()) tables.remove(QStringLiteral("fare_attributes.txt"));
+    if (r.header.isEmpty()) tables.remove(QStringLiteral("fare_rules.txt"));
     return *this;
   }
   MiniFeed& reading(const QString& stopId, const QString& kana) {
@@ -204,6 +213,7 @@ struct ZoneRoute {
       ids << id;
     }
     f.trip(QStringLiteral("R1"), QStringLiteral("T1"), ids);
+    f.fareTables();
     std::map<int, bool> fares;
     for (const auto& [pair, yen] : price) {
       if (!fares[yen]) f.fare(QStringLiteral("F%1").arg(yen), yen);

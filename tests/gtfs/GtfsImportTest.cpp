@@ -315,7 +315,8 @@ TEST(GtfsImport, TapeAnnouncesEveryStopAndSpeaksTheFeedsReadings) {
       .reading("S3", "すえよしばし");
   const Imported im = Import(f);
   ASSERT_TRUE(im.result.ok()) << im.result.error.toStdString();
-  const QStringList texts{"次は、やこうえきです。", "次は、神田です。", "次は、終点、すえよしばしです。"};
+  const QStringList texts{"ご乗車ありがとうございます。この バスは、駅前行きです。", "次は、神田です。",
+                          "次は、終点、すえよしばしです。"};
   ASSERT_EQ(im.result.tape.size(), 3);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -329,8 +330,8 @@ TEST(GtfsImport, TapeAnnouncesEveryStopAndSpeaksTheFeedsReadings) {
   ASSERT_TRUE(sample.feed);
   const gtfs::ImportResult r = gtfs::ImportTrip(*sample.feed, {QStringLiteral("21000-0-平日（月～金）-001"), 0, 0, false});
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r.tape.front().Text, QStringLiteral("次は、かわさきえきにしぐちです。"));
-  EXPECT_EQ(r.tape[4].Text, QStringLiteral("次は、やこう南町１ばんのりばです。"));
+  EXPECT_EQ(r.tape.front().Text, QStringLiteral("ご乗車ありがとうございます。この バスは、すえよしばしやこうじゅんかん行きです。"));
+  EXPECT_EQ(r.tape[4].Text, QStringLiteral("次は、やこう南町です。"));
   EXPECT_EQ(r.tape.back().Text, QStringLiteral("次は、終点、かわさきえきにしぐちです。"));
 }
 
