@@ -63,11 +63,10 @@ QString csvField(const QString& f) {
 QString readingWithoutSuffix(const Feed& feed, const QString& reading, const QString& shortName) {
   static const QRegularExpression kana(QStringLiteral(
       "[\\s　]*(?:[0-9０-９]+[\\s　]*ばん[\\s　]*のりば|[0-9０-９A-Za-zＡ-Ｚａ-ｚ]*[\\s　]*のりば)$"));
-  QString out = WithoutPoleSuffix(reading);
-  if (out == reading) {
-    const QRegularExpressionMatch m = kana.match(reading);
-    if (m.hasMatch() && m.capturedStart() > 0) out = reading.left(m.capturedStart());
-  }
+  QString out = reading;
+  const QRegularExpressionMatch m = kana.match(reading);
+  if (m.hasMatch() && m.capturedStart() > 0) out = reading.left(m.capturedStart());
+  else out = WithoutPoleSuffix(reading);
   if (out != reading && !out.endsWith(QStringLiteral("ばん")) && !out.isEmpty()) return out.trimmed();
   return feed.Reading(-1, shortName);
 }

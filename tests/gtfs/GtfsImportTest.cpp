@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
+#include <tuple>
 
 using namespace gtfstest;
 
@@ -404,5 +406,122 @@ TEST(GtfsPatterns, DistinctStopSequencesWithTheirTrips) {
     EXPECT_EQ(read.feed->trips[size_t(p[i].trip)].id, QString::fromUtf8(expected[i].trip));
     EXPECT_EQ(int(p[i].stops.size()), expected[i].stops);
     EXPECT_EQ(p[i].tripCount, expected[i].trips);
+  }
+}
+
+namespace {
+
+// A loop through its terminal: the trip calls at the terminal's pole T twice. The feed prices
+// every ride by the positions travelled, so a zone pair with T has one price for each call of
+// T, in the file order asked for.
+MiniFeed LoopFeed(bool dearestFirst) {
+  const QStringList calls{"A", "B", "T", "C", "T", "D"};
+  MiniFeed f;
+  f.route("R1");
+  for (const QString& id : {"A", "B", "T", "C", "D"}) f.stop(id, "停留所" + id, "Z" + id);
+  f.trip("R1", "T1", calls);
+  std::vector<std::tuple<QString, QString, int>> rules;
+  for (int i = 0; i < calls.size(); ++i)
+    for (int j = i + 1; j < calls.size(); ++j) rules.emplace_back("Z" + calls[i], "Z" + calls[j], 150 + 10 * (j - i));
+  if (dearestFirst) std::reverse(rules.begin(), rules.end());
+  std::set<int> fares;
+  for (const auto& [origin, destination, yen] : rules) {
+    if (fares.insert(yen).second) f.fare(QStringLiteral("F%1").arg(yen), yen);
+    f.rule(QStringLiteral("F%1").arg(yen), "R1", origin, destination);
+  }
+  return f;
+}
+
+}  // namespace
+
+TEST(GtfsImport, LoopThroughTheTerminalTakesThePriceOfEachCall) {
+  for (const bool dearestFirst : {false, true}) {
+    SCOPED_TRACE(dearestFirst ? "dearest rule first" : "cheapest rule first");
+    const Imported im = Import(LoopFeed(dearestFirst), "T1", 0, 0, true);
+    ASSERT_TRUE(im.result.ok()) << im.result.error.toStdString();
+    const int m = int(im.result.records.size());
+    ExpectFaresAndTickets(im.result, [&](int i, int j) { return j < m ? 150 + 10 * (j - i) : 0; });
+    // The ride from the first stop to the second call at T is the one of four stops.
+    EXPECT_EQ(im.result.records[4].Fare[1], 190);
+
+    // Along the trip no ticket's fare drops (the feed's never do).
+    for (int k = 1; k <= im.result.tickets; ++k) {
+      const int issuer = im.result.firstIssuer[size_t(k)];
+      for (int j = issuer + 2; j < m; ++j)
+        EXPECT_GE(im.result.records[size_t(j)].Fare[size_t(k)], im.result.records[size_t(j - 1)].Fare[size_t(k)])
+            << "ticket " << k << " at record " << j + 1;
+    }
+    EXPECT_EQ(im.result.repeatPriced, 3);  // A and B to T's second call, T's first call to D
+    const QString summary = gtfs::Summary(*im.feed, im.result).join('\n');
+    EXPECT_TRUE(summary.contains("同じ区間 (zone_id) に再び停まる 3 組")) << summary.toStdString();
+  }
+
+  // Passes beyond the prices a pair has take its dearest.
+  const gtfs::ReadResult read = Read(LoopFeed(false));
+  ASSERT_TRUE(read.feed);
+  const gtfs::FareLookup lookup(*read.feed, 0);
+  const int a = read.feed->findStop("A"), t = read.feed->findStop("T");
+  for (const auto& [passes, yen] : {std::pair{0, 170}, std::pair{1, 190}, std::pair{5, 190}})
+    EXPECT_EQ(lookup.fare(a, t, passes).value_or(-1), yen) << passes << " passes";
+}
+
+TEST(GtfsImport, FeedWithoutFareTablesIsRefusedUnlessPlainlyFlat) {
+  struct Case {
+    const char* name;
+    bool attributes, rules;
+    int fares;
+    QString error;  // the start; empty: imports
+  };
+  const Case cases[] = {
+      {"no fare table at all", false, false, 0, "fare_attributes.txt がフィードにない"},
+      {"rules without attributes", false, true, 0, "fare_attributes.txt がフィードにない"},
+      {"two fares without rules", true, false, 2, "fare_rules.txt がフィードにないので、fare_attributes.txt の 2 種類"},
+      {"one fare without rules: that fare everywhere", true, false, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MiniFeed f;
+    f.stop("S1", "一", "Z1").stop("S2", "二", "Z2").route("R1").trip("R1", "T1", {"S1", "S2"});
+    for (int i = 0; i < c.fares; ++i) f.fare(QStringLiteral("F%1").arg(i), 200 + 10 * i);
+    f.fareTables(c.attributes, c.rules);
+    if (!c.attributes) f.tables.remove("fare_attributes.txt");
+    const Imported im = Import(f);
+    if (c.error.isEmpty()) {
+      ASSERT_TRUE(im.result.ok()) << im.result.error.toStdString();
+      EXPECT_EQ(im.result.records[1].Fare[1], 200);
+    } else {
+      EXPECT_TRUE(im.result.error.startsWith(c.error)) << im.result.error.toStdString();
+    }
+  }
+}
+
+TEST(GtfsImport, PoleSuffixesAreDroppedFromNamesAndReadings) {
+  struct Case {
+    QString name, reading;
+    QString shown, spoken;
+  };
+  const Case cases[] = {
+      {"南幸町二丁目１番のりば", "みなみさいわいちょうにちょうめ１ばんのりば", "南幸町二丁目", "みなみさいわいちょうにちょうめ"},
+      {"市民病院3番乗り場", "", "市民病院", ""},
+      {"駅前Aのりば", "えきまえAのりば", "駅前", "えきまえ"},
+      {"のりば", "", "のりば", ""},                   // nothing would be left
+      {"中央通り", "ちゅうおうどおり", "中央通り", "ちゅうおうどおり"},
+      {"本町二丁目 ２番のりば", "", "本町二丁目", ""},
+  };
+  MiniFeed f;
+  QStringList ids;
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    const QString id = QStringLiteral("S%1").arg(i);
+    f.stop(id, cases[i].name, "Z");
+    if (!cases[i].reading.isEmpty()) f.reading(id, cases[i].reading);
+    ids << id;
+  }
+  f.route("R1").trip("R1", "T1", ids).fare("F1", 200).rule("F1", "R1", "Z", "Z");
+  const Imported im = Import(f);
+  ASSERT_TRUE(im.result.ok()) << im.result.error.toStdString();
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    SCOPED_TRACE(cases[i].name.toStdString());
+    EXPECT_EQ(im.result.records[size_t(i)].Chimei, cases[i].shown);
+    EXPECT_EQ(im.result.readings[i], cases[i].spoken);
   }
 }
