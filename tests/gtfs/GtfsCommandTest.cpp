@@ -51,7 +51,7 @@ TEST(GtfsCommand, ImportWritesBothFilesAndSaysWhat) {
   QTemporaryDir tmp;
   const QString feed = SampleZip(tmp);
   const QString out = tmp.filePath(QStringLiteral("out"));
-  const CommandRun r = Command({feed, "--trip", kTrip, "--route-no", "0057", "--stops=2-21", "--out", out, "--strict"});
+  const CommandRun r = Command({feed, "--trip", kTrip, "--route-no", "0057", "--stops=2-21", "--out", out, "--strict", "--mkdir"});
   ASSERT_EQ(r.status, 0) << r.err.join('\n').toStdString();
   const QString said = r.out.join('\n');
   EXPECT_TRUE(said.contains("停留所 2～21 番目の 20 停留所")) << said.toStdString();
