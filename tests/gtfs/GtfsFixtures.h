@@ -98,6 +98,43 @@ struct MiniFeed {
                          noPickupAt.contains(i) ? "1" : "0", "0"};
     return *this;
   }
+  // A trip with its times: one a stop, "07:05:00" or arrival and departure "07:03:00-07:05:00".
+  MiniFeed& timedTrip(const QString& routeId, const QString& tripId, const QString& service, const QStringList& stops,
+                      const QStringList& times, const QString& headsign = QStringLiteral("駅前")) {
+    tables[QStringLiteral("trips.txt")].rows << QStringList{routeId, service, tripId, headsign, "0"};
+    for (int i = 0; i < stops.size(); ++i) {
+      const QString t = times.value(i);
+      const QString arrival = t.section(QLatin1Char('-'), 0, 0), departure = t.section(QLatin1Char('-'), -1);
+      tables[QStringLiteral("stop_times.txt")].rows
+          << QStringList{tripId, arrival, departure, stops[i], QString::number(i + 1), "0", "0"};
+    }
+    return *this;
+  }
+  // days: Monday to Sunday as seven 0/1 ("1111100"); dates as GTFS writes them ("20250401").
+  MiniFeed& calendar(const QString& service, const QString& days, const QString& start, const QString& end) {
+    Table& t = tables[QStringLiteral("calendar.txt")];
+    if (t.header.isEmpty())
+      t.header = QStringList{"service_id", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday",
+                             "sunday", "start_date", "end_date"};
+    QStringList row{service};
+    for (const QChar c : days) row << QString(c);
+    row << start << end;
+    t.rows << row;
+    return *this;
+  }
+  MiniFeed& calendarDate(const QString& service, const QString& date, int exceptionType) {
+    Table& t = tables[QStringLiteral("calendar_dates.txt")];
+    if (t.header.isEmpty()) t.header = QStringList{"service_id", "date", "exception_type"};
+    t.rows << QStringList{service, date, QString::number(exceptionType)};
+    return *this;
+  }
+  MiniFeed& feedInfo(const QString& version, const QString& start, const QString& end) {
+    tables[QStringLiteral("feed_info.txt")] = {{"feed_publisher_name", "feed_publisher_url", "feed_lang",
+                                                "feed_start_date", "feed_end_date", "feed_version"},
+                                               {{"テスト交通", "http://example.jp/", "ja", start, end, version}}};
+    return *this;
+  }
+
   MiniFeed& fare(const QString& id, int price, int payment = 0) {
     fareTables(true, false);
     tables[QStringLiteral("fare_attributes.txt")].rows
