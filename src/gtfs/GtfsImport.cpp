@@ -469,7 +469,8 @@ QByteArray TimetableCsv(const Feed& feed, const ImportResult& r) {
     return (da == kNoTime ? INT32_MAX : da) < (db == kNoTime ? INT32_MAX : db);
   });
   QStringList heading{QStringLiteral("trip_id"), QStringLiteral("service_id"), QStringLiteral("headsign")};
-  for (const int stop : r.stops) heading << csvField(StopDisplayName(feed, stop));
+  // The names as the route's records hold them, so the table can be checked against the route.
+  for (const RouteStop& rec : r.records) heading << csvField(rec.Chimei);
   QString out = heading.join(QLatin1Char(',')) + QLatin1Char('\n');
   for (const int t : trips) {
     const Trip& trip = feed.trips[size_t(t)];

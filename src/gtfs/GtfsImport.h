@@ -155,9 +155,10 @@ int32_t FirstDeparture(const Trip& trip);
 std::vector<int> PatternTrips(const Feed& feed, int trip);
 
 // The timetable of the imported trip's pattern over the imported stops, as N.times.csv holds
-// it: UTF-8, a heading row (trip_id, service_id, headsign, then each stop's name) and one row a
-// trip, earliest first, with the departure time at each stop ("07:10:00"), "arrival-departure"
-// ("07:08:00-07:10:00") where the two differ, empty where the feed gives no time.
+// it: UTF-8, a heading row (trip_id, service_id, headsign, then each record's name as the fare
+// data holds it) and one row a trip, earliest first, with the departure time at each stop
+// ("07:10:00"), "arrival-departure" ("07:08:00-07:10:00") where the two differ, empty where the
+// feed gives no time.
 QByteArray TimetableCsv(const Feed& feed, const ImportResult& result);
 
 // Why a feed cannot price a route at all (a fare table missing), empty when it can.

@@ -197,7 +197,8 @@ TEST(GtfsCommand, RefusesToReplaceARouteOrMakeAFolderUnlessTold) {
 
 TEST(GtfsCommand, ImportWritesTheTimetableAndWhereTheRouteCameFrom) {
   MiniFeed f;
-  f.route("R1").stop("S1", "一", "Z").stop("S2", "二", "Z").stop("S3", "三", "Z").fare("F1", 200).rule("F1", "R1", "Z", "Z");
+  // The heading names the stops as the fare data does, a character Shift-JIS lacks replaced.
+  f.route("R1").stop("S1", "一", "Z").stop("S2", "𠮷田", "Z").stop("S3", "三", "Z").fare("F1", 200).rule("F1", "R1", "Z", "Z");
   f.feedInfo("2025.04", "20250401", "20990331");
   // Listed late first; one runs past midnight and waits at a stop.
   f.timedTrip("R1", "T2", "平日", {"S1", "S2", "S3"}, {"24:50:00", "24:58:00-25:01:00", "25:10:00"}, "東町");
@@ -210,7 +211,7 @@ TEST(GtfsCommand, ImportWritesTheTimetableAndWhereTheRouteCameFrom) {
   ASSERT_EQ(r.status, 0) << r.err.join('\n').toStdString();
 
   EXPECT_EQ(QString::fromUtf8(ReadAll(tmp.filePath("31.times.csv"))),
-            QStringLiteral("trip_id,service_id,headsign,一,二,三\n"
+            QStringLiteral("trip_id,service_id,headsign,一,〓田,三\n"
                            "T1,土日,\"東町, 北口経由\",07:00:00,07:05:00,07:12:00\n"
                            "T2,平日,東町,24:50:00,24:58:00-25:01:00,25:10:00\n"));
   const QString source = QString::fromUtf8(ReadAll(tmp.filePath("31.source.txt")));
@@ -223,7 +224,7 @@ TEST(GtfsCommand, ImportWritesTheTimetableAndWhereTheRouteCameFrom) {
   const sound::TapeFileResult tape = sound::ReadTapeFile(tmp.filePath("31Tp.csv"));
   ASSERT_TRUE(tape.ok);
   EXPECT_EQ(tape.entries.value(0).Text, QStringLiteral("ご乗車ありがとうございます。この バスは、東町行きです。"));
-  EXPECT_EQ(tape.entries.value(1).Text, QStringLiteral("次は、二です。"));
+  EXPECT_EQ(tape.entries.value(2).Text, QStringLiteral("次は、終点、三です。"));
 }
 
 TEST(GtfsCommand, AllImportsEveryPatternAndKeepsItsNumberAcrossRuns) {
