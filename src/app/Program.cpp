@@ -8,6 +8,7 @@
 #include "input/KeyRouter.h"
 #include "console/frmCtl.h"
 #include "controls/DegitFace.h"
+#include "ride/Ride.h"
 #include "panel/Form1.h"
 #include "panel/mdlK31_000.h"
 #include "plugin/SeirikenPage.h"
@@ -23,6 +24,7 @@
 #include "sound/mdlSndAPI.h"
 #include "support/ApiLib.h"
 #include "support/ButtonAccessible.h"
+#include "support/Clock.h"
 #include "support/Fonts.h"
 #include "support/KVP4Res.h"
 #include "support/MessageBoxes.h"
@@ -35,7 +37,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-Program::Program() {
+Program::Program(Clock* clock) {
   Fonts::InstallSubstitutions();
   // The platform's windows behind the core's services.
   ApiLib::InstallWidgetMessageBoxes();
@@ -44,13 +46,21 @@ Program::Program() {
   // Before any window: a screen reader's press or toggle of a button is its click.
   ButtonAccessible::Install();
 
+  if (!clock) {
+    ownClock_ = std::make_unique<RealClock>();
+    clock = ownClock_.get();
+  }
+  clock_ = clock;
+  ride_ = std::make_unique<Ride>(Live(), *clock_);
+  ride_->setSoundPlayer(&mdlSndAPI::SndPlay);
   panel_ = std::make_unique<Form1>();
   options_ = std::make_unique<frmOption>();
-  console_ = std::make_unique<frmCtl>();
+  console_ = std::make_unique<frmCtl>(*ride_);
   display_ = std::make_unique<BoardDisplay>(*panel_, *console_);
 
   wireOptions();
   wireTape();
+  wireRideToPanel();
   wireConsoleToPanel();
   wireKeys();
 }
@@ -63,34 +73,48 @@ Program::~Program() {
   console_.reset();
   options_.reset();
   panel_.reset();
+  ride_.reset();
 }
 
 // ---- wiring ---------------------------------------------------------------------------------
 
-void Program::wireConsoleToPanel() {
+void Program::wireRideToPanel() {
   Form1* panel = panel_.get();
-  frmCtl* console = console_.get();
-  connect(console, &frmCtl::chimeiRequested, panel, &Form1::showChimei);
-  connect(console, &frmCtl::lampTestRequested, panel, &Form1::lampTest);
-  connect(console, &frmCtl::zerosRequested, panel, &Form1::showZeros);
-  connect(console, &frmCtl::cellsRequested, panel,
+  Ride* ride = ride_.get();
+  connect(ride, &Ride::stripChanged, panel, &Form1::showChimei);
+  connect(ride, &Ride::lampTestStarted, panel, &Form1::lampTest);
+  connect(ride, &Ride::zerosShown, panel, &Form1::showZeros);
+  connect(ride, &Ride::cellsChanged, panel,
           [panel](const std::vector<DispDataPlan::CellWrite>& writes) {
             for (const DispDataPlan::CellWrite& w : writes) panel->showCell(w.cell, w.value);
           });
-  connect(console, &frmCtl::displayClearChanged, panel, &Form1::setDisplayCleared);
+  connect(ride, &Ride::displayClearChanged, panel, &Form1::setDisplayCleared);
+  connect(ride, &Ride::builtinFaceRequested, panel, &Form1::showBuiltinFace);
+  connect(ride, &Ride::pictureFaceRequested, panel, &Form1::showPictureFace);
+  connect(ride, &Ride::labelColorChanged, panel, &Form1::setLabelColor);
+}
+
+void Program::wireConsoleToPanel() {
+  Form1* panel = panel_.get();
+  frmCtl* console = console_.get();
   connect(console, &frmCtl::scrollChanged, panel, &Form1::setScroll);
-  connect(console, &frmCtl::builtinFaceRequested, panel, &Form1::showBuiltinFace);
-  connect(console, &frmCtl::pictureFaceRequested, panel, &Form1::showPictureFace);
-  connect(console, &frmCtl::labelColorRequested, panel, &Form1::setLabelColor);
   connect(console, &frmCtl::panelCaptionRequested, panel, &QWidget::setWindowTitle);
-  connect(console, &frmCtl::panelEnabledRequested, panel, &QWidget::setEnabled);
+  connect(console, &frmCtl::panelEnabledRequested, this, [this](bool enabled) {
+    panel_->setEnabled(enabled);
+    if (enabled) ride_->release();
+    else ride_->hold(QStringLiteral("ほかの画面を開いています"));
+  });
   connect(console, &frmCtl::optionsRequested, this, &Program::ShowOptions);
   connect(console, &frmCtl::importRequested, this, &Program::ShowImport);
   connect(console, &frmCtl::quitConfirmed, this, &Program::Shutdown);
   // Closing the panel asks the console's quit question: the board is one program.
   connect(panel, &Form1::closeRequested, console, &QWidget::close);
   // While a cell's own dialog is open the console waits.
-  connect(panel, &Form1::cellDialogOpen, console, [console](bool open) { console->setEnabled(!open); });
+  connect(panel, &Form1::cellDialogOpen, console, [this, console](bool open) {
+    console->setEnabled(!open);
+    if (open) ride_->hold(QStringLiteral("表示桁の設定を開いています"));
+    else ride_->release();
+  });
 }
 
 void Program::wireOptions() {
@@ -109,16 +133,28 @@ void Program::wireOptions() {
   connect(page, &SeirikenPage::corpsAdded, console, &frmCtl::AddCorps);
   connect(page, &SeirikenPage::previewSizeChanged, console, &frmCtl::SetSeirikenPrevSize);
 
-  connect(options, &frmOption::backlightRequested, console,
-          [console] { console->Option4_Click(console->selectedBacklight()); });
+  connect(options, &frmOption::backlightRequested, this, [this] { ride_->reapplyBacklight(); });
   connect(options, &frmOption::applied, this, &Program::SetProp);
 }
 
 void Program::wireTape() {
-  frmCtl* console = console_.get();
-  console->installTapeFrame(new TapePanel);
-  // A linked announcement steps the data as the step buttons do.
-  mdlM_Tape::setStepHandler([console](int direction) { console->StepStop(direction); });
+  console_->installTapeFrame(new TapePanel);
+  Ride* ride = ride_.get();
+  // A linked announcement steps the data as the step buttons do, under the same rules.
+  mdlM_Tape::setStepHandler([ride](int direction) {
+    if (direction == 0) ride->stepBack();
+    else ride->stepForward();
+  });
+  RideTape tape;
+  tape.load = [](const QString& routeFileName) {
+    mdlM_Tape::LoadTape(DataIo::FolderPrefix(Live().dataDir.TapeDataDir), routeFileName);
+  };
+  tape.next = &mdlM_Tape::cmdTapeNext_Click;
+  tape.back = &mdlM_Tape::cmdTapeBack_Click;
+  tape.stop = &mdlM_Tape::TapeStop;
+  tape.usable = [] { return mdlM_Tape::Frame().enabled && mdlM_Tape::Frame().buttonsEnabled; };
+  tape.setEnabled = &mdlM_Tape::SetFrameEnabled;
+  ride->setTape(std::move(tape));
 }
 
 void Program::wireKeys() {
@@ -131,7 +167,7 @@ void Program::wireKeys() {
   keys_->addWindow(panel_.get());
   keys_->addWindow(console);
   // The lamp test holds the board against keys as against clicks.
-  keys_->setBusy([console] { return console->settingRoute(); });
+  keys_->setBusy([this] { return ride_->settingRoute(); });
   keys_->setHandler([console](KeyAction action) { console->DoKeyAction(action); });
   console->ShowKeys(loaded.map);
   connect(console, &frmCtl::keysRequested, this, &Program::ShowKeys);
@@ -166,6 +202,7 @@ void Program::Start() {
   options_->LoadHidden();
   console.show();
   console.raise();
+  mdlM_Tape::InitVoice();
   panel.move(0, 0);
   const QRect screen = QGuiApplication::primaryScreen()
                            ? QGuiApplication::primaryScreen()->geometry()
@@ -282,41 +319,52 @@ void Program::SetProp() {
   look.stripFontMode = s.chimei.ChimeiFontMode;
   look.stripBold = s.chimei.ChimeiFontBold == 1;
   panel_->applyLook(look);
-  console_->Option4_Click(backlight);
+  ride_->reapplyBacklight();
 }
 
 // ---- the console's requests -----------------------------------------------------------------
 
-QString Program::currentChimei() const {
-  const int r = DataIo::Route().CurrentIndex + 1;
-  return DataIo::RouteTable::InRange(r) ? DataIo::Route().table(r).Chimei : QString();
-}
+QString Program::currentChimei() const { return ride_->currentChimei(); }
 
 void Program::ShowOptions() {
+  // The lamp test holds the board against every click, this one too.
+  if (ride_->settingRoute()) return;
+  ride_->hold(QStringLiteral("設定画面を開いています"));
   panel_->setEnabled(false);
   console_->setEnabled(false);
   options_->exec();
   panel_->setEnabled(true);
   console_->setEnabled(true);
+  ride_->release();
   // The strip redraws with whatever the dialog changed; while the display is cleared it stays
   // empty, and turning the display back on shows the stop again.
   panel_->showChimei(QString());
   if (!console_->displayCleared()) panel_->showChimei(currentChimei());
   // A plug-in just chosen (or its settings) shows on the ticket of the current stop at once.
-  console_->RedrawSeirikenPreview();
+  ride_->redrawTicket();
 }
 
 void Program::ShowImport() {
+  if (ride_->settingRoute()) return;
+  ride_->hold(QStringLiteral("GTFS-JPの取り込みを開いています"));
   GtfsImportDialog dialog(console_.get());
   dialog.exec();
+  ride_->release();
   if (!dialog.routeToSet().isEmpty()) SetRouteFromKeypad(dialog.routeToSet());
 }
 
 void Program::SetRouteFromKeypad(const QString& routeNo) {
-  frmCtl& c = *console_;
-  c.CommandButton1_Click(10);  // 系統
-  for (QChar d : routeNo) c.CommandButton1_Click(d.digitValue());
-  c.CommandButton1_Click(11);  // 区間
-  c.CommandButton1_Click(1);
-  c.LoadRoute(1);              // リセット
+  // Keyed in as the operator would, under the same rules: with the display cleared the board
+  // takes no route, and the operator is told why instead of the board lighting up.
+  Ride& r = *ride_;
+  if (const RideAnswer can = r.can(RideCommand::SetRoute); !can) {
+    ApiLib::MsgBox(QStringLiteral("系統 %1 を設定できません（%2）。").arg(routeNo, can.why),
+                   ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Exclamation, QString(), console_.get());
+    return;
+  }
+  r.pressKey(Journey::kKeyRoute);
+  for (QChar d : routeNo) r.pressKey(d.digitValue());
+  r.pressKey(Journey::kKeySection);
+  r.pressKey(1);
+  r.setRoute();  // リセット; a route that would not load says so itself
 }

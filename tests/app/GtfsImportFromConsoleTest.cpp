@@ -39,7 +39,10 @@ TEST(GtfsImportFromConsole, RightClickImportsAndSetsTheRoute) {
   mdlM_Tape::setVoiceFactory([] { return std::make_unique<QuietVoice>(); });
   const QString zip = gtfstest::SampleZip(tmp);
   {
-    Program program;
+    testsupport::LampTestClock rideClock;
+    Program program(&rideClock.clock);
+    rideClock.waits = &stubs.waits.waits;
+    rideClock.follow(program.ride());
     program.Start();
     frmCtl& console = program.console();
 
@@ -84,9 +87,9 @@ TEST(GtfsImportFromConsole, RightClickImportsAndSetsTheRoute) {
 
     // Set as the operator would key it in: route 00057, section 1, the first stop showing.
     EXPECT_EQ(console.Label2(0)->text(), QStringLiteral("00057"));
-    EXPECT_EQ(DataIo::Route().RouteNo, QStringLiteral("00057"));
-    EXPECT_EQ(DataIo::Route().RecordCount, 21);
-    EXPECT_EQ(DataIo::Route().CurrentIndex, 0);
+    EXPECT_EQ(program.ride().route().RouteNo, QStringLiteral("00057"));
+    EXPECT_EQ(program.ride().route().RecordCount, 21);
+    EXPECT_EQ(program.ride().route().CurrentIndex, 0);
     EXPECT_EQ(program.panel().ChimeiCtl()->currentName(), QStringLiteral("川崎駅西口"));
     EXPECT_EQ(mdlM_Tape::TapeCount(), 21);
     EXPECT_TRUE(stubs.waits.waits.contains(3000)) << "the lamp test of a route setting";

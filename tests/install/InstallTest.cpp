@@ -243,7 +243,8 @@ protected:
     Live() = savedLive_;
   }
   void start() {
-    program_ = std::make_unique<Program>();
+    program_ = std::make_unique<Program>(&rideClock.clock);
+    rideClock.follow(program_->ride());
     program_->Start();
   }
   void setRoute12() {
@@ -266,6 +267,7 @@ protected:
 
   testsupport::Stubs stubs_;
   QTemporaryDir config_, home_;
+  testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program_;
   QString savedProgram_, savedFolder_;
   SettingsRecord savedLive_;
@@ -276,7 +278,7 @@ TEST_F(InstalledBoard, Route12SetsAndShowsItsFaresAtTheFirstStart) {
   ASSERT_TRUE(QFileInfo::exists(settingsFile()));
   setRoute12();
   EXPECT_TRUE(stubs_.boxes.shown.isEmpty()) << stubs_.boxes.shown.first().text.toStdString();
-  EXPECT_EQ(DataIo::Route().RecordCount, 11);
+  EXPECT_EQ(program_->ride().route().RecordCount, 11);
   EXPECT_EQ(program_->panel().Degit(1)->shownText().trimmed(), QStringLiteral("170"));
   EXPECT_EQ(program_->panel().ChimeiCtl()->currentName(), QStringLiteral("駅前"));
   // Whoever runs it, an installation's bin/ never takes the settings.

@@ -129,10 +129,10 @@ protected:
   FareDir tapes;
   SettingsRecord savedLive = Live();
   SettingsRecord savedIni = IniRecord();
+  testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program;
 
   void SetUp() override {
-    DataIo::Route() = DataIo::RouteData{};
     // Good routes of several lengths, and the broken files an operator's folder may hold.
     fares.write(QStringLiteral("12.hy3"), readSample("12.hy3"));
     fares.writeStops(QStringLiteral("5"), 5);
@@ -150,7 +150,8 @@ protected:
     QObject::connect(&dialogDriver, &QTimer::timeout, [this] { driveDialog(); });
     mdlM_Tape::Reset();
     mdlM_Tape::setVoiceFactory([] { return std::make_unique<QuietVoice>(); });
-    program = std::make_unique<Program>();
+    program = std::make_unique<Program>(&rideClock.clock);
+    rideClock.follow(program->ride());
     program->Start();
     SettingsRecord& live = Live();
     live.dataDir.FareDataDir = fares.path();
@@ -171,7 +172,6 @@ protected:
     mdlM_Tape::setVoiceFactory({});
     Live() = savedLive;
     IniRecord() = savedIni;
-    DataIo::Route() = DataIo::RouteData{};
   }
 
   frmCtl& ctl() { return program->console(); }
@@ -319,7 +319,7 @@ TEST_F(OperatorSoak, RandomActionsKeepTheBoardConsistent) {
     const std::string where = std::string("action ") + std::to_string(a) + " (" + what + "), seed " + std::to_string(seed);
     ASSERT_FALSE(stuck) << "a modal wait ran past 5 s at " << where;
 
-    const DataIo::RouteData& r = DataIo::Route();
+    const DataIo::RouteData& r = program->ride().route();
     ASSERT_GE(r.RecordCount, 0) << where;
     ASSERT_LE(r.RecordCount, DataIo::kTableRecords) << where;
     if (r.loaded()) {
