@@ -302,6 +302,10 @@ void GtfsImportDialog::finishRead() {
   const bool ok = pending_.feed != nullptr;
   if (ok) {
     feed_ = std::move(pending_.feed);
+    // A feed past its last day may no longer hold the trips that run.
+    const QDate end = feed_->EndDate();
+    if (end.isValid() && end < QDate::currentDate())
+      feedLabel_->setText(QStringLiteral("%1  (注意: 有効期限 %2 を過ぎています)").arg(feedPath_, end.toString(Qt::ISODate)));
     fillRoutes();
   } else {
     summary_->setPlainText(pending_.message());

@@ -237,6 +237,8 @@ TEST_F(ImportDialog, ProblemsAndLimitsShowInTheSummary) {
 
 TEST_F(ImportDialog, PatternsShowWhereTheyAreBoundAndWhenTheyRun) {
   open(QStringLiteral(K31_SOURCE_DIR "/data/gtfs/mlit-sample"));
+  EXPECT_TRUE(find<QLabel>("feedLabel")->text().endsWith(QStringLiteral("(注意: 有効期限 2017-04-30 を過ぎています)")))
+      << find<QLabel>("feedLabel")->text().toStdString();
   QTreeWidget* tree = find<QTreeWidget>("routes");
   QTreeWidgetItem* item = tree->topLevelItem(1)->child(0);
   const QString tip = item->toolTip(0);
