@@ -46,13 +46,17 @@ Program::Program(Clock* clock) {
   // Before any window: a screen reader's press or toggle of a button is its click.
   ButtonAccessible::Install();
 
+  sounds_ = std::make_unique<SoundChannels>();
+  tape_ = std::make_unique<Tape>(*sounds_);
   if (!clock) {
     ownClock_ = std::make_unique<RealClock>();
     clock = ownClock_.get();
   }
   clock_ = clock;
   ride_ = std::make_unique<Ride>(Live(), *clock_);
-  ride_->setSoundPlayer(&mdlSndAPI::SndPlay);
+  SoundChannels* sounds = sounds_.get();
+  ride_->setSoundPlayer([sounds](const QString& path, const QString& channel, bool wait,
+                                 int pauseMs) { sounds->SndPlay(path, channel, wait, pauseMs); });
   panel_ = std::make_unique<Form1>();
   options_ = std::make_unique<frmOption>();
   console_ = std::make_unique<frmCtl>(*ride_);
@@ -68,7 +72,6 @@ Program::Program(Clock* clock) {
 Program::~Program() {
   if (qApp) qApp->removeEventFilter(keys_.get());
   keys_.reset();
-  mdlM_Tape::setStepHandler({});
   display_.reset();
   console_.reset();
   options_.reset();
@@ -138,23 +141,24 @@ void Program::wireOptions() {
 }
 
 void Program::wireTape() {
-  console_->installTapeFrame(new TapePanel);
+  console_->installTapeFrame(new TapePanel(*tape_));
   Ride* ride = ride_.get();
+  Tape* tape = tape_.get();
   // A linked announcement steps the data as the step buttons do, under the same rules.
-  mdlM_Tape::setStepHandler([ride](int direction) {
+  connect(tape, &Tape::stepRequested, ride, [ride](int direction) {
     if (direction == 0) ride->stepBack();
     else ride->stepForward();
   });
-  RideTape tape;
-  tape.load = [](const QString& routeFileName) {
-    mdlM_Tape::LoadTape(DataIo::FolderPrefix(Live().dataDir.TapeDataDir), routeFileName);
+  RideTape link;
+  link.load = [tape](const QString& routeFileName) {
+    tape->LoadTape(DataIo::FolderPrefix(Live().dataDir.TapeDataDir), routeFileName);
   };
-  tape.next = &mdlM_Tape::cmdTapeNext_Click;
-  tape.back = &mdlM_Tape::cmdTapeBack_Click;
-  tape.stop = &mdlM_Tape::TapeStop;
-  tape.usable = [] { return mdlM_Tape::Frame().enabled && mdlM_Tape::Frame().buttonsEnabled; };
-  tape.setEnabled = &mdlM_Tape::SetFrameEnabled;
-  ride->setTape(std::move(tape));
+  link.next = [tape] { tape->cmdTapeNext_Click(); };
+  link.back = [tape] { tape->cmdTapeBack_Click(); };
+  link.stop = [tape] { tape->TapeStop(); };
+  link.usable = [tape] { return tape->Frame().enabled && tape->Frame().buttonsEnabled; };
+  link.setEnabled = [tape](bool on) { tape->SetFrameEnabled(on); };
+  ride->setTape(std::move(link));
 }
 
 void Program::wireKeys() {
@@ -202,7 +206,7 @@ void Program::Start() {
   options_->LoadHidden();
   console.show();
   console.raise();
-  mdlM_Tape::InitVoice();
+  tape_->InitVoice();
   panel.move(0, 0);
   const QRect screen = QGuiApplication::primaryScreen()
                            ? QGuiApplication::primaryScreen()->geometry()
@@ -248,8 +252,8 @@ void Program::Shutdown() {
   shutDown_ = true;
   panel_->showChimei(QString());
   panel_->DeleteRgn();
-  mdlSndAPI::SndCloseAll();
-  mdlM_Tape::ReleaseVoice();
+  sounds_->SndCloseAll();
+  tape_->ReleaseVoice();
   SaveIni();
   QString problem;
   if (!display_->Current().Save(&problem))
@@ -305,7 +309,7 @@ void Program::collect(SettingsRecord& r) {
 
 void Program::SetProp() {
   const SettingsRecord& s = Live();
-  const int backlight = std::clamp(console_->selectedBacklight(), 0, 2);
+  const int backlight = std::clamp(ride_->backlight(), 0, 2);
   PanelLook look;
   look.labelsVisible = s.panel.UseSeiriNumAuto != 0;
   look.labelMode = s.panel.SeiriNumMode;
@@ -339,7 +343,7 @@ void Program::ShowOptions() {
   // The strip redraws with whatever the dialog changed; while the display is cleared it stays
   // empty, and turning the display back on shows the stop again.
   panel_->showChimei(QString());
-  if (!console_->displayCleared()) panel_->showChimei(currentChimei());
+  if (!ride_->displayCleared()) panel_->showChimei(currentChimei());
   // A plug-in just chosen (or its settings) shows on the ticket of the current stop at once.
   ride_->redrawTicket();
 }

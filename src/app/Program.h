@@ -19,6 +19,8 @@ class KeyRouter;
 class frmCtl;
 class frmOption;
 class SeirikenPage;
+class SoundChannels;
+class Tape;
 struct SettingsRecord;
 
 class Program : public QObject, private mdlIniIo::IniWindows {
@@ -61,6 +63,8 @@ public:
   frmOption& options() { return *options_; }
   SeirikenPage& seirikenPage() { return *seirikenPage_; }
   KeyRouter& keys() { return *keys_; }
+  Tape& tape() { return *tape_; }
+  SoundChannels& sounds() { return *sounds_; }
 
 private:
   // mdlIniIo::IniWindows: the order in which a record's values reach the windows and return.
@@ -88,6 +92,9 @@ private:
   void SetRouteFromKeypad(const QString& routeNo);
   QString currentChimei() const;
 
+  // Before the windows and gone after them: the console, the tape frame and the ride use both.
+  std::unique_ptr<SoundChannels> sounds_;
+  std::unique_ptr<Tape> tape_;
   std::unique_ptr<Clock> ownClock_;
   Clock* clock_ = nullptr;
   std::unique_ptr<Ride> ride_;

@@ -43,18 +43,15 @@ struct BoardTest : ::testing::Test {
 
   void SetUp() override {
     QuietVoice::spoken.clear();
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory([] { return std::make_unique<QuietVoice>(); });
     Live().dataDir.FareDataDir = kSample;
     Live().dataDir.TapeDataDir = kSample;
     program = std::make_unique<Program>(&rideClock.clock);
+    program->tape().setVoiceFactory([] { return std::make_unique<QuietVoice>(); });
     rideClock.follow(program->ride());
     program->Start();
   }
   void TearDown() override {
     program.reset();
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory({});
     Live() = saved;
   }
   frmCtl& ctl() { return program->console(); }

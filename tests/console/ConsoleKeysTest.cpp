@@ -86,8 +86,6 @@ protected:
   void SetUp() override {
     QFile::remove(KeyFilePath());
     ApiLib::setWaiter(&lamp);
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory([this] { return std::make_unique<FakeVoice>(&spoken); });
     dir.write(QStringLiteral("12.hy3"), sampleRoute());
     dir.write(QStringLiteral("12tp.csv"),
               ApiLib::ToSjis(QStringLiteral("\"ご乗車ありがとうございます。\",0,0\r\n"
@@ -96,6 +94,7 @@ protected:
   }
   void start() {
     program = std::make_unique<Program>(&rideClock.clock);
+    program->tape().setVoiceFactory([this] { return std::make_unique<FakeVoice>(&spoken); });
     rideClock.waits = &lamp.waits;
     rideClock.during = [this] { if (lamp.onWait) lamp.onWait(); };
     rideClock.follow(program->ride());
@@ -117,8 +116,6 @@ protected:
   }
   void TearDown() override {
     program.reset();
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory({});
     Live() = savedLive;
     IniRecord().ctl = savedCtl;
     QFile::remove(KeyFilePath());
@@ -332,6 +329,24 @@ TEST_F(ConsoleKeys, TheOtherKeysDoWhatTheirControlsDoAndNothingWhereTheyAreOff) 
   find<QPushButton>(QStringLiteral("Check4"))->click();
   press({Qt::Key_C, Qt::ControlModifier});
   EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
+}
+
+TEST_F(ConsoleKeys, StepsAlreadyQueuedEachShowTheCellsUnderTheirOwnName) {
+  // Key repeat, a bouncing foot switch or a busy machine: the second "データ送り" is waiting in
+  // the queue while the first one draws. The board must end on one stop, cells and name alike.
+  typeRoute();
+  ASSERT_EQ(strip(), QStringLiteral("駅前"));
+  QWindow* to = active()->windowHandle();
+  for (int i = 0; i < 2; ++i) {
+    QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier));
+    QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier));
+  }
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(program->ride().position(), 3);
+  EXPECT_EQ(strip(), QStringLiteral("中央通り"));
+  EXPECT_EQ(cell(1), QStringLiteral("220"));
+  EXPECT_EQ(cell(3), QStringLiteral("170"));
 }
 
 TEST_F(ConsoleKeys, KeysDuringTheLampTestChangeNothing) {

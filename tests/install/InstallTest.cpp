@@ -230,13 +230,9 @@ protected:
     ApiLib::SetProgramPath(path(QStringLiteral("bin/K31_000")));
     mdlIniIo::SetConfigDir(config_.path());
     ASSERT_TRUE(QDir::setCurrent(home_.path()));
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory([] { return std::make_unique<Quiet>(); });
   }
   void TearDown() override {
     program_.reset();
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory({});
     mdlIniIo::SetConfigDir(QString());
     ApiLib::SetProgramPath(savedProgram_);
     QDir::setCurrent(savedFolder_);
@@ -244,6 +240,7 @@ protected:
   }
   void start() {
     program_ = std::make_unique<Program>(&rideClock.clock);
+    program_->tape().setVoiceFactory([] { return std::make_unique<Quiet>(); });
     rideClock.follow(program_->ride());
     program_->Start();
   }
