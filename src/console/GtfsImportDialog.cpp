@@ -355,7 +355,13 @@ void GtfsImportDialog::fillRoutes() {
                        .arg(QString::number(++number), QString::number(p.stops.size()),
                             gtfs::StopDisplayName(*feed_, p.stops.front()), gtfs::StopDisplayName(*feed_, p.stops.back()),
                             QString::number(p.tripCount));
-    if (!headsigns.isEmpty()) text += QStringLiteral("  %1行き").arg(headsigns.join(QStringLiteral("・")));
+    if (!headsigns.isEmpty()) {
+      QStringList names;
+      for (const int32_t stop : p.stops) names << gtfs::StopDisplayName(*feed_, stop);
+      QStringList bound;
+      for (const QString& h : headsigns) bound << gtfs::BoundFor(h, names);
+      text += QStringLiteral("  %1行き").arg(bound.join(QStringLiteral("・")));
+    }
     if (!parting[i].isEmpty()) text += QStringLiteral("  (%1 経由)").arg(parting[i].join(QStringLiteral("・")));
     auto* item = new QTreeWidgetItem(routeItem, {text});
     item->setData(0, Qt::UserRole, int(i));

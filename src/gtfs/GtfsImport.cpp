@@ -203,6 +203,14 @@ QString GreetingText(const QString& destination) {
   return QStringLiteral("ご乗車ありがとうございます。この バスは、%1行きです。").arg(destination);
 }
 
+QString BoundFor(const QString& headsign, const QStringList& stopNames) {
+  if (headsign.endsWith(QStringLiteral("行き")) && headsign.size() > 2) return headsign.chopped(2).trimmed();
+  // A bare 行 ends names too (銀行, 急行): only where what is left is a stop of the trip.
+  if (headsign.endsWith(QChar(u'行')) && stopNames.contains(headsign.chopped(1).trimmed()))
+    return headsign.chopped(1).trimmed();
+  return headsign;
+}
+
 QString Headsign(const Feed& feed, int trip) {
   const Trip& t = feed.trips[size_t(trip)];
   const QString own = cleanName(t.headsign);
@@ -402,8 +410,20 @@ ImportResult ImportTrip(const Feed& feed, const ImportRequest& request) {
   auto spokenName = [&](int i) { return r.readings[i].isEmpty() ? r.records[size_t(i)].Chimei : r.readings[i]; };
   QString destination = spokenName(m - 1);
   if (!r.headsign.isEmpty()) {
-    const QString reading = cleanName(feed.Reading(-1, r.headsign));
-    destination = boardText(reading.isEmpty() ? r.headsign : reading, nullptr);
+    // "東町行" is bound for 東町: the greeting says "行き" itself.
+    QStringList names;
+    for (int i = 0; i < m; ++i) names << r.records[size_t(i)].Chimei;
+    const QString bound = BoundFor(r.headsign, names);
+    QString reading = cleanName(feed.Reading(-1, bound));
+    if (reading.isEmpty() && bound != r.headsign) {
+      reading = cleanName(feed.Reading(-1, r.headsign));
+      for (const QString& yuki : {QStringLiteral("ゆき"), QStringLiteral("いき"), QStringLiteral("行き"), QStringLiteral("行")})
+        if (reading.endsWith(yuki) && reading.size() > yuki.size()) {
+          reading.chop(yuki.size());
+          break;
+        }
+    }
+    destination = boardText(reading.isEmpty() ? bound : reading, nullptr);
   }
   for (int i = 0; i < m; ++i) {
     sound::TapeEntry e;

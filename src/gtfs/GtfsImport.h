@@ -145,6 +145,10 @@ QString GreetingText(const QString& destination);
 // the name ends in a pole suffix of a known form; the name itself otherwise.
 QString WithoutPoleSuffix(const QString& name);
 
+// Where a headsign says the bus is bound, without its own "行き" ("東町行き" -> "東町"; "東町行"
+// -> "東町" where 東町 is one of stopNames).
+QString BoundFor(const QString& headsign, const QStringList& stopNames);
+
 // The trip's headsign: trip_headsign, else the stop_headsign at its first stop; empty for none.
 QString Headsign(const Feed& feed, int trip);
 // The seconds the trip leaves its first stop (its arrival there where no departure is given);

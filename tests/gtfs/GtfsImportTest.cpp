@@ -327,6 +327,28 @@ TEST(GtfsImport, TapeAnnouncesEveryStopAndSpeaksTheFeedsReadings) {
     EXPECT_EQ(im.result.tape[i].SoundFlag, 1);
   }
 
+  // A headsign that says "行き" itself is not said twice; a bare 行 goes only after a stop's name.
+  struct Bound {
+    QString headsign, reading, said;
+  };
+  const Bound bounds[] = {
+      {"末吉橋行き", "", "末吉橋"},
+      {"末吉橋行", "すえよしばしゆき", "すえよしばし"},
+      {"末吉橋行", "", "末吉橋"},
+      {"日本銀行", "", "日本銀行"},
+      {"行き", "", "行き"},
+  };
+  for (const Bound& b : bounds) {
+    SCOPED_TRACE(b.headsign.toStdString());
+    MiniFeed g = f;
+    g.tables["trips.txt"].rows[0][3] = b.headsign;
+    if (!b.reading.isEmpty())
+      g.tables["translations.txt"].rows << QStringList{"trips", "trip_headsign", "ja-Hrkt", b.reading, "", "", b.headsign};
+    const Imported bi = Import(g);
+    ASSERT_TRUE(bi.result.ok()) << bi.result.error.toStdString();
+    EXPECT_EQ(bi.result.tape.front().Text, "ご乗車ありがとうございます。この バスは、" + b.said + "行きです。");
+  }
+
   // GTFS-JP's first layout translates texts, also parts of names (as the sample does).
   const gtfs::ReadResult sample = gtfs::ReadFeedAt(kSample);
   ASSERT_TRUE(sample.feed);
