@@ -114,7 +114,7 @@ uint64_t FareLookup::key(bool routeOwn, int origin, int destination) {
   return (uint64_t(routeOwn) << 62) | (uint64_t(uint32_t(origin + 1)) << 31) | uint64_t(uint32_t(destination + 1));
 }
 
-FareLookup::FareLookup(const Feed& feed, int route) : feed_(feed) {
+FareLookup::FareLookup(const Feed& feed, int route) : feed_(feed), route_(route) {
   const QString agency = route >= 0 ? feed.routes[size_t(route)].agencyId : QString();
   std::vector<const FareRule*> own, shared;
   auto take = [&](const FareRule& r, bool isOwn) {
@@ -249,7 +249,7 @@ QString MissingFareTables(const Feed& feed) {
 
 // ---- the import -----------------------------------------------------------------------------
 
-ImportResult ImportTrip(const Feed& feed, const ImportRequest& request) {
+ImportResult ImportTrip(const Feed& feed, const ImportRequest& request, const FareLookup* fares) {
   ImportResult r;
   r.trip = feed.findTrip(request.tripId);
   if (r.trip < 0) {
@@ -311,7 +311,9 @@ ImportResult ImportTrip(const Feed& feed, const ImportRequest& request) {
   }
   r.headsign = Headsign(feed, r.trip);
 
-  const FareLookup lookup(feed, trip.route);
+  std::optional<FareLookup> own;
+  if (!fares || fares->route() != trip.route || &fares->feed() != &feed) fares = &own.emplace(feed, trip.route);
+  const FareLookup& lookup = *fares;
   r.flat = lookup.flat();
   if (r.flat.flat) {
     if (r.flat.price > INT16_MAX) {

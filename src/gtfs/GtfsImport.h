@@ -66,10 +66,13 @@ public:
   // `prices`: how many prices the pair has.
   std::optional<int64_t> fare(int fromStop, int toStop, int passes, int& prices) const;
   FlatFare flat() const { return flat_; }
+  int route() const { return route_; }
+  const Feed& feed() const { return feed_; }
 
 private:
   static uint64_t key(bool routeOwn, int origin, int destination);
   const Feed& feed_;
+  int route_ = -1;
   std::unordered_map<uint64_t, std::vector<int64_t>> entries_;  // prices, cheapest first
   std::optional<int64_t> everywhere_;
   FlatFare flat_;
@@ -125,7 +128,10 @@ struct ImportResult {
   QString headsign;              // where the trip is bound, as the feed says it
 };
 
-ImportResult ImportTrip(const Feed& feed, const ImportRequest& request);
+// `fares`, where given, is the lookup of the trip's route made once for many of its trips (a
+// large feed's rules take longer to gather than a trip to import); one of another route is
+// not used.
+ImportResult ImportTrip(const Feed& feed, const ImportRequest& request, const FareLookup* fares = nullptr);
 
 // What the import did, line by line, as the command prints it and the dialog shows it.
 QStringList Summary(const Feed& feed, const ImportResult& result);

@@ -11,6 +11,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace GtfsBatch {
@@ -120,6 +121,7 @@ Plan MakePlan(const gtfs::Feed& feed, const std::vector<gtfs::Pattern>& patterns
     highest = std::max(highest, e.number.toInt());
   }
   int place = 0, shownRoute = -1;
+  std::optional<gtfs::FareLookup> fares;  // the route's, for all its patterns (they come together)
   for (size_t i = 0; i < patterns.size(); ++i) {
     const gtfs::Pattern& p = patterns[i];
     place = p.route == shownRoute ? place + 1 : 1;
@@ -147,7 +149,8 @@ Plan MakePlan(const gtfs::Feed& feed, const std::vector<gtfs::Pattern>& patterns
       plan.numbers.push_back({routeId, key, next});
       plan.numbersChanged = true;
     }
-    item.result = gtfs::ImportTrip(feed, {feed.trips[size_t(p.trip)].id, 0, 0, strict});
+    if (!fares || fares->route() != p.route) fares.emplace(feed, p.route);
+    item.result = gtfs::ImportTrip(feed, {feed.trips[size_t(p.trip)].id, 0, 0, strict}, &*fares);
     if (item.result.ok()) plan.existing << GtfsRoute::ExistingRouteFiles(fareDir, tapeDir, item.number);
     plan.items.push_back(std::move(item));
   }
