@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -521,7 +522,10 @@ void GtfsImportDialog::writeAll() {
     ApiLib::MsgBox(numbers.error, ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Critical, QString(), this);
     return;
   }
+  // A large feed's patterns take a moment to import and a little more to write.
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   const GtfsBatch::Plan plan = GtfsBatch::MakePlan(*feed_, patterns_, -1, numbers, fareDir, tapeDir, false);
+  QGuiApplication::restoreOverrideCursor();
   if (!plan.ok()) {
     ApiLib::MsgBox(plan.error, ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Critical, QString(), this);
     return;
@@ -548,8 +552,10 @@ void GtfsImportDialog::writeAll() {
                    ApiLib::MsgIcon::Critical, QString(), this);
     return;
   }
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   const GtfsBatch::Outcome done =
       GtfsBatch::Execute(*feed_, patterns_, plan, mapping, fareDir, tapeDir, {feedPath_, {}});
+  QGuiApplication::restoreOverrideCursor();
   QStringList lines = done.lines;
   lines << QStringLiteral("%1 パターンを書き込みました%2。系統番号の対応表: %3")
                .arg(QString::number(done.written),
