@@ -148,7 +148,7 @@ GtfsImportDialog::GtfsImportDialog(QWidget* parent) : QDialog(parent) {
   split->addWidget(right);
   split->setStretchFactor(0, 2);
   split->setStretchFactor(1, 3);
-  split->setSizes({440, 640});
+  split->setSizes({520, 660});
 
   summary_ = new QPlainTextEdit(this);
   summary_->setObjectName(QStringLiteral("summary"));
@@ -173,7 +173,7 @@ GtfsImportDialog::GtfsImportDialog(QWidget* parent) : QDialog(parent) {
   layout->addWidget(split, 1);
   layout->addWidget(summary_);
   layout->addLayout(bottom);
-  resize(1100, 640);
+  resize(1180, 660);
 
   // What a screen reader says for each control.
   const std::pair<QWidget*, const char*> names[] = {
@@ -352,18 +352,21 @@ void GtfsImportDialog::fillRoutes() {
       routeItem->setExpanded(true);
     }
     const QStringList headsigns = gtfs::Headsigns(*feed_, tripsOf[i]);
-    QString text = QStringLiteral("パターン %1: %2 停留所 %3 → %4、%5 便")
-                       .arg(QString::number(++number), QString::number(p.stops.size()),
-                            gtfs::StopDisplayName(*feed_, p.stops.front()), gtfs::StopDisplayName(*feed_, p.stops.back()),
-                            QString::number(p.tripCount));
+    // Where it is bound first: that is what tells a real line's patterns apart, and what is
+    // left of a line too long for the list.
+    QString bound;
     if (!headsigns.isEmpty()) {
       QStringList names;
       for (const int32_t stop : p.stops) names << gtfs::StopDisplayName(*feed_, stop);
-      QStringList bound;
-      for (const QString& h : headsigns) bound << gtfs::BoundFor(h, names);
-      text += QStringLiteral("  %1行き").arg(bound.join(QStringLiteral("・")));
+      QStringList each;
+      for (const QString& h : headsigns) each << gtfs::BoundFor(h, names);
+      bound = QStringLiteral("%1行き  ").arg(each.join(QStringLiteral("・")));
     }
-    if (!parting[i].isEmpty()) text += QStringLiteral("  (%1 経由)").arg(parting[i].join(QStringLiteral("・")));
+    if (!parting[i].isEmpty()) bound += QStringLiteral("(%1 経由)  ").arg(parting[i].join(QStringLiteral("・")));
+    const QString text = QStringLiteral("パターン %1: %2%3 → %4、%5 停留所、%6 便")
+                             .arg(QString::number(++number), bound, gtfs::StopDisplayName(*feed_, p.stops.front()),
+                                  gtfs::StopDisplayName(*feed_, p.stops.back()), QString::number(p.stops.size()),
+                                  QString::number(p.tripCount));
     auto* item = new QTreeWidgetItem(routeItem, {text});
     item->setData(0, Qt::UserRole, int(i));
     // The tool tip: the whole line, then when the pattern runs.

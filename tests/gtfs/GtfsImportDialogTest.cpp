@@ -93,7 +93,7 @@ TEST_F(ImportDialog, ListsTheFeedShowsTheTableAndWritesBothFiles) {
   EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("川56 矢向末吉橋循環 [均一運賃 210 円]"));
   EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("川57 末吉橋矢向循環"));
   EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0),
-            QStringLiteral("パターン 1: 21 停留所 川崎駅西口 → 川崎駅西口、3 便  末吉橋矢向循環行き"));
+            QStringLiteral("パターン 1: 末吉橋矢向循環行き  川崎駅西口 → 川崎駅西口、21 停留所、3 便"));
 
   // The first pattern is chosen at once: the flat-fare route, the fare in cell 1.
   QTableWidget* table = find<QTableWidget>("fareTable");
@@ -245,8 +245,8 @@ TEST_F(ImportDialog, PatternsShowWhereTheyAreBoundAndWhenTheyRun) {
   for (const QString& part : {QStringLiteral("代表便 21000-0-平日（月～金）-001"),
                               QStringLiteral("平日（月～金） (月～金、2017-04-01～2017-04-30"), QStringLiteral("6時 27 38 49")})
     EXPECT_TRUE(tip.contains(part)) << part.toStdString() << "\n" << tip.toStdString();
-  // The whole line is there to be read: its column is as wide as its text, and the end of the
-  // line (where the bus is bound) is painted, not cut off.
+  // The whole line is there to be read: its column is as wide as its text, and its end is
+  // painted, not cut off.
   tree->scrollToItem(item);
   const QRect rect = tree->visualItemRect(item);
   const int textWidth = tree->fontMetrics().horizontalAdvance(item->text(0));
@@ -259,7 +259,11 @@ TEST_F(ImportDialog, PatternsShowWhereTheyAreBoundAndWhenTheyRun) {
   for (int y = std::max(0, end.top()); y <= std::min(shot.height() - 1, end.bottom()); ++y)
     for (int x = std::max(0, end.right() - 60); x <= std::min(shot.width() - 1, end.right()); ++x)
       if (qGray(shot.pixel(x, y)) < 110) ++dark;
-  EXPECT_GT(dark, 20) << "the destination at the line's end is painted";
+  EXPECT_GT(dark, 20) << "the line's end is painted";
+  // Where it is bound shows without scrolling at the dialog's own size.
+  tree->horizontalScrollBar()->setValue(0);
+  const int bound = tree->fontMetrics().horizontalAdvance(QStringLiteral("パターン 1: 末吉橋矢向循環行き"));
+  EXPECT_LT(tree->visualItemRect(item).left() + bound, tree->viewport()->width());
   EXPECT_GT(rect.height(), 0);
 }
 
