@@ -393,6 +393,8 @@ private:
       const std::string_view field = t.field(fieldName);
       if (table == "stops" && (field.empty() || field == "stop_name") && !t.field(recordId).empty()) {
         feed_->readingByStopId.insert(t.text(recordId), reading);
+      } else if (table == "trips" && field == "trip_headsign" && !t.field(recordId).empty()) {
+        feed_->readingByTripId.insert(t.text(recordId), reading);
       } else if (!t.field(fieldValue).empty()) {
         addText(t.text(fieldValue), reading);
       }

@@ -214,6 +214,7 @@ public:
   // ---- filled by the reader ----
   IdIndex routeIds, tripIds, stopIds, fareIds, zoneIds, serviceIds, headsignIds;
   QHash<QString, QString> readingByStopId;  // translations by stop_id
+  QHash<QString, QString> readingByTripId;  // trip_headsign translations by trip_id
   QHash<QString, QString> readingByText;    // translations by the Japanese text
   int longestReadingText = 0;
 

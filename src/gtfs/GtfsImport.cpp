@@ -416,15 +416,18 @@ ImportResult ImportTrip(const Feed& feed, const ImportRequest& request, const Fa
     QStringList names;
     for (int i = 0; i < m; ++i) names << r.records[size_t(i)].Chimei;
     const QString bound = BoundFor(r.headsign, names);
-    QString reading = cleanName(feed.Reading(-1, bound));
-    if (reading.isEmpty() && bound != r.headsign) {
-      reading = cleanName(feed.Reading(-1, r.headsign));
+    // The trip's own translation of its headsign, where it has one, says the whole headsign.
+    const QString ownReading = trip.headsign.isEmpty() ? QString() : cleanName(feed.readingByTripId.value(trip.id));
+    QString reading = ownReading;
+    if (reading.isEmpty()) reading = cleanName(feed.Reading(-1, bound));
+    if (reading.isEmpty() && bound != r.headsign) reading = cleanName(feed.Reading(-1, r.headsign));
+    // A reading of the whole headsign says its 行き too: only where the headsign did.
+    if (bound != r.headsign && (reading == ownReading || reading == cleanName(feed.Reading(-1, r.headsign))))
       for (const QString& yuki : {QStringLiteral("ゆき"), QStringLiteral("いき"), QStringLiteral("行き"), QStringLiteral("行")})
         if (reading.endsWith(yuki) && reading.size() > yuki.size()) {
           reading.chop(yuki.size());
           break;
         }
-    }
     destination = boardText(reading.isEmpty() ? bound : reading, nullptr);
   }
   for (int i = 0; i < m; ++i) {

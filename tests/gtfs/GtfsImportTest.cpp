@@ -330,6 +330,7 @@ TEST(GtfsImport, TapeAnnouncesEveryStopAndSpeaksTheFeedsReadings) {
   // A headsign that says "行き" itself is not said twice; a bare 行 goes only after a stop's name.
   struct Bound {
     QString headsign, reading, said;
+    bool byTrip = false;  // translated by the trip's id rather than by the text
   };
   const Bound bounds[] = {
       {"末吉橋行き", "", "末吉橋"},
@@ -337,13 +338,17 @@ TEST(GtfsImport, TapeAnnouncesEveryStopAndSpeaksTheFeedsReadings) {
       {"末吉橋行", "", "末吉橋"},
       {"日本銀行", "", "日本銀行"},
       {"行き", "", "行き"},
+      {"末吉橋", "すえよしばし", "すえよしばし", true},
+      {"末吉橋行き", "すえよしばしゆき", "すえよしばし", true},
+      {"東雪", "ひがしゆき", "ひがしゆき", true},  // a name that ends in the sound is left whole
   };
   for (const Bound& b : bounds) {
     SCOPED_TRACE(b.headsign.toStdString());
     MiniFeed g = f;
     g.tables["trips.txt"].rows[0][3] = b.headsign;
     if (!b.reading.isEmpty())
-      g.tables["translations.txt"].rows << QStringList{"trips", "trip_headsign", "ja-Hrkt", b.reading, "", "", b.headsign};
+      g.tables["translations.txt"].rows << QStringList{"trips", "trip_headsign", "ja-Hrkt", b.reading,
+                                                       b.byTrip ? "T1" : "", "", b.byTrip ? "" : b.headsign};
     const Imported bi = Import(g);
     ASSERT_TRUE(bi.result.ok()) << bi.result.error.toStdString();
     EXPECT_EQ(bi.result.tape.front().Text, "ご乗車ありがとうございます。この バスは、" + b.said + "行きです。");
