@@ -244,6 +244,8 @@ int runAll(const Feed& feed, const Options& o, int route, const Output& io) {
   }
   if (!plan.existing.isEmpty() && !o.force) {
     refuseReplacing(plan.existing, io);
+    if (numbers.exists)
+      io.err(QStringLiteral("(系統番号は対応表 %1 のとおりです。更新したフィードで書き直すときも --force を付けてください)").arg(numbersPath));
     return 1;
   }
   const GtfsBatch::Outcome done = GtfsBatch::Execute(feed, patterns, plan, numbersPath, o.out, o.out, {o.feed, {}});
