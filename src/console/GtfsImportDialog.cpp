@@ -65,8 +65,8 @@ QString folder(const QString& setting) {
   return dir.isEmpty() ? QStringLiteral(".") : dir;
 }
 
-QString numbersPath() {
-  return QDir(folder(Live().dataDir.FareDataDir)).filePath(QLatin1String(GtfsBatch::kNumbersFileName));
+QString numbersPath(const DataDirInfo& dirs) {
+  return QDir(folder(dirs.FareDataDir)).filePath(QLatin1String(GtfsBatch::kNumbersFileName));
 }
 
 QPushButton* button(const QString& text, const QString& name, QWidget* parent) {
@@ -78,7 +78,8 @@ QPushButton* button(const QString& text, const QString& name, QWidget* parent) {
 
 }  // namespace
 
-GtfsImportDialog::GtfsImportDialog(QWidget* parent) : QDialog(parent) {
+GtfsImportDialog::GtfsImportDialog(const DataDirInfo& dirs, QWidget* parent)
+    : QDialog(parent), dirs_(dirs) {
   setObjectName(QStringLiteral("GtfsImportDialog"));
   setWindowTitle(QStringLiteral("GTFS-JPから取り込む"));
   reader_ = [](const QString& path, const gtfs::Progress& progress) {
@@ -413,13 +414,13 @@ void GtfsImportDialog::selectPattern() {
 }
 
 QString GtfsImportDialog::offeredRouteNo(const gtfs::Pattern& p) const {
-  const GtfsBatch::NumbersFile numbers = GtfsBatch::ReadNumbers(numbersPath());
+  const GtfsBatch::NumbersFile numbers = GtfsBatch::ReadNumbers(numbersPath(dirs_));
   const QString routeId = feed_->routes[size_t(p.route)].id, key = GtfsBatch::PatternKey(*feed_, p);
   for (const GtfsBatch::Entry& e : numbers.entries)
     if (e.routeId == routeId && e.pattern == key) return e.number;
   const QString digits = suggestedRouteNo(feed_->routes[size_t(p.route)]);
   if (!digits.isEmpty()) return digits;
-  const QString fareDir = Live().dataDir.FareDataDir, tapeDir = Live().dataDir.TapeDataDir;
+  const QString fareDir = dirs_.FareDataDir, tapeDir = dirs_.TapeDataDir;
   for (int n = 1; n <= 99999; ++n)
     if (GtfsRoute::ExistingRouteFiles(fareDir, tapeDir, QString::number(n)).isEmpty()) return QString::number(n);
   return QString();
@@ -488,8 +489,8 @@ void GtfsImportDialog::updateWriteButton() {
 void GtfsImportDialog::write() {
   if (!write_->isEnabled()) return;
   const QString routeNo = routeNo_->text();
-  const QString fareDir = Live().dataDir.FareDataDir;
-  const QString tapeDir = Live().dataDir.TapeDataDir;
+  const QString fareDir = dirs_.FareDataDir;
+  const QString tapeDir = dirs_.TapeDataDir;
   const QStringList there = GtfsRoute::ExistingRouteFiles(fareDir, tapeDir, routeNo);
   if (!there.isEmpty()) {
     const QString question = QStringLiteral("系統 %1 のファイルがすでにあります。上書きしますか？\n%2")
@@ -517,9 +518,9 @@ void GtfsImportDialog::write() {
 
 void GtfsImportDialog::writeAll() {
   if (!feed_ || patterns_.empty() || worker_) return;
-  const QString fareDir = Live().dataDir.FareDataDir;
-  const QString tapeDir = Live().dataDir.TapeDataDir;
-  const QString mapping = numbersPath();
+  const QString fareDir = dirs_.FareDataDir;
+  const QString tapeDir = dirs_.TapeDataDir;
+  const QString mapping = numbersPath(dirs_);
   const GtfsBatch::NumbersFile numbers = GtfsBatch::ReadNumbers(mapping);
   if (!numbers.ok()) {
     ApiLib::MsgBox(numbers.error, ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Critical, QString(), this);

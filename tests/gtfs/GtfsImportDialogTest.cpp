@@ -44,7 +44,7 @@ bool WaitFor(const std::function<bool()>& cond, int ms = 10000) {
 
 struct ImportDialog : ::testing::Test {
   testsupport::Stubs stubs;
-  SettingsRecord saved = Live();
+  DataDirInfo dirs;
   QTemporaryDir tmp;
   QString fares, tapes;
   std::unique_ptr<GtfsImportDialog> dialog;
@@ -52,14 +52,13 @@ struct ImportDialog : ::testing::Test {
   void SetUp() override {
     fares = tmp.filePath(QStringLiteral("fares"));
     tapes = tmp.filePath(QStringLiteral("tapes"));
-    Live().dataDir.FareDataDir = fares;
-    Live().dataDir.TapeDataDir = tapes;
-    dialog = std::make_unique<GtfsImportDialog>();
+    dirs.FareDataDir = fares;
+    dirs.TapeDataDir = tapes;
+    dialog = std::make_unique<GtfsImportDialog>(dirs);
     dialog->show();
   }
   void TearDown() override {
     dialog.reset();
-    Live() = saved;
   }
   template <typename T>
   T* find(const char* name) {
@@ -288,8 +287,8 @@ TEST_F(ImportDialog, RouteNumberIsOfferedAndMessagesNameTheFolder) {
   // Folders left empty are the current one: the messages name it in full.
   const QString cwd = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(fares));
-  Live().dataDir.FareDataDir.clear();
-  Live().dataDir.TapeDataDir.clear();
+  dirs.FareDataDir.clear();
+  dirs.TapeDataDir.clear();
   stubs.boxes.answers = {ApiLib::MsgResult::No};
   find<QPushButton>("write")->click();
   QDir::setCurrent(cwd);
