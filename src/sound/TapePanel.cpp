@@ -3,8 +3,10 @@
 
 #include "sound/mdlM_Tape.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QPointer>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QPushButton>
 
 namespace {
@@ -18,7 +20,7 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 }
 }  // namespace
 
-TapePanel::TapePanel(QWidget* parent) : QGroupBox(parent) {
+TapePanel::TapePanel(Tape& tape, QWidget* parent) : QGroupBox(parent), tape_(tape) {
   setObjectName(QStringLiteral("grpM_Tape"));
   setTitle(QStringLiteral("音合使用不可"));
   setAccessibleName(QStringLiteral("放送テープ"));
@@ -26,27 +28,52 @@ TapePanel::TapePanel(QWidget* parent) : QGroupBox(parent) {
   back_ = makeButton(this, "cmdTapeBack", QStringLiteral("戻し"), QStringLiteral("放送戻し"));
   stop_ = makeButton(this, "cmdTapeStop", QStringLiteral("■"), QStringLiteral("放送停止"));
   set_ = makeButton(this, "cmdTapeSet", QStringLiteral("調整"), QStringLiteral("音声の調整"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(6, 4, 6, 6);
+  // Tab walks the buttons in the order they stand, 戻し first.
+  QWidget::setTabOrder(back_, next_);
+  QWidget::setTabOrder(next_, stop_);
+  QWidget::setTabOrder(stop_, set_);
+  position_ = new QLabel(this);
+  position_->setObjectName(QStringLiteral("lblTapePosition"));
+  QFont small = position_->font();
+  small.setPixelSize(11);
+  position_->setFont(small);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(6, 0, 6, 2);
+  column->setSpacing(1);
+  auto* row = new QHBoxLayout;
   row->setSpacing(4);
   for (QPushButton* b : {back_, next_, stop_, set_}) row->addWidget(b);
+  column->addLayout(row);
+  column->addWidget(position_);
 
-  connect(next_, &QPushButton::clicked, this, [] { mdlM_Tape::cmdTapeNext_Click(); });
-  connect(back_, &QPushButton::clicked, this, [] { mdlM_Tape::cmdTapeBack_Click(); });
-  connect(stop_, &QPushButton::clicked, this, [] { mdlM_Tape::TapeStop(); });
-  connect(set_, &QPushButton::clicked, this, [this] { mdlM_Tape::TapeAdjust(window()); });
-
-  QPointer<TapePanel> self(this);
-  mdlM_Tape::setFrameListener([self] {
-    if (self) self->sync();
-  });
+  connect(next_, &QPushButton::clicked, this, [this] { tape_.cmdTapeNext_Click(); });
+  connect(back_, &QPushButton::clicked, this, [this] { tape_.cmdTapeBack_Click(); });
+  connect(stop_, &QPushButton::clicked, this, [this] { tape_.TapeStop(); });
+  connect(set_, &QPushButton::clicked, this, [this] { tape_.TapeAdjust(window()); });
+  connect(&tape_, &Tape::frameChanged, this, &TapePanel::sync);
+  connect(&tape_, &Tape::positionChanged, this, &TapePanel::showPosition);
+  connect(&tape_, &Tape::dataChanged, this, &TapePanel::showPosition);
   sync();
+  showPosition();
 }
 
-TapePanel::~TapePanel() { mdlM_Tape::setFrameListener({}); }
+void TapePanel::showPosition() {
+  const int count = tape_.TapeCount();
+  const int next = tape_.TapePos() + 1;
+  QString text;
+  if (count == 0) text = QStringLiteral("放送データなし");
+  else if (next > count) text = QStringLiteral("次の放送：なし（%1 件すべて済み）").arg(count);
+  else
+    text = QStringLiteral("次の放送：%1/%2「%3」").arg(next).arg(count).arg(tape_.TapeData()[next - 1].Text);
+  position_->setAccessibleName(text);
+  position_->setToolTip(text);
+  position_->setText(QFontMetrics(position_->font()).elidedText(text, Qt::ElideRight, 330));
+}
+
+TapePanel::~TapePanel() = default;
 
 void TapePanel::sync() {
-  const mdlM_Tape::FrameState& f = mdlM_Tape::Frame();
+  const Tape::FrameState& f = tape_.Frame();
   setTitle(f.caption);
   setEnabled(f.enabled);
   for (QPushButton* b : {next_, back_, stop_, set_}) b->setEnabled(f.buttonsEnabled);

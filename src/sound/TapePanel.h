@@ -1,15 +1,17 @@
 // TapePanel: the console's tape frame grpM_Tape with its four buttons. It shows the frame
-// state mdlM_Tape keeps and forwards the clicks; the console places it.
+// state the tape keeps and forwards the clicks; the console places it.
 #pragma once
 
 #include <QGroupBox>
 
+class QLabel;
 class QPushButton;
+class Tape;
 
 class TapePanel : public QGroupBox {
   Q_OBJECT
 public:
-  explicit TapePanel(QWidget* parent = nullptr);
+  explicit TapePanel(Tape& tape, QWidget* parent = nullptr);
   ~TapePanel() override;
 
   QPushButton* cmdTapeNext() const { return next_; }
@@ -17,12 +19,18 @@ public:
   QPushButton* cmdTapeStop() const { return stop_; }
   QPushButton* cmdTapeSet() const { return set_; }
 
-  // Shows mdlM_Tape::Frame().
+  // Shows the tape's Frame().
   void sync();
+  // Which entry "送り" speaks next, and its text: the tape moves on its own buttons and on the
+  // linked steps only, so it can stand elsewhere than the stop the panel shows.
+  QLabel* position() const { return position_; }
 
 private:
+  Tape& tape_;
   QPushButton* next_;
   QPushButton* back_;
   QPushButton* stop_;
   QPushButton* set_;
+  QLabel* position_;
+  void showPosition();
 };
