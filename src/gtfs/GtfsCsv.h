@@ -61,7 +61,7 @@ public:
   bool next();
   // A field of the current record, spaces around an unquoted field removed; empty for a column
   // the record does not reach.
-  std::string_view field(int column) const { return reader_.field(column); }
+  [[gnu::always_inline]] std::string_view field(int column) const { return reader_.field(column); }
   QString text(int column) const;
   // The record's first line in the file, 1-based (the heading is line 1).
   qint64 line() const { return line_; }

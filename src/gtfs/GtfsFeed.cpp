@@ -618,21 +618,17 @@ QDate Feed::EndDate() const {
 }
 
 bool ParseTime(std::string_view text, int32_t& seconds) {
-  int part[3] = {0, 0, 0};
-  int digits[3] = {0, 0, 0};
-  int p = 0;
-  for (const char c : text) {
-    if (c == ':') {
-      if (++p > 2) return false;
-    } else if (c >= '0' && c <= '9') {
-      if (++digits[p] > 2) return false;
-      part[p] = part[p] * 10 + (c - '0');
-    } else {
-      return false;
-    }
-  }
-  if (p != 2 || digits[0] == 0 || digits[1] != 2 || digits[2] != 2 || part[1] > 59 || part[2] > 59) return false;
-  seconds = part[0] * 3600 + part[1] * 60 + part[2];
+  // H:MM:SS or HH:MM:SS and nothing else, so the colons stand at fixed places from the end.
+  const size_t n = text.size();
+  if (n != 7 && n != 8) return false;
+  const char* c = text.data();
+  auto digit = [](char ch) { return unsigned(uint8_t(ch)) - '0'; };
+  if (c[n - 6] != ':' || c[n - 3] != ':') return false;
+  const unsigned h1 = digit(c[0]), h0 = n == 8 ? digit(c[1]) : 0;
+  const unsigned m1 = digit(c[n - 5]), m0 = digit(c[n - 4]), s1 = digit(c[n - 2]), s0 = digit(c[n - 1]);
+  if (h1 > 9 || h0 > 9 || m1 > 5 || m0 > 9 || s1 > 5 || s0 > 9) return false;
+  const unsigned hours = n == 8 ? h1 * 10 + h0 : h1;
+  seconds = int32_t(hours * 3600 + (m1 * 10 + m0) * 60 + s1 * 10 + s0);
   return true;
 }
 

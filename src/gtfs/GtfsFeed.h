@@ -119,7 +119,7 @@ struct FareRule {
 class IdIndex {
 public:
   // The value stored for id, -1 when there is none.
-  int find(std::string_view id) const {
+  [[gnu::always_inline]] int find(std::string_view id) const {
     if (slots_.empty()) return -1;
     const uint64_t h = hash(id);
     for (size_t i = size_t(h) & mask_;; i = (i + 1) & mask_) {
