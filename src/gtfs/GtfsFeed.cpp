@@ -506,8 +506,10 @@ private:
       std::sort(s.removed.begin(), s.removed.end());
     }
     for (Trip& tr : f.trips) {
-      std::stable_sort(tr.times.begin(), tr.times.end(),
-                       [](const StopTime& a, const StopTime& b) { return a.sequence < b.sequence; });
+      // Feeds list a trip's calls in order: the sort (and its buffer) is for the few that do not.
+      const auto bySequence = [](const StopTime& a, const StopTime& b) { return a.sequence < b.sequence; };
+      if (!std::is_sorted(tr.times.begin(), tr.times.end(), bySequence))
+        std::stable_sort(tr.times.begin(), tr.times.end(), bySequence);
       for (size_t i = 1; i < tr.times.size() && tr.defect.isEmpty(); ++i)
         if (tr.times[i].sequence == tr.times[i - 1].sequence)
           tr.defect = QStringLiteral("stop_times.txt %1行目「stop_sequence」: 便「%2」の %3 が %4行目と重複しています")

@@ -253,7 +253,7 @@ public:
   void note(const QString& text);
 
 private:
-  static int find(const IdIndex& map, std::string_view id) { return map.find(id); }
+  [[gnu::always_inline]] static int find(const IdIndex& map, std::string_view id) { return map.find(id); }
 };
 
 struct ReadResult {
