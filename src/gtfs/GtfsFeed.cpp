@@ -32,7 +32,7 @@ QString where(const CsvTable& t, int column, const QString& columnName) {
 }
 
 // A small integer field: empty reads as `empty`.
-inline bool intField(CsvTable& t, int column, const char* name, int lo, int hi, int empty, int& out) {
+[[gnu::always_inline]] inline bool intField(CsvTable& t, int column, const char* name, int lo, int hi, int empty, int& out) {
   const std::string_view f = t.field(column);
   if (f.empty()) {
     out = empty;
@@ -44,7 +44,7 @@ inline bool intField(CsvTable& t, int column, const char* name, int lo, int hi, 
   return true;
 }
 
-inline bool idField(CsvTable& t, int column, const char* name, std::string_view& out) {
+[[gnu::always_inline]] inline bool idField(CsvTable& t, int column, const char* name, std::string_view& out) {
   out = t.field(column);
   if (out.empty()) return emptyId(t, column, name);
   return true;
@@ -251,8 +251,13 @@ private:
       if (!intField(t, pickup, "pickup_type", 0, 3, 0, p) || !intField(t, dropOff, "drop_off_type", 0, 3, 0, d))
         return false;
       if (!lastKnown || tid != lastTripId) {
+        // Trips of a feed mostly call at as many stops as the one before: room for that many
+        // spares the copies of a growing list.
+        const size_t previousCalls = lastTrip >= 0 ? feed_->trips[size_t(lastTrip)].times.size() : 0;
         lastTripId.assign(tid);
         lastTrip = feed_->findTrip(tid);
+        if (lastTrip >= 0 && feed_->trips[size_t(lastTrip)].times.empty())
+          feed_->trips[size_t(lastTrip)].times.reserve(previousCalls);
         lastKnown = true;
         if (lastTrip < 0)
           feed_->note(QStringLiteral("%1: trips.txt にない便「%2」の行なので使いません")
