@@ -145,14 +145,6 @@ bool CsvReader::refill() {
   return true;
 }
 
-void CsvReader::reset() {
-  kept_ = 0;
-  scratch_.clear();
-  recordLines_ = 0;
-  fieldCount_ = 0;
-  firstExtraWithText_ = -1;
-}
-
 void CsvReader::growFields() {
   fields_.resize(std::min<size_t>(std::max<size_t>(fields_.size() * 2, 16), size_t(maxKept_)));
 }
@@ -239,7 +231,7 @@ bool CsvReader::fastRecord() {
 #endif
 }
 
-CsvReader::Parse CsvReader::parse() {
+CsvReader::Parse CsvReader::parse(bool fastTried) {
   const char* b = data_;
   const char* const end = b + end_;
   const char sep = options_.separator;
@@ -247,7 +239,7 @@ CsvReader::Parse CsvReader::parse() {
   reset();
   if (!started_) return Parse::NeedMore;
   if (p == end_) return eof_ ? Parse::End : Parse::NeedMore;
-  if (fastRecord()) return Parse::Record;
+  if (!fastTried && fastRecord()) return Parse::Record;
   reset();
   for (;;) {
     size_t q = p;
@@ -332,24 +324,23 @@ CsvReader::Parse CsvReader::parse() {
   return Parse::Record;
 }
 
-bool CsvReader::next() {
+bool CsvReader::nextCarefully(bool fastTried) {
   if (failed()) return false;
   for (;;) {
-    Parse r = parse();
+    Parse r = parse(fastTried);
     while (r == Parse::NeedMore) {
       if (end_ - begin_ >= size_t(options_.maxRecordBytes)) {
         fail(Error::RecordTooLong, nextLine_, -1);
         return false;
       }
       if (!refill()) return false;
-      r = parse();
+      r = parse(false);
     }
+    fastTried = false;
     if (r != Parse::Record) return false;
     line_ = nextLine_;
     nextLine_ += recordLines_;
-    if (options_.skipBlankLines && fieldCount_ == 1 && kept_ == 1 && !(fields_[0].flags & kQuoted) &&
-        !hasText(data_ + fields_[0].offset, fields_[0].length))
-      continue;
+    if (blankRecord()) continue;
     if (++records_ > options_.maxRecords) {
       fail(Error::TooManyRecords, line_, -1);
       return false;

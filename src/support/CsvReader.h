@@ -65,7 +65,25 @@ public:
   CsvReader(ByteSource& source, const CsvOptions& options = {});
 
   // The next record; false at the end of the table or on an error (see error()).
-  bool next();
+  bool next() {
+    // The common record (no quote, whole in the buffer) is taken here, without the careful
+    // path's preamble; anything else goes the long way.
+    if (error_ == Error::None && started_ && begin_ < end_) {
+      reset();
+      if (fastRecord()) {
+        line_ = nextLine_;
+        ++nextLine_;
+        if (!blankRecord()) {
+          if (++records_ <= options_.maxRecords) return true;
+          fail(Error::TooManyRecords, line_, -1);
+          return false;
+        }
+      } else {
+        return nextCarefully(/*fastTried=*/true);
+      }
+    }
+    return nextCarefully(false);
+  }
 
   // Fields kept of the current record, and every field it has.
   int size() const { return kept_; }
@@ -110,9 +128,25 @@ public:
 private:
   enum class Parse { Record, NeedMore, End, Error };
   struct Span;
-  Parse parse();
+  bool nextCarefully(bool fastTried);
+  Parse parse(bool fastTried);
   bool fastRecord();
-  void reset();
+  bool blankRecord() const {
+    return options_.skipBlankLines && fieldCount_ == 1 && kept_ == 1 && !(fields_[0].flags & kQuoted) &&
+           blankBytes(data_ + fields_[0].offset, fields_[0].length);
+  }
+  static bool blankBytes(const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+      if (p[i] != ' ' && p[i] != '\t') return false;
+    return true;
+  }
+  void reset() {
+    kept_ = 0;
+    scratch_.clear();
+    recordLines_ = 0;
+    fieldCount_ = 0;
+    firstExtraWithText_ = -1;
+  }
   // Kept in place, member by member: a field is a few bytes of work, and a struct copied
   // through memory costs more than that.
   void addField(size_t offset, size_t length, bool scratch, bool quoted) {
