@@ -251,7 +251,7 @@ IniError Program::applyLoaded(const SettingsRecord& record) {
   if (!stopped.ok()) return stopped;
   console_->SetCtrlDataInfo();
   panel_->SetFormInfo(record.formPos.PanelLeft, record.formPos.PanelTop);
-  SetProp();
+  applyPanelLook();
   return IniError::none();
 }
 
@@ -267,6 +267,11 @@ void Program::collect(SettingsRecord& r) {
 }
 
 void Program::SetProp() {
+  applyPanelLook();
+  console_->Option4_Click(std::clamp(console_->selectedBacklight(), 0, 2));
+}
+
+void Program::applyPanelLook() {
   const SettingsRecord& s = Live();
   const int backlight = std::clamp(console_->selectedBacklight(), 0, 2);
   PanelLook look;
@@ -282,7 +287,6 @@ void Program::SetProp() {
   look.stripFontMode = s.chimei.ChimeiFontMode;
   look.stripBold = s.chimei.ChimeiFontBold == 1;
   panel_->applyLook(look);
-  console_->Option4_Click(backlight);
 }
 
 // ---- the console's requests -----------------------------------------------------------------

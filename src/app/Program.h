@@ -41,6 +41,9 @@ public:
   // The options dialog's "OK" (frmOption.SetProp): labels, their numbering and colour, every
   // digit colour, the strip and the backlight face, onto the panel.
   void SetProp();
+  // The same without the backlight face: for the settings load, whose own backlight step has
+  // just shown the face (and said once what was wrong with its picture).
+  void applyPanelLook();
 
   // The loader's own part of a settings record: the cells' entries and colours and the strip's
   // colours (what a load does before the dialog takes the values).

@@ -734,23 +734,22 @@ void frmCtl::Option4_Click(int index) {
   const QColor labelColor = ApiLib::ColorFromBgr(s.panel.SeiriNumColor[size_t(index)]);
 
   const Backlight::FaceChoice choice = Backlight::ChooseFace(s.panel, index, ApiLib::FileExists);
-  int error = 0;
+  QString refused;
   switch (choice.source) {
     case Backlight::FaceSource::Builtin:
       emit builtinFaceRequested(index);
       break;
     case Backlight::FaceSource::UserFile: {
       const Backlight::FacePicture picture = Backlight::ReadFacePicture(choice.file);
-      error = picture.error;
-      if (!error) emit pictureFaceRequested(picture.image);
+      if (picture.error) refused = Backlight::ErrorText(picture);
+      else emit pictureFaceRequested(picture.image);
       break;
     }
     case Backlight::FaceSource::Keep:
       break;
   }
-  if (error)
-    ApiLib::MsgBox(Backlight::ErrorText(error), ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Critical,
-                   QStringLiteral("エラー"), this);
+  if (!refused.isEmpty())
+    ApiLib::MsgBox(refused, ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Critical, QStringLiteral("エラー"), this);
   emit labelColorRequested(labelColor);
 }
 
