@@ -3,6 +3,7 @@
 #include "console/GtfsImportDialog.h"
 
 #include "route/GtfsRoute.h"
+#include "route/RouteFolders.h"
 #include "settings/SettingsRecord.h"
 #include "support/ApiLib.h"
 #include "support/KVP4Res.h"
@@ -385,8 +386,10 @@ void GtfsImportDialog::updateWriteButton() {
 void GtfsImportDialog::write() {
   if (!write_->isEnabled()) return;
   const QString routeNo = routeNo_->text();
-  const QString fareDir = Live().dataDir.FareDataDir;
-  const QString tapeDir = Live().dataDir.TapeDataDir;
+  // An installed board's samples are read-only: its new routes go to the user's own folder.
+  const RouteFolders::Pair folders = RouteFolders::WriteTo(Live().dataDir);
+  const QString fareDir = folders.fare;
+  const QString tapeDir = folders.tape;
   const QString farePath = GtfsRoute::FareFilePath(fareDir, routeNo);
   const QString tapePath = GtfsRoute::TapeFilePath(tapeDir, routeNo);
   const bool fareThere = QFileInfo::exists(farePath), tapeThere = QFileInfo::exists(tapePath);

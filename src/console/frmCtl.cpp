@@ -4,6 +4,7 @@
 
 #include "ride/Backlight.h"
 #include "route/DataIo.h"
+#include "route/RouteFolders.h"
 #include "ride/DispData.h"
 #include "console/FocusMark.h"
 #include "console/SeirikenPrev.h"
@@ -630,9 +631,11 @@ void frmCtl::LoadRoute(int panelIndex) {
     request.routeNo = label2_[0]->text();
     request.enteredSection = Journey::SectionNumber(label2_[2]->text());
   }
-  request.fareDataDir = Live().dataDir.FareDataDir;
-  request.preLoad = [](const QString& routeFileName) {
-    mdlM_Tape::LoadTape(DataIo::FolderPrefix(Live().dataDir.TapeDataDir), routeFileName);
+  // The user's own route before the installed sample of the same number.
+  const RouteFolders::Pair folders = RouteFolders::ForRoute(Live().dataDir, request.routeNo);
+  request.fareDataDir = folders.fare;
+  request.preLoad = [tapeDir = folders.tape](const QString& routeFileName) {
+    mdlM_Tape::LoadTape(DataIo::FolderPrefix(tapeDir), routeFileName);
   };
   const DataIo::LoadResult result = DataIo::LoadRoute(DataIo::Route(), request);
   if (!result.ok()) {

@@ -33,7 +33,7 @@ struct Ran {
 // folder of the user's.
 inline QProcessEnvironment BareEnvironment(const QString& home) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME",
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
                            "RESOURCE_NAME", "SESSION_MANAGER", "XAUTHORITY"})
     env.remove(QString::fromLatin1(name));
   env.insert(QStringLiteral("HOME"), home);
