@@ -65,13 +65,9 @@ protected:
     savedLive_ = Live();
     ApiLib::SetProgramPath(dir_.filePath(QStringLiteral("K31_000")));
     mdlIniIo::SetConfigDir(dir_.filePath(QStringLiteral("config")));
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory([] { return std::make_unique<Silent>(); });
   }
   void TearDown() override {
     program_.reset();
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory({});
     mdlIniIo::SetConfigDir(QString());
     ApiLib::SetProgramPath(savedProgram_);
     Live() = savedLive_;
@@ -85,7 +81,9 @@ protected:
   // The board's start, on a settings file beside the program.
   void startWith(const SettingsRecord& r) {
     put(QStringLiteral("K31_000.in4"), IniCodec::encode(r));
-    program_ = std::make_unique<Program>();
+    program_ = std::make_unique<Program>(&rideClock_.clock);
+    program_->tape().setVoiceFactory([] { return std::make_unique<Silent>(); });
+    rideClock_.follow(program_->ride());
     program_->Start();
   }
   QStringList shown() const {
@@ -95,6 +93,7 @@ protected:
   }
 
   testsupport::Stubs stubs_;
+  testsupport::LampTestClock rideClock_;
   QTemporaryDir dir_;
   std::unique_ptr<Program> program_;
   QString savedProgram_;

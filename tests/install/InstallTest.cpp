@@ -319,13 +319,9 @@ protected:
     ApiLib::SetProgramPath(path(QStringLiteral("bin/K31_000")));
     mdlIniIo::SetConfigDir(config_.path());
     ASSERT_TRUE(QDir::setCurrent(home_.path()));
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory([] { return std::make_unique<Quiet>(); });
   }
   void TearDown() override {
     program_.reset();
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory({});
     mdlIniIo::SetConfigDir(QString());
     ApiLib::SetProgramPath(savedProgram_);
     QDir::setCurrent(savedFolder_);
@@ -336,7 +332,9 @@ protected:
   QString dataHome() const { return home_.path() + QStringLiteral("/data"); }
   QString ownFolder() const { return dataHome() + QStringLiteral("/K31"); }
   void start() {
-    program_ = std::make_unique<Program>();
+    program_ = std::make_unique<Program>(&rideClock.clock);
+    program_->tape().setVoiceFactory([] { return std::make_unique<Quiet>(); });
+    rideClock.follow(program_->ride());
     program_->Start();
   }
   void setRoute12() {
@@ -359,6 +357,7 @@ protected:
 
   testsupport::Stubs stubs_;
   QTemporaryDir config_, home_;
+  testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program_;
   QString savedProgram_, savedFolder_;
   SettingsRecord savedLive_;
@@ -370,11 +369,11 @@ TEST_F(InstalledBoard, Route12SetsAndShowsItsFaresAtTheFirstStart) {
   ASSERT_TRUE(QFileInfo::exists(settingsFile()));
   setRoute12();
   EXPECT_TRUE(stubs_.boxes.shown.isEmpty()) << stubs_.boxes.shown.first().text.toStdString();
-  EXPECT_EQ(DataIo::Route().RecordCount, 11);
+  EXPECT_EQ(program_->ride().route().RecordCount, 11);
   EXPECT_EQ(program_->panel().Degit(1)->shownText().trimmed(), QStringLiteral("170"));
   EXPECT_EQ(program_->panel().ChimeiCtl()->currentName(), QStringLiteral("駅前"));
   EXPECT_EQ(Live().dataDir.FareDataDir, ownFolder());
-  EXPECT_EQ(mdlM_Tape::TapeCount(), 12) << "the sample's announcements come with its fares";
+  EXPECT_EQ(program_->tape().TapeCount(), 12) << "the sample's announcements come with its fares";
   // Whoever runs it, an installation's bin/ never takes the settings.
   program_->SaveIni();
   EXPECT_TRUE(ReadSettings(settingsFile()));
@@ -448,9 +447,9 @@ TEST_F(InstalledBoard, ARouteImportedFromTheProgramIsTheUsersAndComesBeforeTheSa
   stubs_.boxes.shown.clear();
   setRoute12();
   EXPECT_TRUE(stubs_.boxes.shown.isEmpty()) << stubs_.boxes.shown.first().text.toStdString();
-  EXPECT_EQ(DataIo::Route().RecordCount, 21) << "the imported route, not the sample's 11 stops";
+  EXPECT_EQ(program_->ride().route().RecordCount, 21) << "the imported route, not the sample's 11 stops";
   EXPECT_EQ(program_->panel().ChimeiCtl()->currentName(), QStringLiteral("川崎駅西口"));
-  EXPECT_EQ(mdlM_Tape::TapeCount(), 21);
+  EXPECT_EQ(program_->tape().TapeCount(), 21);
 }
 
 // The Debian package: built from this build by cpack, with the same files under /usr and the
