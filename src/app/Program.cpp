@@ -240,6 +240,9 @@ void Program::WriteFirstRunSettings() {
                            ? QGuiApplication::primaryScreen()->geometry()
                            : QRect(0, 0, 1024, 768);
   SettingsRecord r = FirstRunSettings::Build(*samples, screen);
+  // The user's own route folder is there from the start, so the options can open it and a
+  // route copied by hand has its place; the import would make it too.
+  if (!samples->userDir.isEmpty()) QDir().mkpath(samples->userDir);
   r.ctl.CtlLeft = ApiLib::PxToTwips(console_->x());
   r.ctl.CtlTop = ApiLib::PxToTwips(console_->y());
   r.formPos.PanelLeft = ApiLib::PxToTwips(panel_->x());

@@ -373,6 +373,7 @@ TEST_F(InstalledBoard, Route12SetsAndShowsItsFaresAtTheFirstStart) {
   EXPECT_EQ(program_->panel().Degit(1)->shownText().trimmed(), QStringLiteral("170"));
   EXPECT_EQ(program_->panel().ChimeiCtl()->currentName(), QStringLiteral("駅前"));
   EXPECT_EQ(Live().dataDir.FareDataDir, ownFolder());
+  EXPECT_TRUE(QFileInfo(ownFolder()).isDir()) << "made at the first start, for the options to open";
   EXPECT_EQ(program_->tape().TapeCount(), 12) << "the sample's announcements come with its fares";
   // Whoever runs it, an installation's bin/ never takes the settings.
   program_->SaveIni();
