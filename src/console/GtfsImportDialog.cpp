@@ -53,7 +53,8 @@ QPushButton* button(const QString& text, const QString& name, QWidget* parent) {
 
 }  // namespace
 
-GtfsImportDialog::GtfsImportDialog(QWidget* parent) : QDialog(parent) {
+GtfsImportDialog::GtfsImportDialog(const DataDirInfo& dirs, QWidget* parent)
+    : QDialog(parent), dirs_(dirs) {
   setObjectName(QStringLiteral("GtfsImportDialog"));
   setWindowTitle(QStringLiteral("GTFS-JPから取り込む"));
   reader_ = [](const QString& path, const gtfs::Progress& progress) {
@@ -387,7 +388,7 @@ void GtfsImportDialog::write() {
   if (!write_->isEnabled()) return;
   const QString routeNo = routeNo_->text();
   // An installed board's samples are read-only: its new routes go to the user's own folder.
-  const RouteFolders::Pair folders = RouteFolders::WriteTo(Live().dataDir);
+  const RouteFolders::Pair folders = RouteFolders::WriteTo(dirs_);
   const QString fareDir = folders.fare;
   const QString tapeDir = folders.tape;
   const QString farePath = GtfsRoute::FareFilePath(fareDir, routeNo);

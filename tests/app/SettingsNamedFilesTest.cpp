@@ -62,7 +62,6 @@ class SettingsNamedFiles : public ::testing::Test {
 protected:
   void SetUp() override {
     savedProgram_ = QDir(ApiLib::ProgramDir()).filePath(ApiLib::ProgramBaseName());
-    savedLive_ = Live();
     ApiLib::SetProgramPath(dir_.filePath(QStringLiteral("K31_000")));
     mdlIniIo::SetConfigDir(dir_.filePath(QStringLiteral("config")));
   }
@@ -70,7 +69,6 @@ protected:
     program_.reset();
     mdlIniIo::SetConfigDir(QString());
     ApiLib::SetProgramPath(savedProgram_);
-    Live() = savedLive_;
   }
   QString put(const QString& name, const QByteArray& bytes) {
     QFile f(dir_.filePath(name));
@@ -97,7 +95,6 @@ protected:
   QTemporaryDir dir_;
   std::unique_ptr<Program> program_;
   QString savedProgram_;
-  SettingsRecord savedLive_;
 };
 
 TEST_F(SettingsNamedFiles, APlugInOverTheSizeBoundIsNamedWithTheCheckersReason) {

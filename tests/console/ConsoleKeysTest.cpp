@@ -77,8 +77,6 @@ protected:
   testsupport::Stubs stubs;
   LampWaiter lamp;
   FareDir dir;
-  SettingsRecord savedLive = Live();
-  CtlInfo savedCtl = IniRecord().ctl;
   QStringList spoken;
   testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program;
@@ -99,25 +97,23 @@ protected:
     rideClock.during = [this] { if (lamp.onWait) lamp.onWait(); };
     rideClock.follow(program->ride());
     program->Start();
-    Live().dataDir.FareDataDir = dir.path();
-    Live().dataDir.TapeDataDir = dir.path();
-    DegitColorInfo& d = Live().degitColor;
+    program->settings().dataDir.FareDataDir = dir.path();
+    program->settings().dataDir.TapeDataDir = dir.path();
+    DegitColorInfo& d = program->settings().degitColor;
     d.ShowStopOrder = d.ShowSeiriNum = d.ShowRouteNum = d.ShowDataColumn = 0;
-    Live().seiriken.UseSeiriPrev = 0;
+    program->settings().seiriken.UseSeiriPrev = 0;
     for (int i = 1; i <= 50; ++i) {
       panel().Degit(i)->setZeroMode(0);
       panel().Degit(i)->setFillZero(0);
       panel().Degit(i)->setShift(0);
     }
-    IniRecord().ctl = CtlInfo{};
-    IniRecord().ctl.ChimeiSpeed = 1;
-    ctl().SetCtrlDataInfo();
+    program->iniRecord().ctl = CtlInfo{};
+    program->iniRecord().ctl.ChimeiSpeed = 1;
+    ctl().SetCtrlDataInfo(program->iniRecord().ctl);
     activate(&ctl());
   }
   void TearDown() override {
     program.reset();
-    Live() = savedLive;
-    IniRecord().ctl = savedCtl;
     QFile::remove(KeyFilePath());
   }
 
@@ -253,15 +249,20 @@ TEST_F(ConsoleKeys, BackspaceTakesBackADigitAndEscapeClearsTheEntry) {
   EXPECT_EQ(label(2), QStringLiteral("7"));
 }
 
-TEST_F(ConsoleKeys, EnterAndSpacePressTheFocusedButtonAndArrowsMoveTheFocusedBar) {
+TEST_F(ConsoleKeys, MappedKeysActWhateverButtonHasTheFocusAndArrowsMoveTheFocusedBar) {
   typeRoute();
+  // "データ送り" clicked once keeps the focus: Enter is still "リセット", not another step.
   auto* forward = find<QPushButton>(QStringLiteral("Command2_1"));
   forward->setFocus(Qt::TabFocusReason);
   press({Qt::Key_Return});
+  EXPECT_EQ(lamp.waits, (QList<int>{3000, 3000}));
+  EXPECT_EQ(strip(), QStringLiteral("駅前"));
+  // Space is in no action of the defaults: it presses the focused button.
+  press({Qt::Key_Space});
   EXPECT_EQ(strip(), QStringLiteral("市役所前"));
   press({Qt::Key_Space});
   EXPECT_EQ(strip(), QStringLiteral("中央通り"));
-  EXPECT_EQ(lamp.waits, QList<int>{3000});  // Enter pressed the button, not "リセット"
+  EXPECT_EQ(lamp.waits, (QList<int>{3000, 3000}));
 
   auto* speed = find<QScrollBar>(QStringLiteral("HScroll1_0"));
   EXPECT_EQ(speed->focusPolicy(), Qt::StrongFocus);
@@ -274,12 +275,39 @@ TEST_F(ConsoleKeys, EnterAndSpacePressTheFocusedButtonAndArrowsMoveTheFocusedBar
   EXPECT_EQ(strip(), QStringLiteral("県立病院前"));
   EXPECT_EQ(speed->value(), 3);
 
-  // A keypad key reached with Tab: Enter presses it.
+  // A keypad key reached with Tab (as after OK in the options dialog): Enter sets the route,
+  // Space types the key.
   auto* seven = find<QPushButton>(QStringLiteral("CommandButton1_7"));
   EXPECT_EQ(seven->focusPolicy(), Qt::TabFocus);
   seven->setFocus(Qt::TabFocusReason);
   press({Qt::Key_Return});
+  EXPECT_EQ(label(2), QStringLiteral("1"));
+  EXPECT_EQ(lamp.waits, (QList<int>{3000, 3000, 3000}));
+  press({Qt::Key_Space});
   EXPECT_EQ(label(2), QStringLiteral("17"));
+}
+
+TEST_F(ConsoleKeys, AFootSwitchOnSpaceStepsWhereTheFocusRestsOnReset) {
+  KeyMap keys = KeyMap::Defaults();
+  keys.assign(KeyAction::DataForward, QKeyCombination(Qt::Key_Space));
+  program->keys().setMap(keys);
+  typeRoute();
+  QWidget* reset = QApplication::focusWidget();
+  ASSERT_NE(reset, nullptr);
+  EXPECT_EQ(reset->objectName(), QStringLiteral("Command1_1"));  // where the focus starts
+  press({Qt::Key_Space});
+  press({Qt::Key_Space});
+  EXPECT_EQ(strip(), QStringLiteral("中央通り"));
+  EXPECT_EQ(lamp.waits, QList<int>{3000}) << "the route was not set again";
+}
+
+TEST(KeyUseWarning, NamesTheKeysThatMoveTheFocusOrThatThePanelUses) {
+  for (QKeyCombination k : {QKeyCombination(Qt::Key_Tab), QKeyCombination(Qt::Key_F11),
+                            QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL | Qt::Key_Minus)})
+    EXPECT_FALSE(KeyUseWarning(k).isEmpty()) << KeyText(k).toStdString();
+  for (QKeyCombination k : {QKeyCombination(Qt::Key_F13), QKeyCombination(Qt::Key_PageDown),
+                            QKeyCombination(Qt::Key_Space), QKeyCombination(Qt::Key_Minus)})
+    EXPECT_TRUE(KeyUseWarning(k).isEmpty()) << KeyText(k).toStdString();
 }
 
 TEST_F(ConsoleKeys, TheOtherKeysDoWhatTheirControlsDoAndNothingWhereTheyAreOff) {

@@ -311,7 +311,6 @@ protected:
     Installed::SetUp();
     savedProgram_ = QDir(ApiLib::ProgramDir()).filePath(ApiLib::ProgramBaseName());
     savedFolder_ = QDir::currentPath();
-    savedLive_ = Live();
     // The user's data folder as a real start sees it.
     testMode_ = QStandardPaths::isTestModeEnabled();
     QStandardPaths::setTestModeEnabled(false);
@@ -327,7 +326,6 @@ protected:
     QDir::setCurrent(savedFolder_);
     qunsetenv("XDG_DATA_HOME");
     QStandardPaths::setTestModeEnabled(testMode_);
-    Live() = savedLive_;
   }
   QString dataHome() const { return home_.path() + QStringLiteral("/data"); }
   QString ownFolder() const { return dataHome() + QStringLiteral("/K31"); }
@@ -360,7 +358,6 @@ protected:
   testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program_;
   QString savedProgram_, savedFolder_;
-  SettingsRecord savedLive_;
   bool testMode_ = false;
 };
 
@@ -372,7 +369,7 @@ TEST_F(InstalledBoard, Route12SetsAndShowsItsFaresAtTheFirstStart) {
   EXPECT_EQ(program_->ride().route().RecordCount, 11);
   EXPECT_EQ(program_->panel().Degit(1)->shownText().trimmed(), QStringLiteral("170"));
   EXPECT_EQ(program_->panel().ChimeiCtl()->currentName(), QStringLiteral("駅前"));
-  EXPECT_EQ(Live().dataDir.FareDataDir, ownFolder());
+  EXPECT_EQ(program_->settings().dataDir.FareDataDir, ownFolder());
   EXPECT_TRUE(QFileInfo(ownFolder()).isDir()) << "made at the first start, for the options to open";
   EXPECT_EQ(program_->tape().TapeCount(), 12) << "the sample's announcements come with its fares";
   // Whoever runs it, an installation's bin/ never takes the settings.
@@ -393,7 +390,7 @@ TEST_F(InstalledBoard, AnExistingSettingsFileIsNeverTouched) {
   QFile f(settingsFile());
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), own);
-  EXPECT_TRUE(Live().dataDir.FareDataDir.isEmpty());
+  EXPECT_TRUE(program_->settings().dataDir.FareDataDir.isEmpty());
   setRoute12();
   // So route 12 is looked for in the working folder, where there is none.
   ASSERT_EQ(stubs_.boxes.shown.size(), 1);
@@ -410,7 +407,7 @@ TEST_F(InstalledBoard, ARouteImportedFromTheProgramIsTheUsersAndComesBeforeTheSa
     ~Restore() { SetWritable(root, true); }
   } restore{prefix_->path()};
   start();
-  ASSERT_EQ(Live().dataDir.FareDataDir, ownFolder());
+  ASSERT_EQ(program_->settings().dataDir.FareDataDir, ownFolder());
   QTemporaryDir tmp;
   const QString zip = gtfstest::SampleZip(tmp);
   bool drove = false;
