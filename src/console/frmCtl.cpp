@@ -136,6 +136,15 @@ frmCtl::frmCtl(Ride& ride, QWidget* parent) : QWidget(parent, Qt::Window), ride_
   QAction* import = mnuConsole_->addAction(QStringLiteral("GTFS-JPから取り込む(&G)..."));
   import->setObjectName(QStringLiteral("MnuGtfsImport"));
   connect(import, &QAction::triggered, this, &frmCtl::importRequested);
+  // Shift+F10 opens the menu as the Menu key does, at the focused control.
+  auto* menuKey = new QAction(this);
+  menuKey->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+  menuKey->setShortcutContext(Qt::WindowShortcut);
+  addAction(menuKey);
+  connect(menuKey, &QAction::triggered, this, [this] {
+    QWidget* at = focusWidget() ? focusWidget() : this;
+    mnuConsole_->popup(at->mapToGlobal(at->rect().center()));
+  });
 
   new FocusMark(this);
   followRide();
