@@ -345,6 +345,36 @@ protected:
     }
   }
   QString settingsFile() const { return config_.path() + QStringLiteral("/K31_000.in4"); }
+  // Opens the import from the console's menu on the sample feed and lets `use` work the
+  // dialog, the message boxes answering `answers`. False when the dialog never came.
+  bool importFromTheMenu(const std::function<void(GtfsImportDialog&)>& use, QList<ApiLib::MsgResult> answers) {
+    QTemporaryDir tmp;
+    const QString zip = gtfstest::SampleZip(tmp);
+    bool drove = false;
+    std::function<void()> drive = [&] {
+      auto* dialog = qobject_cast<GtfsImportDialog*>(QApplication::activeModalWidget());
+      if (!dialog) {
+        QTimer::singleShot(10, drive);
+        return;
+      }
+      drove = true;
+      dialog->OpenFeed(zip);
+      QElapsedTimer t;
+      t.start();
+      while (dialog->reading() && t.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+      }
+      stubs_.boxes.answers = answers;
+      use(*dialog);
+      if (dialog->isVisible()) dialog->reject();  // never leave the test inside exec()
+    };
+    QTimer::singleShot(0, drive);
+    QAction* import = program_->console().MnuConsole()->findChild<QAction*>(QStringLiteral("MnuGtfsImport"));
+    if (!import) return false;
+    import->trigger();
+    return drove;
+  }
 
   struct Quiet : sound::Voice {
     void Speak(const QString&) override {}
@@ -408,35 +438,12 @@ TEST_F(InstalledBoard, ARouteImportedFromTheProgramIsTheUsersAndComesBeforeTheSa
   } restore{prefix_->path()};
   start();
   ASSERT_EQ(program_->settings().dataDir.FareDataDir, ownFolder());
-  QTemporaryDir tmp;
-  const QString zip = gtfstest::SampleZip(tmp);
-  bool drove = false;
-  std::function<void()> drive = [&] {
-    auto* dialog = qobject_cast<GtfsImportDialog*>(QApplication::activeModalWidget());
-    if (!dialog) {
-      QTimer::singleShot(10, drive);
-      return;
-    }
-    drove = true;
-    dialog->OpenFeed(zip);
-    QElapsedTimer t;
-    t.start();
-    while (dialog->reading() && t.elapsed() < 10000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      QThread::msleep(2);
-    }
-    auto* tree = dialog->findChild<QTreeWidget*>(QStringLiteral("routes"));
+  ASSERT_TRUE(importFromTheMenu([](GtfsImportDialog& dialog) {
+    auto* tree = dialog.findChild<QTreeWidget*>(QStringLiteral("routes"));
     tree->setCurrentItem(tree->topLevelItem(1)->child(0));
-    dialog->findChild<QLineEdit*>(QStringLiteral("routeNo"))->setText(QStringLiteral("12"));
-    stubs_.boxes.answers = {ApiLib::MsgResult::No};  // written; set it later by hand
-    dialog->findChild<QPushButton*>(QStringLiteral("write"))->click();
-    if (dialog->isVisible()) dialog->reject();
-  };
-  QTimer::singleShot(0, drive);
-  QAction* import = program_->console().MnuConsole()->findChild<QAction*>(QStringLiteral("MnuGtfsImport"));
-  ASSERT_NE(import, nullptr);
-  import->trigger();
-  ASSERT_TRUE(drove);
+    dialog.findChild<QLineEdit*>(QStringLiteral("routeNo"))->setText(QStringLiteral("12"));
+    dialog.findChild<QPushButton*>(QStringLiteral("write"))->click();
+  }, {ApiLib::MsgResult::No}));  // written; set it later by hand
   ASSERT_EQ(stubs_.boxes.shown.size(), 1) << stubs_.boxes.shown.first().text.toStdString();
   EXPECT_TRUE(stubs_.boxes.shown.first().text.contains(ownFolder())) << stubs_.boxes.shown.first().text.toStdString();
   EXPECT_TRUE(QFileInfo(ownFolder() + QStringLiteral("/12.hy3")).isFile());
@@ -448,6 +455,39 @@ TEST_F(InstalledBoard, ARouteImportedFromTheProgramIsTheUsersAndComesBeforeTheSa
   EXPECT_EQ(program_->ride().route().RecordCount, 21) << "the imported route, not the sample's 11 stops";
   EXPECT_EQ(program_->panel().ChimeiCtl()->currentName(), QStringLiteral("川崎駅西口"));
   EXPECT_EQ(program_->tape().TapeCount(), 21);
+}
+
+// Settings an earlier first start wrote point both folders at the read-only samples: the whole
+// feed at once goes to the user's folder all the same, with its numbers file.
+TEST_F(InstalledBoard, AWholeFeedImportedUnderOlderSettingsGoesToTheUsersFolder) {
+  SetWritable(prefix_->path(), false);
+  struct Restore {
+    QString root;
+    ~Restore() { SetWritable(root, true); }
+  } restore{prefix_->path()};
+  SettingsRecord older = SettingsRecord::DesignDefaults();
+  older.dataDir.FareDataDir = path(QStringLiteral("share/k31/sample"));
+  older.dataDir.TapeDataDir = older.dataDir.FareDataDir;
+  {
+    QFile f(settingsFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(IniCodec::encode(older));
+  }
+  start();
+  ASSERT_EQ(program_->settings().dataDir.FareDataDir, older.dataDir.FareDataDir);
+  ASSERT_TRUE(importFromTheMenu([](GtfsImportDialog& dialog) {
+    dialog.findChild<QPushButton*>(QStringLiteral("writeAll"))->click();
+  }, {ApiLib::MsgResult::Yes}));
+  ASSERT_FALSE(stubs_.boxes.shown.isEmpty());
+  EXPECT_TRUE(stubs_.boxes.shown.first().text.contains(ownFolder())) << stubs_.boxes.shown.first().text.toStdString();
+  for (const char* name : {"1.hy3", "2.hy3", "1Tp.csv", "2Tp.csv", "gtfs-numbers.csv"})
+    EXPECT_TRUE(QFileInfo(ownFolder() + QLatin1Char('/') + QLatin1String(name)).isFile()) << name;
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("share/k31/sample/gtfs-numbers.csv"))));
+  // And the sample route is still found, from the samples.
+  stubs_.boxes.shown.clear();
+  setRoute12();
+  EXPECT_TRUE(stubs_.boxes.shown.isEmpty()) << stubs_.boxes.shown.first().text.toStdString();
+  EXPECT_EQ(program_->ride().route().RecordCount, 11);
 }
 
 // The Debian package: built from this build by cpack, with the same files under /usr and the
