@@ -407,6 +407,7 @@ TEST_F(ConsoleKeys, TheConsoleShowsWhichAnnouncementComesNext) {
   EXPECT_EQ(position->toolTip(), QStringLiteral("次の放送：2/2「次は、市役所前です。」"));
   press({Qt::Key_F8});
   EXPECT_EQ(position->toolTip(), QStringLiteral("次の放送：なし（2 件すべて済み）"));
+  EXPECT_EQ(program->ride().tapePosition(), 2) << "the ride knows where the tape stands";
   // The line is drawn inside the tape frame, whole in height.
   QWidget* frame = find(QStringLiteral("grpM_Tape"));
   const QRect line = QRect(position->mapTo(frame, QPoint(0, 0)), position->size());
