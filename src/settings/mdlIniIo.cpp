@@ -64,46 +64,13 @@ void showLoadError(const IniError& e, const QString& keptAs = QString()) {
   ApiLib::MsgBox(LoadErrorText(e, keptAs));
 }
 
-// A file the load could not take whole would be replaced at the next save by what the board
-// holds now (defaults, or the values before a bad one): a copy beside it keeps the user's data.
-// Returns the copy's path, empty when none could be made.
-QString keepBroken(const QString& path) {
-  const QString base =
-      path + QStringLiteral(".broken-") + ApiLib::Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  QString target = base;
-  for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
-    if (n > 99) return QString();
-    target = base + QLatin1Char('-') + QString::number(n);
-  }
-  if (!QFile::copy(path, target)) return QString();
-  syncFolder(QFileInfo(target).absolutePath());
-  return target;
-}
-
-// A save killed between writing its temporary file and renaming it leaves the temporary file
-// behind ("K31_000.in4." and six letters or digits, the saver's own naming): nothing else ever
-// takes it away.
-void removeStaleSaves(const QString& folder) {
-  if (folder.isEmpty()) return;
-  const QString name = QFileInfo(IniFileName(folder)).fileName();
-  static const QRegularExpression tail(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
-  const QDir dir(folder);
-  const QStringList found =
-      dir.entryList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
-  for (const QString& entry : found) {
-    if (!tail.match(entry.mid(name.size())).hasMatch()) continue;
-    const QFileInfo info(dir.filePath(entry));
-    // Only our own leftovers: a plain file, never what a link points at.
-    if (info.isSymLink() || !info.isFile()) continue;
-    QFile::remove(info.filePath());
-  }
-}
 void showSaveError(const IniError& e) { ApiLib::MsgBox(SaveErrorText(e)); }
 
 // A missing file is the first start: nothing to say. Any other failure says why.
 void loadIni(IniWindows* windows) {
-  removeStaleSaves(ApiLib::ProgramDir());
-  removeStaleSaves(ConfigDir());
+  const QString name = QFileInfo(IniFileName(ApiLib::ProgramDir())).fileName();
+  RemoveStaleSaves(ApiLib::ProgramDir(), name);
+  RemoveStaleSaves(ConfigDir(), name);
   const QString path = LoadPath();
   if (path.isEmpty()) return;
   // A pipe or a device in the file's place would block the start-up or never end.
@@ -129,13 +96,13 @@ void loadIni(IniWindows* windows) {
   // The whole file is checked before any value is applied: a short file changes nothing.
   IniCodec::Decoded decoded = IniCodec::decode(bytes);
   if (!decoded.error.ok()) {
-    showLoadError(decoded.error, keepBroken(path));
+    showLoadError(decoded.error, KeepBroken(path));
     return;
   }
   IniRecord() = std::move(*decoded.record);
   if (!windows) return;
   const IniError stopped = windows->applyLoaded(IniRecord());
-  if (!stopped.ok()) showLoadError(stopped, keepBroken(path));
+  if (!stopped.ok()) showLoadError(stopped, KeepBroken(path));
 }
 
 IniError writeSettings(const QByteArray& bytes) {
@@ -180,6 +147,39 @@ void SaveIni(IniWindows* windows) {
     showSaveError(errorOfException(e));
   } catch (...) {
     showSaveError(IniError::of(IniErrorNo::Internal));
+  }
+}
+
+// A file the load could not take whole would be replaced at the next save by what the board
+// holds now (defaults, or the values before a bad one): a copy beside it keeps the user's data.
+QString KeepBroken(const QString& path) {
+  const QString base =
+      path + QStringLiteral(".broken-") + ApiLib::Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString target = base;
+  for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
+    if (n > 99) return QString();
+    target = base + QLatin1Char('-') + QString::number(n);
+  }
+  if (!QFile::copy(path, target)) return QString();
+  syncFolder(QFileInfo(target).absolutePath());
+  return target;
+}
+
+// A save killed between writing its temporary file and renaming it leaves the temporary file
+// behind (the name, "." and six letters or digits, the saver's own naming): nothing else ever
+// takes it away.
+void RemoveStaleSaves(const QString& folder, const QString& fileName) {
+  if (folder.isEmpty() || fileName.isEmpty()) return;
+  static const QRegularExpression tail(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+  const QDir dir(folder);
+  const QStringList found =
+      dir.entryList({fileName + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& entry : found) {
+    if (!tail.match(entry.mid(fileName.size())).hasMatch()) continue;
+    const QFileInfo info(dir.filePath(entry));
+    // Only our own leftovers: a plain file, never what a link points at.
+    if (info.isSymLink() || !info.isFile()) continue;
+    QFile::remove(info.filePath());
   }
 }
 
@@ -231,33 +231,39 @@ QString LoadPath() {
 
 FileWriter::Result FileWriter::writeWhole(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
+  errno = 0;
   // Unbuffered: a full disk must fail the piece that hits it. Through QFileDevice's buffer the
   // failure surfaced only in commit()'s flush, which commit() did not heed: it renamed an empty
   // file over the old settings and reported success.
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-    return {errorOf(file, IniErrorNo::PathFileAccess), false};
+    return {errorOf(file, IniErrorNo::PathFileAccess), false, errno};
   constexpr qint64 kPiece = 256;
   for (qint64 at = 0; at < bytes.size(); at += kPiece) {
     const qint64 n = std::min<qint64>(kPiece, bytes.size() - at);
+    errno = 0;
     if (writePiece(file, bytes.constData() + at, n) != n) {
-      const IniError e = errorOf(file, IniErrorNo::DeviceIo);
+      const int err = errno;
+      const IniError e = err == ENOSPC ? IniError::of(IniErrorNo::DiskFull) : errorOf(file, IniErrorNo::DeviceIo);
       file.cancelWriting();
-      return {e, true};
+      return {e, true, err};
     }
   }
   // The new file must be on disk before it replaces the old one; a late ENOSPC or EIO shows
   // here, where the old file can still be kept.
+  errno = 0;
   if (!file.flush() || ::fsync(file.handle()) != 0) {
-    const IniError e = errno == ENOSPC || file.error() == QFileDevice::ResourceError
+    const int err = errno;
+    const IniError e = err == ENOSPC || file.error() == QFileDevice::ResourceError
                            ? IniError::of(IniErrorNo::DiskFull)
                            : errorOf(file, IniErrorNo::DeviceIo);
     file.cancelWriting();
-    return {e, true};
+    return {e, true, err};
   }
   // commit() renames the new file over the old one.
-  if (!file.commit()) return {errorOf(file, IniErrorNo::DeviceIo), true};
+  errno = 0;
+  if (!file.commit()) return {errorOf(file, IniErrorNo::DeviceIo), true, errno};
   syncFolder(QFileInfo(path).absolutePath());
-  return {IniError::none(), true};
+  return {IniError::none(), true, 0};
 }
 
 qint64 FileWriter::writePiece(QSaveFile& file, const char* data, qint64 size) {

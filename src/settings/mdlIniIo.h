@@ -49,6 +49,13 @@ QString LoadPath();
 // bin/ folder of an installation.
 bool ProgramFolderWritable();
 
+// A copy of a file that could not be taken whole, "NAME.broken-YYYYMMDD-HHMMSS" beside it;
+// the copy's path, empty when none could be made (the file cannot be read, say).
+QString KeepBroken(const QString& path);
+// Removes the temporary files ("NAME." and six letters or digits) that killed saves of the
+// file `fileName` left in `folder`; never a link or what it points at.
+void RemoveStaleSaves(const QString& folder, const QString& fileName);
+
 // ---- writing ---------------------------------------------------------------------------
 // Puts a whole settings file in place: the new bytes go to a temporary file beside the
 // target, are flushed to disk and then renamed over the target, so a write that fails part-way
@@ -59,6 +66,7 @@ public:
   struct Result {
     IniError error;
     bool created = false;  // false: the folder would not even take a new file
+    int systemError = 0;   // the errno of the step that failed, where the system gave one
   };
   virtual Result writeWhole(const QString& path, const QByteArray& bytes);
 

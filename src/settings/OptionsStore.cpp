@@ -1,0 +1,295 @@
+// OptionsStore: the side files' text both ways, the typed values, and the one way they are
+// read, kept aside and written.
+#include "settings/OptionsStore.h"
+
+#include "settings/mdlIniIo.h"
+#include "support/RegularFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace {
+
+QString latin(const char* s) { return QString::fromUtf8(s); }
+
+// A value goes on one line of its own.
+QString oneLine(QString v) {
+  v.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+  return v;
+}
+
+// Values are trimmed when read; one that would lose its edges, or would read as quoted, is
+// written quoted (as QSettings, which wrote voice.ini before, quotes such values).
+bool needsQuotes(const QString& v) {
+  return !v.isEmpty() && (v.front().isSpace() || v.back().isSpace() || v.front() == QLatin1Char('"'));
+}
+
+QString quoted(const QString& v) {
+  QString out = QStringLiteral("\"");
+  for (QChar c : v) {
+    if (c == QLatin1Char('"') || c == QLatin1Char('\\')) out += QLatin1Char('\\');
+    out += c;
+  }
+  return out + QLatin1Char('"');
+}
+
+QString unquoted(const QString& v) {
+  if (v.size() < 2 || v.front() != QLatin1Char('"') || v.back() != QLatin1Char('"')) return v;
+  QString out;
+  for (qsizetype i = 1; i + 1 < v.size(); ++i) {
+    QChar c = v[i];
+    if (c == QLatin1Char('\\') && i + 2 < v.size()) {
+      const QChar n = v[++i];
+      c = n == QLatin1Char('n') ? QChar(u'\n') : n == QLatin1Char('t') ? QChar(u'\t') : n;
+    }
+    out += c;
+  }
+  return out;
+}
+
+const OptionsStore::Line* lastOf(const std::vector<OptionsStore::Line>& lines, const char* group,
+                                 const char* key) {
+  const QString g = latin(group), k = latin(key);
+  // A line before any "[group]" counts for every group: files written by hand often have none.
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->key == k && (it->group == g || it->group.isEmpty())) return &*it;
+  return nullptr;
+}
+
+Problem fileProblem(const QString& what, const QString& path) { return Problem::error(what, path); }
+
+}  // namespace
+
+OptionsStore::OptionsStore(QString folder, QObject* parent) : QObject(parent), folder_(std::move(folder)) {}
+
+QString OptionsStore::folder() const { return folder_.isEmpty() ? mdlIniIo::ConfigDir() : folder_; }
+
+QString OptionsStore::pathOf(const OptionsFile& file) const {
+  const QString dir = folder();
+  return dir.isEmpty() ? QString() : QDir(dir).filePath(latin(file.name));
+}
+
+// ---- the text -------------------------------------------------------------------------------
+
+OptionsStore::Text OptionsStore::decode(const OptionsFile& file, const QByteArray& bytes, const QString& path) {
+  Text t;
+  t.present = true;
+  if (bytes.contains('\0')) {
+    t.problems.add(fileProblem(QStringLiteral("文字でないデータがあります"), path));
+    return t;
+  }
+  QByteArray body = bytes;
+  if (body.startsWith("\xEF\xBB\xBF")) body.remove(0, 3);
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString text = utf8(body);
+  if (utf8.hasError()) {
+    t.problems.add(fileProblem(QStringLiteral("UTF-8 の文字として読めません"), path));
+    return t;
+  }
+  t.readable = true;
+  QString group;
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString line = lines[i].trimmed();
+    const int number = int(i + 1);
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';'))) continue;
+    if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+      group = line.mid(1, line.size() - 2).trimmed();
+      continue;
+    }
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    const QString key = eq < 0 ? QString() : line.left(eq).trimmed();
+    if (key.isEmpty()) {
+      t.problems.add(Problem::warning(
+          file.layout == OptionsFile::Layout::Lines ? QStringLiteral("「操作名 = キー」の形ではありません")
+                                                    : QStringLiteral("「名前=値」の形ではありません"),
+          path, number));
+      continue;
+    }
+    t.lines.push_back({group, key, unquoted(line.mid(eq + 1).trimmed()), number});
+  }
+  return t;
+}
+
+QByteArray OptionsStore::encode(const OptionsFile& file, const std::vector<Line>& lines) {
+  QString out = file.header ? QString::fromUtf8(file.header) : QString();
+  auto put = [&out, &file](const Line& l) {
+    const QString value = oneLine(l.value);
+    const QString shown = needsQuotes(value) ? quoted(value) : value;
+    if (file.layout == OptionsFile::Layout::Lines)
+      out += oneLine(l.key) + (shown.isEmpty() ? QStringLiteral(" =\n") : QStringLiteral(" = ") + shown + u'\n');
+    else
+      out += oneLine(l.key) + u'=' + shown + u'\n';
+  };
+  if (file.layout == OptionsFile::Layout::Lines) {
+    for (const Line& l : lines) put(l);
+    return out.toUtf8();
+  }
+  // One section a group, in the order the groups first come.
+  QStringList groups;
+  for (const Line& l : lines)
+    if (!groups.contains(l.group)) groups << l.group;
+  for (const QString& g : groups) {
+    if (!g.isEmpty()) out += u'[' + oneLine(g) + QStringLiteral("]\n");
+    for (const Line& l : lines)
+      if (l.group == g) put(l);
+  }
+  return out.toUtf8();
+}
+
+OptionsStore::Text OptionsStore::read(const OptionsFile& file, const QString& path) {
+  const ApiLib::FileRead r = ApiLib::ReadRegularFile(path, file.maxBytes);
+  if (r.error == ApiLib::FileReadError::Missing) return Text{};
+  if (!r.ok()) {
+    Text t;
+    t.present = true;
+    t.problems.add(fileProblem(r.message(file.maxBytes), path));
+    return t;
+  }
+  return decode(file, r.bytes, path);
+}
+
+std::optional<Problem> OptionsStore::write(const QString& path, const QByteArray& bytes) {
+  const QFileInfo info(path);
+  // A pipe or device in the file's place is left alone: the save would feed or replace it.
+  if (info.exists() && !info.isFile())
+    return fileProblem(QStringLiteral("通常のファイルではないため、書き換えません"), path);
+  const QString dir = info.absolutePath();
+  if (!QDir().mkpath(dir)) return fileProblem(QStringLiteral("フォルダー %1 を作れません").arg(dir), path);
+  const mdlIniIo::FileWriter::Result r = mdlIniIo::fileWriter().writeWhole(path, bytes);
+  if (r.error.ok()) return std::nullopt;
+  const QString why = r.systemError ? ApiLib::SystemErrorText(r.systemError) : r.error.description;
+  Problem p = fileProblem(why + QStringLiteral("。前のファイルはそのままです"), path);
+  p.code = r.error.number;
+  return p;
+}
+
+// ---- typed values ---------------------------------------------------------------------------
+
+int OptionsStore::valueIn(const std::vector<Line>& lines, const IntOption& o) {
+  const Line* l = lastOf(lines, o.group, o.key);
+  bool ok = false;
+  const int v = l ? l->value.toInt(&ok) : 0;
+  return ok ? std::clamp(v, o.min, o.max) : o.defaultValue;
+}
+
+bool OptionsStore::valueIn(const std::vector<Line>& lines, const BoolOption& o) {
+  const Line* l = lastOf(lines, o.group, o.key);
+  if (!l) return o.defaultValue;
+  const QString v = l->value.toLower();
+  if (v == QLatin1String("true") || v == QLatin1String("1")) return true;
+  if (v == QLatin1String("false") || v == QLatin1String("0")) return false;
+  return o.defaultValue;
+}
+
+QString OptionsStore::valueIn(const std::vector<Line>& lines, const TextOption& o) {
+  const Line* l = lastOf(lines, o.group, o.key);
+  return l ? oneLine(l->value).left(o.maxChars) : QString::fromUtf8(o.defaultValue);
+}
+
+// ---- the files of this store ----------------------------------------------------------------
+
+OptionsStore::FileState& OptionsStore::state(const OptionsFile& file) {
+  FileState& s = files_[latin(file.name)];
+  if (!s.loaded) load(file);
+  return s;
+}
+
+const OptionsStore::FileState* OptionsStore::find(const OptionsFile& file) const {
+  // Reading a value reads its file once; the store stays what it shows to its users.
+  return &const_cast<OptionsStore*>(this)->state(file);
+}
+
+const Problems& OptionsStore::load(const OptionsFile& file) {
+  FileState& s = files_[latin(file.name)];
+  const QString path = pathOf(file);
+  mdlIniIo::RemoveStaleSaves(folder(), latin(file.name));
+  s.text = path.isEmpty() ? Text{} : read(file, path);
+  s.keptAs.clear();
+  s.loaded = true;
+  emit changed(latin(file.name), QString());
+  return s.text.problems;
+}
+
+const Problems& OptionsStore::problems(const OptionsFile& file) const { return find(file)->text.problems; }
+
+bool OptionsStore::fromFile(const OptionsFile& file) const { return find(file)->text.readable; }
+
+const OptionsStore::Text& OptionsStore::text(const OptionsFile& file) const { return find(file)->text; }
+
+QString OptionsStore::keptAs(const OptionsFile& file) const { return find(file)->keptAs; }
+
+const std::vector<OptionsStore::Line>& OptionsStore::lines(const OptionsFile& file) const {
+  return find(file)->text.lines;
+}
+
+int OptionsStore::value(const IntOption& o) const { return valueIn(lines(*o.file), o); }
+bool OptionsStore::value(const BoolOption& o) const { return valueIn(lines(*o.file), o); }
+QString OptionsStore::value(const TextOption& o) const { return valueIn(lines(*o.file), o); }
+
+void OptionsStore::setRaw(const OptionsFile& file, const char* group, const char* key, const QString& value) {
+  std::vector<Line>& lines = state(file).text.lines;
+  const QString g = latin(group), k = latin(key);
+  auto same = [&](const Line& l) { return l.key == k && (l.group == g || l.group.isEmpty()); };
+  auto at = std::find_if(lines.begin(), lines.end(), same);
+  if (at != lines.end() && at->group == g && at->value == value &&
+      std::count_if(lines.begin(), lines.end(), same) == 1)
+    return;
+  if (at == lines.end()) {
+    // After the group's last line, so the group stays together.
+    auto after = std::find_if(lines.rbegin(), lines.rend(), [&](const Line& l) { return l.group == g; });
+    lines.insert(after == lines.rend() ? lines.end() : after.base(), Line{g, k, value, 0});
+  } else {
+    *at = Line{g, k, value, 0};
+    lines.erase(std::remove_if(std::next(at), lines.end(), same), lines.end());
+  }
+  emit changed(latin(file.name), k);
+}
+
+void OptionsStore::set(const IntOption& o, int v) {
+  setRaw(*o.file, o.group, o.key, QString::number(std::clamp(v, o.min, o.max)));
+}
+
+void OptionsStore::set(const BoolOption& o, bool v) {
+  setRaw(*o.file, o.group, o.key, v ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void OptionsStore::set(const TextOption& o, const QString& v) {
+  setRaw(*o.file, o.group, o.key, oneLine(v).left(o.maxChars));
+}
+
+void OptionsStore::setLines(const OptionsFile& file, std::vector<Line> lines) {
+  for (Line& l : lines) {
+    l.key = oneLine(l.key);
+    l.value = oneLine(l.value);
+    l.line = 0;
+  }
+  FileState& s = state(file);
+  if (std::equal(s.text.lines.begin(), s.text.lines.end(), lines.begin(), lines.end(),
+                 [](const Line& a, const Line& b) { return a.group == b.group && a.key == b.key && a.value == b.value; }))
+    return;
+  s.text.lines = std::move(lines);
+  emit changed(latin(file.name), QString());
+}
+
+std::optional<Problem> OptionsStore::save(const OptionsFile& file) {
+  FileState& s = state(file);
+  const QString path = pathOf(file);
+  if (path.isEmpty())
+    return fileProblem(QStringLiteral("設定フォルダーがありません（HOME が設定されていません）"), latin(file.name));
+  // What the last load could not read must not be lost by this save: a copy of it stays.
+  const bool unread = s.text.present && (!s.text.readable || !s.text.problems.empty());
+  if (unread && s.keptAs.isEmpty() && QFileInfo(path).isFile()) {
+    s.keptAs = mdlIniIo::KeepBroken(path);
+    if (s.keptAs.isEmpty())
+      return fileProblem(QStringLiteral("読めなかったファイルの写しを残せないため、書き換えません"), path);
+  }
+  if (std::optional<Problem> failed = write(path, encode(file, s.text.lines))) return failed;
+  // The file now holds what the store holds.
+  s.text.present = s.text.readable = true;
+  s.text.problems = Problems();
+  return std::nullopt;
+}
