@@ -14,6 +14,8 @@
 #include "settings/FirstRunSettings.h"
 #include "settings/IniCodec.h"
 #include "settings/OptionTransfer.h"
+#include "settings/OptionsStore.h"
+#include "settings/SideOptions.h"
 #include "settings/SettingsRecord.h"
 #include "settings/frmOption.h"
 #include "sound/Speech.h"
@@ -34,6 +36,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
 
 Program::Program() {
   Fonts::InstallSubstitutions();
@@ -44,6 +47,9 @@ Program::Program() {
   // Before any window: a screen reader's press or toggle of a button is its click.
   ButtonAccessible::Install();
 
+  // display.ini, voice.ini and keys.ini: one store, over the settings file's configuration folder.
+  sideSettings_ = std::make_unique<OptionsStore>();
+  mdlM_Tape::setVoiceStore(sideSettings_.get());
   panel_ = std::make_unique<Form1>();
   options_ = std::make_unique<frmOption>();
   console_ = std::make_unique<frmCtl>();
@@ -59,6 +65,9 @@ Program::~Program() {
   if (qApp) qApp->removeEventFilter(keys_.get());
   keys_.reset();
   mdlM_Tape::setStepHandler({});
+  // The voice keeps its settings in the store that goes with this program.
+  mdlM_Tape::ReleaseVoice();
+  mdlM_Tape::setVoiceStore(nullptr);
   display_.reset();
   console_.reset();
   options_.reset();
@@ -125,8 +134,9 @@ void Program::wireKeys() {
   frmCtl* console = console_.get();
   keys_ = std::make_unique<KeyRouter>();
   // A missing or broken key file is the defaults, silently; the key dialog says what was wrong.
-  const KeyFileLoad loaded = LoadKeyFile();
+  const KeyFileLoad loaded = LoadKeys(*sideSettings_);
   keyFileProblem_ = loaded.problem;
+  if (!loaded.problem.isEmpty()) std::fprintf(stderr, "K31: %s\n", qPrintable(loaded.problem));
   keys_->setMap(loaded.map);
   keys_->addWindow(panel_.get());
   keys_->addWindow(console);
@@ -144,11 +154,25 @@ void Program::ShowKeys() {
   if (!KeyDialog::Run(console_.get(), map, keyFileProblem_)) return;
   keys_->setMap(map);
   console_->ShowKeys(map);
-  const QString why = SaveKeyFile(map);
-  if (why.isEmpty()) {
+  // What the user wrote in a file that did not read whole is theirs: replaced only on their word,
+  // and then kept aside beside it.
+  OptionsStore& store = *sideSettings_;
+  if (store.unread(SideOptions::KeysFile) &&
+      ApiLib::MsgBox(QStringLiteral("キー設定ファイル %1 には読めなかったところがあります。\r\n"
+                                    "いまのキー操作で置き換えますか？\r\n\r\n"
+                                    "「はい」: 元のファイルを「%2.broken-日付」として同じフォルダーに残して保存します。\r\n"
+                                    "「いいえ」: ファイルはそのままで、いまのキー操作は終了するまで使えます。")
+                         .arg(QDir::toNativeSeparators(store.pathOf(SideOptions::KeysFile)),
+                              QString::fromLatin1(SideOptions::KeysFile.name)),
+                     ApiLib::MsgButtons::YesNo, ApiLib::MsgIcon::Question, QStringLiteral("キー操作"),
+                     console_.get()) != ApiLib::MsgResult::Yes)
+    return;
+  const std::optional<Problem> failed = SaveKeys(store, map);
+  if (!failed) {
     keyFileProblem_.clear();
     return;
   }
+  const QString why = failed->what;
   keyFileProblem_ = QStringLiteral("キー操作を保存できませんでした（%1）。").arg(why);
   ApiLib::MsgBox(QStringLiteral("キー操作を保存できませんでした。\r\n") + why +
                      QStringLiteral("\r\nこの設定は終了するまで使えます。"),
@@ -178,14 +202,34 @@ void Program::Start() {
   LoadIni();
   // How big and on which monitor the board was shown last, with both windows on a screen that
   // is there now. The settings file has no room for it: it has a small file of its own.
-  QString problem;
-  const DisplaySettings display = DisplaySettings::Load(&problem);
-  if (!problem.isEmpty()) qWarning("K31: 表示の設定を読めません: %s", qPrintable(problem));
+  // Read anew at every start, each after the leftovers of killed saves are gone (keys.ini was
+  // read with the keys). What does not read is the defaults; a save keeps the file aside first.
+  for (const OptionsFile* file : {&SideOptions::DisplayFile, &SideOptions::VoiceFile}) {
+    const Problems& problems = sideSettings_->load(*file);
+    if (!problems.empty())
+      std::fprintf(stderr, "K31: %s を読めないところは既定の値を使います。\n%s\n", file->name,
+                   qPrintable(problems.text(10)));
+  }
+  const DisplaySettings display = DisplaySettings::From(*sideSettings_);
   display_->RestorePlaces(display);
   panel.show();
   display_->RestoreFullScreen(display);
   // Kept at every change too, so a board that is switched off hard shows as it was left.
-  connect(&panel, &Form1::displayChanged, this, [this] { display_->Current().Save(); });
+  connect(&panel, &Form1::displayChanged, this, [this] { saveDisplay(); });
+}
+
+bool Program::saveDisplay() {
+  const std::optional<Problem> failed = display_->Current().Save(*sideSettings_);
+  if (!failed) return true;
+  std::fprintf(stderr, "K31: 表示の設定を保存できません: %s\n", qPrintable(failed->text()));
+  // Once a run: a zoom that cannot be kept is no reason to stop the operator at every change.
+  if (!displaySaveTold_ && !quiet_) {
+    displaySaveTold_ = true;
+    ApiLib::MsgBox(QStringLiteral("表示の設定（ズーム、全画面、モニター）を保存できませんでした。\r\n") +
+                       failed->text() + QStringLiteral("\r\nこの設定は終了するまで使えます。"),
+                   ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Exclamation, QString(), console_.get());
+  }
+  return false;
 }
 
 void Program::WriteFirstRunSettings() {
@@ -213,17 +257,30 @@ void Program::Shutdown() {
   panel_->DeleteRgn();
   mdlSndAPI::SndCloseAll();
   mdlM_Tape::ReleaseVoice();
-  SaveIni();
-  QString problem;
-  if (!display_->Current().Save(&problem))
-    qWarning("K31: 表示の設定を保存できません: %s", qPrintable(problem));
+  const bool saved = mdlIniIo::SaveIni(this).ok();
+  if (!saved && quiet_) std::fprintf(stderr, "K31: %s\n", qPrintable(mdlIniIo::LastSaveProblem()));
+  const bool displaySaved = saveDisplay();
   options_->hide();
   panel_->hide();
   // Also when the end comes from outside (a signal, the session's end), with the console up and
   // perhaps a dialog open: the decision is made. quit() would first close every visible window,
   // and the console would ask its question again; exit() ends every event loop as it stands.
   console_->hide();
-  QCoreApplication::exit(0);
+  // Ended from outside, a save that failed is the run's outcome: whoever sent the signal sees it.
+  QCoreApplication::exit(quiet_ && !(saved && displaySaved) ? 1 : 0);
+}
+
+void Program::EndFromOutside(int signalNumber) {
+  if (shutDown_) return;
+  // Nobody may be there to answer a box (a closed terminal, systemctl stop): what the end would
+  // ask or say goes to the standard error stream, and nothing holds the end up.
+  std::fprintf(stderr, "K31: シグナル %d を受けたため終了します。\n", signalNumber);
+  static ApiLib::MessageBoxService toStandardError;
+  ApiLib::MessageBoxService* previous = &ApiLib::messageBoxService();
+  ApiLib::setMessageBoxService(&toStandardError);
+  quiet_ = true;
+  Shutdown();
+  ApiLib::setMessageBoxService(previous);
 }
 
 // ---- settings -------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 class BoardDisplay;
 class Form1;
 class KeyRouter;
+class OptionsStore;
 class frmCtl;
 class frmOption;
 class SeirikenPage;
@@ -37,6 +38,10 @@ public:
   // What a Yes to the quit question does: the board dark, the sound and speech stopped, the
   // settings saved, every window gone.
   void Shutdown();
+  // Ended by a signal (kill, Ctrl+C, a closed terminal): Shutdown with every message on the
+  // standard error stream instead of a box nobody may answer; the run's exit code is 1 when a
+  // save failed.
+  void EndFromOutside(int signalNumber);
 
   // The options dialog's "OK" (frmOption.SetProp): labels, their numbering and colour, every
   // digit colour, the strip and the backlight face, onto the panel.
@@ -54,6 +59,7 @@ public:
   frmOption& options() { return *options_; }
   SeirikenPage& seirikenPage() { return *seirikenPage_; }
   KeyRouter& keys() { return *keys_; }
+  OptionsStore& sideSettings() { return *sideSettings_; }
 
 private:
   // mdlIniIo::IniWindows: the order in which a record's values reach the windows and return.
@@ -79,7 +85,10 @@ private:
   void ShowImport();
   void SetRouteFromKeypad(const QString& routeNo);
   QString currentChimei() const;
+  // display.ini now; a failure is said once a run (and each time on the error stream).
+  bool saveDisplay();
 
+  std::unique_ptr<OptionsStore> sideSettings_;  // before the windows, which may read it
   std::unique_ptr<Form1> panel_;
   std::unique_ptr<frmOption> options_;
   std::unique_ptr<frmCtl> console_;
@@ -88,4 +97,6 @@ private:
   std::unique_ptr<KeyRouter> keys_;
   QString keyFileProblem_;  // why the key file was not used; the key dialog tells
   bool shutDown_ = false;
+  bool quiet_ = false;            // ended from outside: no boxes
+  bool displaySaveTold_ = false;  // a failed display.ini save was shown once
 };

@@ -197,19 +197,40 @@ std::optional<QKeyCombination> parsedKey(const QString& text) {
 std::optional<QKeyCombination> KeyFromName(const QString& name) {
   const QString t = name.trimmed();
   if (t.isEmpty() || t.size() > 64) return std::nullopt;
-  // Word by word: "Ctrl+PageDown", "テンキー1", "テンキー+Enter". A "+" at the end is the key.
+  // Word by word: "Ctrl+PageDown", "テンキー1", "テンキー+Enter", "テンキー+" (the keypad's plus).
+  // The key is the last word; "+" is the key only alone or after a "+" ("Ctrl++"), so "Ctrl+"
+  // with its key missing stays unread.
   QString rest = t;
   QStringList words;
-  if (rest.startsWith(QStringLiteral("テンキー")) && !rest.startsWith(QStringLiteral("テンキー+"))) {
+  const QString keypad = QStringLiteral("テンキー");
+  if (rest.startsWith(keypad)) {
     words << QStringLiteral("Num");
-    rest = rest.mid(4);
+    rest = rest.mid(keypad.size());
+    if (rest.size() > 1 && rest.startsWith(QLatin1Char('+'))) rest = rest.mid(1);
+    if (rest.isEmpty()) return std::nullopt;
   }
-  const bool plusKey = rest.endsWith(QLatin1Char('+')) && rest.size() > 1;
-  for (const QString& w : (plusKey ? rest.chopped(1) : rest).split(QLatin1Char('+'), Qt::SkipEmptyParts))
-    words << canonicalWord(w.trimmed());
-  if (plusKey) words << QStringLiteral("+");
-  if (!words.isEmpty())
-    if (std::optional<QKeyCombination> k = parsedKey(words.join(QLatin1Char('+')))) return k;
+  QString key;
+  if (rest == QLatin1String("+")) {
+    key = rest;
+    rest.clear();
+  } else if (rest.endsWith(QLatin1String("++"))) {
+    key = QStringLiteral("+");
+    rest.chop(2);
+  } else {
+    const qsizetype at = rest.lastIndexOf(QLatin1Char('+'));
+    key = rest.mid(at + 1).trimmed();
+    rest = at < 0 ? QString() : rest.left(at);
+    if (key.isEmpty()) return parsedKey(t);
+    key = canonicalWord(key);
+  }
+  if (!rest.isEmpty()) {
+    for (const QString& w : rest.split(QLatin1Char('+'))) {
+      if (w.trimmed().isEmpty()) return parsedKey(t);
+      words << canonicalWord(w.trimmed());
+    }
+  }
+  words << key;
+  if (std::optional<QKeyCombination> k = parsedKey(words.join(QLatin1Char('+')))) return k;
   return parsedKey(t);
 }
 

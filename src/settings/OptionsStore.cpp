@@ -3,9 +3,11 @@
 #include "settings/OptionsStore.h"
 
 #include "settings/mdlIniIo.h"
+#include "support/ApiLib.h"
 #include "support/RegularFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -60,6 +62,18 @@ const OptionsStore::Line* lastOf(const std::vector<OptionsStore::Line>& lines, c
 }
 
 Problem fileProblem(const QString& what, const QString& path) { return Problem::error(what, path); }
+
+// The same name as a copy would get, "NAME.broken-YYYYMMDD-HHMMSS", by renaming the file itself.
+QString moveAside(const QString& path) {
+  const QString base =
+      path + QStringLiteral(".broken-") + ApiLib::Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString target = base;
+  for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
+    if (n > 99) return QString();
+    target = base + QLatin1Char('-') + QString::number(n);
+  }
+  return QFile::rename(path, target) ? target : QString();
+}
 
 }  // namespace
 
@@ -214,6 +228,11 @@ const Problems& OptionsStore::load(const OptionsFile& file) {
   return s.text.problems;
 }
 
+bool OptionsStore::unread(const OptionsFile& file) const {
+  const FileState& s = *find(file);
+  return s.text.present && (!s.text.readable || !s.text.problems.empty()) && s.keptAs.isEmpty();
+}
+
 const Problems& OptionsStore::problems(const OptionsFile& file) const { return find(file)->text.problems; }
 
 bool OptionsStore::fromFile(const OptionsFile& file) const { return find(file)->text.readable; }
@@ -281,11 +300,12 @@ std::optional<Problem> OptionsStore::save(const OptionsFile& file) {
   if (path.isEmpty())
     return fileProblem(QStringLiteral("設定フォルダーがありません（HOME が設定されていません）"), latin(file.name));
   // What the last load could not read must not be lost by this save: a copy of it stays.
-  const bool unread = s.text.present && (!s.text.readable || !s.text.problems.empty());
-  if (unread && s.keptAs.isEmpty() && QFileInfo(path).isFile()) {
+  if (unread(file) && QFileInfo(path).isFile()) {
     s.keptAs = mdlIniIo::KeepBroken(path);
+    // A file that cannot even be read (no permission) cannot be copied: it moves aside whole.
+    if (s.keptAs.isEmpty()) s.keptAs = moveAside(path);
     if (s.keptAs.isEmpty())
-      return fileProblem(QStringLiteral("読めなかったファイルの写しを残せないため、書き換えません"), path);
+      return fileProblem(QStringLiteral("読めなかったファイルを残せないため、書き換えません"), path);
   }
   if (std::optional<Problem> failed = write(path, encode(file, s.text.lines))) return failed;
   // The file now holds what the store holds.

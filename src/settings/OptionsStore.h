@@ -77,6 +77,10 @@ public:
   // What the last load of the file found; whether there was a file that was read.
   const Problems& problems(const OptionsFile& file) const;
   bool fromFile(const OptionsFile& file) const;
+  // There is a file the last load could not read whole (the file, or some of its lines), and no
+  // save has kept it aside yet: a save now replaces what the user wrote. Ask first where a
+  // person is there to answer.
+  bool unread(const OptionsFile& file) const;
   const Text& text(const OptionsFile& file) const;
 
   int value(const IntOption& o) const;
@@ -92,8 +96,8 @@ public:
   void setLines(const OptionsFile& file, std::vector<Line> lines);
 
   // Writes the file whole, or leaves the old one as it was. A file the last load could not
-  // read whole is first copied aside ("NAME.broken-YYYYMMDD-HHMMSS"); one that cannot even be
-  // copied is not replaced. nullopt on success; else what went wrong, with its reason.
+  // read whole is first copied aside ("NAME.broken-YYYYMMDD-HHMMSS"), or moved there when it
+  // cannot be read to copy; one that can be neither is not replaced. nullopt on success; else what went wrong, with its reason.
   std::optional<Problem> save(const OptionsFile& file);
   // The copy the last save made of a file it replaced that had not read whole; empty for none.
   QString keptAs(const OptionsFile& file) const;

@@ -4,6 +4,7 @@
 #include "settings/FirstRunSettings.h"
 #include "settings/SettingsRecord.h"
 #include "support/ApiLib.h"
+#include "support/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,39 @@ QString& configDirOverride() {
 }
 
 FileWriter* currentWriter = nullptr;
+
+// The settings file the last load found but could not read (no permission, a pipe in its
+// place): the board runs on defaults, and nothing of them may replace that file, or stand in for
+// it from another folder, at the next save.
+struct Unread {
+  QString path;
+  IniError error;
+};
+Unread& unread() {
+  static Unread u;
+  return u;
+}
+
+QString& lastSaveProblem() {
+  static QString text;
+  return text;
+}
+
+QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// Why a file that is there could not be opened or read, with the system's reason: "Code:75 the
+// path is invalid" sent users looking for a typo when the file had no read permission.
+IniError readError(const ApiLib::FileRead& r, const QString& path) {
+  // A pipe or a device in the file's place would block the start-up or never end.
+  if (r.error == ApiLib::FileReadError::NotRegular) return IniError::of(IniErrorNo::PathFileAccess);
+  const QString reason = ApiLib::SystemErrorText(r.systemError);
+  if (r.systemError == EACCES || r.systemError == EPERM)
+    return IniError(IniErrorNo::PermissionDenied,
+                    QStringLiteral("設定ファイル %1 を読む権限がありません。%2").arg(native(path), reason));
+  if (r.systemError == EIO) return IniError::of(IniErrorNo::DeviceIo);
+  return IniError(IniErrorNo::PathFileAccess,
+                  QStringLiteral("設定ファイル %1 を読めません。%2").arg(native(path), reason));
+}
 
 IniError errorOf(const QFileDevice& file, int otherwise) {
   switch (file.error()) {
@@ -68,33 +102,30 @@ void showSaveError(const IniError& e) { ApiLib::MsgBox(SaveErrorText(e)); }
 
 // A missing file is the first start: nothing to say. Any other failure says why.
 void loadIni(IniWindows* windows) {
+  unread() = Unread{};
   const QString name = QFileInfo(IniFileName(ApiLib::ProgramDir())).fileName();
   RemoveStaleSaves(ApiLib::ProgramDir(), name);
   RemoveStaleSaves(ConfigDir(), name);
   const QString path = LoadPath();
   if (path.isEmpty()) return;
-  // A pipe or a device in the file's place would block the start-up or never end.
-  if (!QFileInfo(path).isFile()) {
-    showLoadError(IniError::of(IniErrorNo::PathFileAccess));
-    return;
-  }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    if (!file.exists()) return;  // gone between the look and the open
-    showLoadError(IniError::of(IniErrorNo::PathFileAccess));
-    return;
-  }
-  // read(n) sets aside n bytes first: ask for the file's own size, not the limit.
-  const QByteArray bytes = file.read(std::min<qint64>(file.size(), IniCodec::kMaxFileSize));
-  const bool readFailed = file.error() != QFileDevice::NoError;
-  const IniError readError = readFailed ? errorOf(file, IniErrorNo::DeviceIo) : IniError::none();
-  file.close();
-  if (readFailed) {
-    showLoadError(readError);
+  // Any bytes past the last field are never read: at most the longest file there can be.
+  const ApiLib::FileRead read = ApiLib::ReadRegularFile(path, IniCodec::kMaxFileSize, false);
+  if (read.error == ApiLib::FileReadError::Missing) return;  // gone between the look and the open
+  if (!read.ok()) {
+    const IniError e = readError(read, path);
+    unread() = Unread{path, e};
+    // The pipe's message stays the board's own; a file the user can mend is told it is kept.
+    if (read.error == ApiLib::FileReadError::NotRegular) {
+      showLoadError(e);
+      return;
+    }
+    ApiLib::MsgBox(LoadErrorText(e) +
+                   QStringLiteral("\r\n\r\nこの設定ファイルは終了時に上書きせず、ほかの場所にも保存しません。"
+                                  "読めるようにしてから起動し直すと、その設定で始まります。"));
     return;
   }
   // The whole file is checked before any value is applied: a short file changes nothing.
-  IniCodec::Decoded decoded = IniCodec::decode(bytes);
+  IniCodec::Decoded decoded = IniCodec::decode(read.bytes);
   if (!decoded.error.ok()) {
     showLoadError(decoded.error, KeepBroken(path));
     return;
@@ -105,26 +136,55 @@ void loadIni(IniWindows* windows) {
   if (!stopped.ok()) showLoadError(stopped, KeepBroken(path));
 }
 
-IniError writeSettings(const QByteArray& bytes) {
-  FileWriter::Result result;
-  if (ProgramFolderWritable()) {
-    result = fileWriter().writeWhole(ProgramIniPath(), bytes);
-    // Only a folder that takes no new file sends the settings elsewhere: a write that failed
-    // on its way is reported, or the next start would read the older file beside the program.
-    if (result.error.ok() || result.created) return result.error;
-  }
-  const QString dir = ConfigDir();
-  if (dir.isEmpty() || !QDir().mkpath(dir))
-    return result.error.ok() ? IniError::of(IniErrorNo::PathFileAccess) : result.error;
-  return fileWriter().writeWhole(ConfigIniPath(), bytes).error;
+QString failedSave(const QString& path, int systemError, const IniError& e) {
+  const QString why = systemError ? ApiLib::SystemErrorText(systemError) : e.description;
+  return QStringLiteral("設定ファイル %1 を保存できませんでした: %2。前のファイルはそのままです。").arg(native(path), why);
 }
 
-void saveIni(IniWindows* windows) {
+IniError writeSettings(const QByteArray& bytes) {
+  FileWriter::Result result;
+  QString tried;
+  if (ProgramFolderWritable()) {
+    tried = ProgramIniPath();
+    result = fileWriter().writeWhole(tried, bytes);
+    if (result.error.ok()) return result.error;
+    lastSaveProblem() = failedSave(tried, result.systemError, result.error);
+    // Only a folder that takes no new file sends the settings elsewhere: a write that failed
+    // on its way is reported, or the next start would read the older file beside the program.
+    if (result.created) return result.error;
+  }
+  const QString dir = ConfigDir();
+  if (dir.isEmpty() || !QDir().mkpath(dir)) {
+    if (result.error.ok()) {
+      lastSaveProblem() = dir.isEmpty() ? QStringLiteral("設定を保存できませんでした: 設定フォルダーがありません（HOME が設定されていません）。")
+                                        : QStringLiteral("設定を保存できませんでした: フォルダー %1 を作れません。").arg(native(dir));
+      return IniError::of(IniErrorNo::PathFileAccess);
+    }
+    return result.error;
+  }
+  const FileWriter::Result second = fileWriter().writeWhole(ConfigIniPath(), bytes);
+  lastSaveProblem() = second.error.ok() ? QString() : failedSave(ConfigIniPath(), second.systemError, second.error);
+  return second.error;
+}
+
+IniError saveIni(IniWindows* windows) {
+  lastSaveProblem().clear();
+  // Defaults in place of a file the start could not read would lose it, or hide it behind a
+  // file in the configuration folder that every later start reads instead.
+  const Unread& u = unread();
+  if (!u.path.isEmpty() && (QFileInfo::exists(u.path) || QFileInfo(u.path).isSymLink())) {
+    const IniError e(u.error.number, QStringLiteral("起動時に読めなかった設定ファイル %1 を残すため、設定を保存しませんでした。")
+                                         .arg(native(u.path)));
+    lastSaveProblem() = e.description;
+    showSaveError(e);
+    return e;
+  }
   SettingsRecord& r = IniRecord();
   if (windows) windows->collect(r);
   r.CellCount = IniCodec::kCellEntries;
   const IniError e = writeSettings(IniCodec::encode(r));
   if (!e.ok()) showSaveError(e);
+  return e;
 }
 
 }  // namespace
@@ -139,16 +199,22 @@ void LoadIni(IniWindows* windows) {
   }
 }
 
-void SaveIni(IniWindows* windows) {
+IniError SaveIni(IniWindows* windows) {
   // Nothing has been written when collecting the values fails: the old file stays.
+  IniError failed;
   try {
-    saveIni(windows);
+    return saveIni(windows);
   } catch (const std::exception& e) {
-    showSaveError(errorOfException(e));
+    failed = errorOfException(e);
   } catch (...) {
-    showSaveError(IniError::of(IniErrorNo::Internal));
+    failed = IniError::of(IniErrorNo::Internal);
   }
+  lastSaveProblem() = QStringLiteral("設定を保存できませんでした: %1。前のファイルはそのままです。").arg(failed.description);
+  showSaveError(failed);
+  return failed;
 }
+
+QString LastSaveProblem() { return lastSaveProblem(); }
 
 // A file the load could not take whole would be replaced at the next save by what the board
 // holds now (defaults, or the values before a bad one): a copy beside it keeps the user's data.

@@ -20,6 +20,7 @@ struct State {
   std::function<void()> frameListener;
   std::function<void(int)> stepHandler;
   std::function<std::unique_ptr<sound::Voice>()> voiceFactory;
+  OptionsStore* voiceStore = nullptr;
 };
 
 // Never destroyed: a voice must not be torn down after the application and the mixer are
@@ -76,7 +77,7 @@ void InitVoice() {
     setFrame(false, &kUnavailable);
     return;
   }
-  s.voice = s.voiceFactory ? s.voiceFactory() : sound::CreateVoice();
+  s.voice = s.voiceFactory ? s.voiceFactory() : sound::CreateVoice(s.voiceStore);
   s.voiceAvailable = s.voice != nullptr;
   setFrame(s.voiceAvailable, s.voiceAvailable ? &kAvailable : &kUnavailable);
 }
@@ -202,6 +203,8 @@ void setVoiceFactory(std::function<std::unique_ptr<sound::Voice>()> factory) {
 }
 
 sound::Voice* Voice() { return st().voice.get(); }
+
+void setVoiceStore(OptionsStore* store) { st().voiceStore = store; }
 
 void Reset() {
   State& s = st();

@@ -12,6 +12,8 @@
 
 class QWidget;
 
+class OptionsStore;
+
 namespace mdlM_Tape {
 void InitVoice();
 void ReleaseVoice();
@@ -58,6 +60,9 @@ void setStepHandler(std::function<void(int direction)> handler);
 // a factory returning nullptr is a machine without speech synthesis.
 void setVoiceFactory(std::function<std::unique_ptr<sound::Voice>()> factory);
 sound::Voice* Voice();
+// The side settings store the real engines keep their voice settings in (the owner's); null:
+// one of the voice's own over the configuration folder.
+void setVoiceStore(OptionsStore* store);
 
 // Back to the design state (no voice, no data); for tests.
 void Reset();
