@@ -416,7 +416,14 @@ QString SaveKeyFile(const KeyMap& map, const QString& path) {
 }
 
 KeyFileLoad LoadKeys(OptionsStore& store) {
-  return loadOf(store.text(SideOptions::KeysFile), store.pathOf(SideOptions::KeysFile));
+  const OptionsStore::Text& text = store.text(SideOptions::KeysFile);
+  KeyFileLoad r = loadOf(text, store.pathOf(SideOptions::KeysFile));
+  // A line whose key means nothing is as unread as one without "=": the user's file is then
+  // replaced only on their word, and kept aside.
+  Problems values;
+  for (size_t i = text.problems.size(); i < r.problems.size(); ++i) values.add(r.problems.all()[i]);
+  store.setValueProblems(SideOptions::KeysFile, std::move(values));
+  return r;
 }
 
 std::optional<Problem> SaveKeys(OptionsStore& store, const KeyMap& map) {

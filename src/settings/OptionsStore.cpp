@@ -222,6 +222,7 @@ const Problems& OptionsStore::load(const OptionsFile& file) {
   const QString path = pathOf(file);
   mdlIniIo::RemoveStaleSaves(folder(), latin(file.name));
   s.text = path.isEmpty() ? Text{} : read(file, path);
+  s.valueProblems = Problems();
   s.keptAs.clear();
   s.loaded = true;
   emit changed(latin(file.name), QString());
@@ -230,7 +231,12 @@ const Problems& OptionsStore::load(const OptionsFile& file) {
 
 bool OptionsStore::unread(const OptionsFile& file) const {
   const FileState& s = *find(file);
-  return s.text.present && (!s.text.readable || !s.text.problems.empty()) && s.keptAs.isEmpty();
+  return s.text.present && (!s.text.readable || !s.text.problems.empty() || !s.valueProblems.empty()) &&
+         s.keptAs.isEmpty();
+}
+
+void OptionsStore::setValueProblems(const OptionsFile& file, Problems problems) {
+  state(file).valueProblems = std::move(problems);
 }
 
 const Problems& OptionsStore::problems(const OptionsFile& file) const { return find(file)->text.problems; }
@@ -310,6 +316,6 @@ std::optional<Problem> OptionsStore::save(const OptionsFile& file) {
   if (std::optional<Problem> failed = write(path, encode(file, s.text.lines))) return failed;
   // The file now holds what the store holds.
   s.text.present = s.text.readable = true;
-  s.text.problems = Problems();
+  s.text.problems = s.valueProblems = Problems();
   return std::nullopt;
 }

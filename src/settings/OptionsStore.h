@@ -81,6 +81,9 @@ public:
   // save has kept it aside yet: a save now replaces what the user wrote. Ask first where a
   // person is there to answer.
   bool unread(const OptionsFile& file) const;
+  // What a reader of the file's values found wrong beyond the text (a key name that means
+  // nothing, say): the file then counts as not read whole, as above, until a save.
+  void setValueProblems(const OptionsFile& file, Problems problems);
   const Text& text(const OptionsFile& file) const;
 
   int value(const IntOption& o) const;
@@ -124,6 +127,7 @@ signals:
 private:
   struct FileState {
     Text text;
+    Problems valueProblems;
     QString keptAs;
     bool loaded = false;
   };
