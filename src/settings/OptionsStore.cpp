@@ -23,6 +23,12 @@ QString oneLine(QString v) {
   return v;
 }
 
+// At most n UTF-16 units, never half of a character beyond the first plane (𠮷, an emoji).
+QString cut(const QString& v, int n) {
+  if (v.size() <= n) return v;
+  return v.left(n > 0 && v[n - 1].isHighSurrogate() ? n - 1 : n);
+}
+
 // Values are trimmed when read; one that would lose its edges, or would read as quoted, is
 // written quoted (as QSettings, which wrote voice.ini before, quotes such values).
 bool needsQuotes(const QString& v) {
@@ -167,16 +173,21 @@ OptionsStore::Text OptionsStore::read(const OptionsFile& file, const QString& pa
 }
 
 std::optional<Problem> OptionsStore::write(const QString& path, const QByteArray& bytes) {
+  // The whole path: the user has to find the folder that is full or closed.
+  auto failed = [&path](const QString& why) {
+    return fileProblem(QStringLiteral("%1 を保存できませんでした: %2。前のファイルはそのままです")
+                           .arg(QDir::toNativeSeparators(path), why),
+                       path);
+  };
   const QFileInfo info(path);
   // A pipe or device in the file's place is left alone: the save would feed or replace it.
-  if (info.exists() && !info.isFile())
-    return fileProblem(QStringLiteral("通常のファイルではないため、書き換えません"), path);
+  if (info.exists() && !info.isFile()) return failed(QStringLiteral("通常のファイルではないため、書き換えません"));
   const QString dir = info.absolutePath();
-  if (!QDir().mkpath(dir)) return fileProblem(QStringLiteral("フォルダー %1 を作れません").arg(dir), path);
+  if (!QDir().mkpath(dir))
+    return failed(QStringLiteral("フォルダー %1 を作れません").arg(QDir::toNativeSeparators(dir)));
   const mdlIniIo::FileWriter::Result r = mdlIniIo::fileWriter().writeWhole(path, bytes);
   if (r.error.ok()) return std::nullopt;
-  const QString why = r.systemError ? ApiLib::SystemErrorText(r.systemError) : r.error.description;
-  Problem p = fileProblem(why + QStringLiteral("。前のファイルはそのままです"), path);
+  Problem p = failed(r.systemError ? ApiLib::SystemErrorText(r.systemError) : r.error.description);
   p.code = r.error.number;
   return p;
 }
@@ -201,7 +212,7 @@ bool OptionsStore::valueIn(const std::vector<Line>& lines, const BoolOption& o) 
 
 QString OptionsStore::valueIn(const std::vector<Line>& lines, const TextOption& o) {
   const Line* l = lastOf(lines, o.group, o.key);
-  return l ? oneLine(l->value).left(o.maxChars) : QString::fromUtf8(o.defaultValue);
+  return l ? cut(oneLine(l->value), o.maxChars) : QString::fromUtf8(o.defaultValue);
 }
 
 // ---- the files of this store ----------------------------------------------------------------
@@ -283,7 +294,7 @@ void OptionsStore::set(const BoolOption& o, bool v) {
 }
 
 void OptionsStore::set(const TextOption& o, const QString& v) {
-  setRaw(*o.file, o.group, o.key, oneLine(v).left(o.maxChars));
+  setRaw(*o.file, o.group, o.key, cut(oneLine(v), o.maxChars));
 }
 
 void OptionsStore::setLines(const OptionsFile& file, std::vector<Line> lines) {
@@ -306,14 +317,19 @@ std::optional<Problem> OptionsStore::save(const OptionsFile& file) {
   if (path.isEmpty())
     return fileProblem(QStringLiteral("設定フォルダーがありません（HOME が設定されていません）"), latin(file.name));
   // What the last load could not read must not be lost by this save: a copy of it stays.
+  bool moved = false;
   if (unread(file) && QFileInfo(path).isFile()) {
     s.keptAs = mdlIniIo::KeepBroken(path);
     // A file that cannot even be read (no permission) cannot be copied: it moves aside whole.
-    if (s.keptAs.isEmpty()) s.keptAs = moveAside(path);
+    if (s.keptAs.isEmpty()) moved = !(s.keptAs = moveAside(path)).isEmpty();
     if (s.keptAs.isEmpty())
       return fileProblem(QStringLiteral("読めなかったファイルを残せないため、書き換えません"), path);
   }
-  if (std::optional<Problem> failed = write(path, encode(file, s.text.lines))) return failed;
+  if (std::optional<Problem> failed = write(path, encode(file, s.text.lines))) {
+    // Nothing took its place: the user's file goes back under its own name.
+    if (moved && QFile::rename(s.keptAs, path)) s.keptAs.clear();
+    return failed;
+  }
   // The file now holds what the store holds.
   s.text.present = s.text.readable = true;
   s.text.problems = s.valueProblems = Problems();

@@ -6,6 +6,7 @@
 #include "settings/DisplaySettings.h"
 #include "settings/OptionsStore.h"
 #include "settings/SideOptions.h"
+#include "settings/mdlIniIo.h"
 #include "sound/Speech.h"
 
 #include <QDir>
@@ -93,6 +94,22 @@ TEST(OptionsStoreText, WhatIsWrittenReadsBackAsItWasOnOneLineEach) {
   EXPECT_EQ(store.value(Monitor), QStringLiteral("HDMI-1zoom=6"));
   const QByteArray bytes = OptionsStore::encode(DisplayFile, store.lines(DisplayFile));
   EXPECT_EQ(OptionsStore::valueIn(OptionsStore::decode(DisplayFile, bytes).lines, Zoom), 1) << bytes.constData();
+  // A name cut at its bound loses a character beyond the first plane whole, never half of it.
+  const QString longName = QString(Monitor.maxChars - 1, QLatin1Char('m')) + QStringLiteral("𠮷𠮷");
+  store.set(Monitor, longName);
+  EXPECT_EQ(store.value(Monitor), longName.left(Monitor.maxChars - 1));
+  const QByteArray cutBytes = OptionsStore::encode(DisplayFile, store.lines(DisplayFile));
+  EXPECT_TRUE(OptionsStore::decode(DisplayFile, cutBytes).problems.empty());
+  EXPECT_FALSE(QString::fromUtf8(cutBytes).contains(QChar::ReplacementCharacter));
+}
+
+TEST(OptionsStoreText, EverySideFileFollowsTheSettingsFilesConfigurationFolder) {
+  QTemporaryDir dir;
+  mdlIniIo::SetConfigDir(dir.path());
+  const QString paths[] = {DisplaySettings::FilePath(), sound::VoiceSettings::FilePath(), KeyFilePath(),
+                           OptionsStore().pathOf(DisplayFile)};
+  mdlIniIo::SetConfigDir(QString());
+  for (const QString& p : paths) EXPECT_EQ(QFileInfo(p).absolutePath(), dir.path()) << p.toStdString();
 }
 
 // ---- the files ------------------------------------------------------------------------------
@@ -220,6 +237,25 @@ TEST_F(OptionsStoreFiles, EverySaveOnAFullDiskFailsAloudAndLeavesTheOldFile) {
   EXPECT_EQ(filesIn(folder), (QStringList{"display.ini", "filler", "keys.ini", "voice.ini"}));
   // What the next start reads is the earlier run's.
   EXPECT_EQ(DisplaySettings::From(OptionsStore(folder)), (DisplaySettings{2, false, QStringLiteral("DP-1")}));
+
+  // A file its user may not read moves aside for its replacement; with no room for that, it
+  // stays where it was.
+  const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                    QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+  QFile::setPermissions(tmp.path(), open);
+  QFile::setPermissions(folder, open);
+  QFile::setPermissions(path(KeysFile), {});
+  {
+    filefaults::AsNobody nobody;
+    if (!nobody.active() && ::geteuid() == 0) GTEST_SKIP() << "cannot drop root's file access here";
+    OptionsStore closed(folder);
+    closed.load(KeysFile);
+    ASSERT_TRUE(closed.unread(KeysFile));
+    EXPECT_TRUE(SaveKeys(closed, KeyMap::Defaults()));
+    EXPECT_TRUE(closed.keptAs(KeysFile).isEmpty());
+  }
+  EXPECT_EQ(filesIn(folder), (QStringList{"display.ini", "filler", "keys.ini", "voice.ini"}));
+  EXPECT_EQ(readFile(path(KeysFile)), before["keys"]);
 }
 
 }  // namespace
