@@ -259,12 +259,12 @@ void Program::Start() {
 bool Program::saveDisplay() {
   const std::optional<Problem> failed = display_->Current().Save(*sideSettings_);
   if (!failed) return true;
-  std::fprintf(stderr, "K31: 表示の設定を保存できません: %s\n", qPrintable(failed->text()));
+  std::fprintf(stderr, "K31: 表示の設定を保存できません: %s\n", qPrintable(failed->what));
   // Once a run: a zoom that cannot be kept is no reason to stop the operator at every change.
   if (!displaySaveTold_ && !quiet_) {
     displaySaveTold_ = true;
     ApiLib::MsgBox(QStringLiteral("表示の設定（ズーム、全画面、モニター）を保存できませんでした。\r\n") +
-                       failed->text() + QStringLiteral("\r\nこの設定は終了するまで使えます。"),
+                       failed->what + QStringLiteral("\r\nこの設定は終了するまで使えます。"),
                    ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Exclamation, QString(), console_.get());
   }
   return false;

@@ -100,7 +100,7 @@ void EngineVoice::ShowAdjust(QWidget* owner, const QString& title) {
   setSettings(edited);
   // The choices work until the end whatever happens; the user hears when they will not last.
   if (const std::optional<Problem> failed = settings_.Save(*store_))
-    ApiLib::MsgBox(QStringLiteral("音声の設定を保存できませんでした。\r\n") + failed->text() +
+    ApiLib::MsgBox(QStringLiteral("音声の設定を保存できませんでした。\r\n") + failed->what +
                        QStringLiteral("\r\nこの設定は終了するまで使えます。"),
                    ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Exclamation, title, owner);
 }
