@@ -227,6 +227,14 @@ QString KeepBroken(const QString& path) {
     target = base + QLatin1Char('-') + QString::number(n);
   }
   if (!QFile::copy(path, target)) return QString();
+  // The copy is what the user keeps: on disk before the save that follows replaces the original.
+  const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!synced) {
+    QFile::remove(target);
+    return QString();
+  }
   syncFolder(QFileInfo(target).absolutePath());
   return target;
 }

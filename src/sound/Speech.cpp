@@ -34,9 +34,9 @@ std::optional<Problem> VoiceSettings::Save(OptionsStore& store) const {
 
 VoiceSettings VoiceSettings::Load() { return From(OptionsStore()); }
 
-void VoiceSettings::Save() const {
+std::optional<Problem> VoiceSettings::Save() const {
   OptionsStore store;
-  (void)Save(store);
+  return Save(store);
 }
 
 // ---- EngineVoice -----------------------------------------------------------------------

@@ -41,7 +41,7 @@ struct VoiceSettings {
   // Without a store: the file in the configuration folder on its own. Defaults when it is
   // missing, unreadable or not a regular file (a FIFO there must not hold up the start).
   static VoiceSettings Load();
-  void Save() const;
+  std::optional<Problem> Save() const;
   static QString FilePath();
 };
 
