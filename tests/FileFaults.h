@@ -28,6 +28,10 @@ public:
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
   bool mounted() const { return mounted_; }
+  // From now on nothing can be written there (as on a write-protected stick).
+  bool makeReadOnly() const {
+    return mounted_ && ::mount(nullptr, QFile::encodeName(dir_).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
 
   // Writes a file until the disk takes no more.
   void fill() const {

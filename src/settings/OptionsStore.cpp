@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -183,8 +184,13 @@ std::optional<Problem> OptionsStore::write(const QString& path, const QByteArray
   // A pipe or device in the file's place is left alone: the save would feed or replace it.
   if (info.exists() && !info.isFile()) return failed(QStringLiteral("通常のファイルではないため、書き換えません"));
   const QString dir = info.absolutePath();
-  if (!QDir().mkpath(dir))
-    return failed(QStringLiteral("フォルダー %1 を作れません").arg(QDir::toNativeSeparators(dir)));
+  errno = 0;
+  if (!QDir().mkpath(dir)) {
+    const int why = errno;
+    return failed(QStringLiteral("フォルダー %1 を作れません%2")
+                      .arg(QDir::toNativeSeparators(dir),
+                           why ? QStringLiteral("（%1）").arg(ApiLib::SystemErrorText(why)) : QString()));
+  }
   const mdlIniIo::FileWriter::Result r = mdlIniIo::fileWriter().writeWhole(path, bytes);
   if (r.error.ok()) return std::nullopt;
   Problem p = failed(r.systemError ? ApiLib::SystemErrorText(r.systemError) : r.error.description);

@@ -154,10 +154,14 @@ IniError writeSettings(const QByteArray& bytes) {
     if (result.created) return result.error;
   }
   const QString dir = ConfigDir();
+  errno = 0;
   if (dir.isEmpty() || !QDir().mkpath(dir)) {
+    const int why = errno;
     if (result.error.ok()) {
-      lastSaveProblem() = dir.isEmpty() ? QStringLiteral("設定を保存できませんでした: 設定フォルダーがありません（HOME が設定されていません）。")
-                                        : QStringLiteral("設定を保存できませんでした: フォルダー %1 を作れません。").arg(native(dir));
+      lastSaveProblem() =
+          dir.isEmpty() ? QStringLiteral("設定を保存できませんでした: 設定フォルダーがありません（HOME が設定されていません）。")
+                        : QStringLiteral("設定を保存できませんでした: フォルダー %1 を作れません%2。")
+                              .arg(native(dir), why ? QStringLiteral("（%1）").arg(ApiLib::SystemErrorText(why)) : QString());
       return IniError::of(IniErrorNo::PathFileAccess);
     }
     return result.error;

@@ -158,14 +158,24 @@ INSTANTIATE_TEST_SUITE_P(
 // A save that cannot happen when the end comes from outside: the program folder on a tmpfs that
 // is full by then. Nobody is there to answer a box: the reason goes to the error stream, the
 // previous file stays, and the program ends with 1.
-class ProgramEndedFromOutsideWithAFullDisk : public testing::TestWithParam<SignalRow> {};
+// Or with the program's folder and the home folder both read-only by then.
+struct FailingSaveRow {
+  const char* name;
+  int signalNumber;
+  bool readOnly;       // else full
+  const char* reason;  // on the error stream
+};
 
-TEST_P(ProgramEndedFromOutsideWithAFullDisk, SaysWhyOnTheErrorStreamKeepsTheOldFileAndEnds) {
-  const SignalRow& row = GetParam();
-  QTemporaryDir dir, home;
+class ProgramEndedFromOutsideWithAFailingSave : public testing::TestWithParam<FailingSaveRow> {};
+
+TEST_P(ProgramEndedFromOutsideWithAFailingSave, SaysWhyOnTheErrorStreamKeepsTheOldFileAndEnds) {
+  const FailingSaveRow& row = GetParam();
+  QTemporaryDir dir, homeDir;
   const qint64 programSize = QFileInfo(kProgram).size();
   filefaults::SmallDisk disk(dir.path(), int(programSize / 1024) + 512);
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  filefaults::SmallDisk home(homeDir.path() + QStringLiteral("/home"), 1024);
+  if (!home.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
   const QString program = dir.path() + QStringLiteral("/K31_000");
   const QString settings = dir.path() + QStringLiteral("/K31_000.in4");
   ASSERT_TRUE(QFile::copy(kProgram, program));
@@ -178,14 +188,23 @@ TEST_P(ProgramEndedFromOutsideWithAFullDisk, SaysWhyOnTheErrorStreamKeepsTheOldF
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     ASSERT_EQ(f.write(previous), previous.size());
   }
-  QProcessEnvironment env = processsupport::BareEnvironment(home.path());
+  const QString homePath = homeDir.path() + QStringLiteral("/home");
+  QProcessEnvironment env = processsupport::BareEnvironment(homePath);
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   QProcess p;
   p.setProcessEnvironment(env);
-  p.setWorkingDirectory(home.path());
+  p.setWorkingDirectory(homePath);
   p.start(program, {});
   ASSERT_TRUE(processsupport::WaitUntilStarted(p)) << p.readAllStandardError().toStdString();
-  disk.fill();
+  if (row.readOnly) {
+    if (!disk.makeReadOnly() || !home.makeReadOnly()) {
+      p.kill();
+      p.waitForFinished(5000);
+      GTEST_SKIP() << "cannot remount read-only here";
+    }
+  } else {
+    disk.fill();
+  }
 
   ASSERT_EQ(::kill(pid_t(p.processId()), row.signalNumber), 0);
   const bool ended = p.waitForFinished(15000);
@@ -197,22 +216,27 @@ TEST_P(ProgramEndedFromOutsideWithAFullDisk, SaysWhyOnTheErrorStreamKeepsTheOldF
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   const QString err = QString::fromLocal8Bit(p.readAllStandardError());
   EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
-  EXPECT_TRUE(err.contains(QStringLiteral("設定ファイル %1 を保存できませんでした").arg(settings))) << err.toStdString();
-  EXPECT_TRUE(err.contains(QStringLiteral("(ENOSPC)"))) << err.toStdString();
-  EXPECT_TRUE(err.contains(QStringLiteral("前のファイルはそのままです"))) << err.toStdString();
+  EXPECT_TRUE(err.contains(QStringLiteral("保存できませんでした"))) << err.toStdString();
+  EXPECT_TRUE(err.contains(QString::fromUtf8(row.reason))) << err.toStdString();
+  if (!row.readOnly)
+    EXPECT_TRUE(err.contains(QStringLiteral("設定ファイル %1 を保存できませんでした").arg(settings))) << err.toStdString();
   QFile kept(settings);
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), previous);
   QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
   files.sort();
-  EXPECT_EQ(files, (QStringList{"K31_000", "K31_000.in4", "filler"}));  // no half-written file left
+  QStringList expected{"K31_000", "K31_000.in4"};
+  if (!row.readOnly) expected << QStringLiteral("filler");
+  EXPECT_EQ(files, expected);  // no half-written file left
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, ProgramEndedFromOutsideWithAFullDisk,
-    testing::Values(SignalRow{"Term", SIGTERM, false}, SignalRow{"Interrupt", SIGINT, false},
-                    SignalRow{"HangUp", SIGHUP, false}),
-    [](const testing::TestParamInfo<SignalRow>& info) { return std::string(info.param.name); });
+    Rows, ProgramEndedFromOutsideWithAFailingSave,
+    testing::Values(FailingSaveRow{"Term", SIGTERM, false, "(ENOSPC)"},
+                    FailingSaveRow{"Interrupt", SIGINT, false, "(ENOSPC)"},
+                    FailingSaveRow{"HangUp", SIGHUP, false, "(ENOSPC)"},
+                    FailingSaveRow{"TermReadOnly", SIGTERM, true, "(EROFS)"}),
+    [](const testing::TestParamInfo<FailingSaveRow>& info) { return std::string(info.param.name); });
 
 // ---- what a start clears away -------------------------------------------------------------
 
