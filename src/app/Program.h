@@ -71,6 +71,11 @@ public:
   Tape& tape() { return *tape_; }
   SoundChannels& sounds() { return *sounds_; }
   OptionsStore& sideSettings() { return *sideSettings_; }
+  // The live settings: what the options dialog's controls hold; everyone reads them at the
+  // moment of use and the dialog writes them the moment a control changes.
+  SettingsRecord& settings() { return live_; }
+  // The record that goes to and from the settings file (all zero and empty before it is read).
+  SettingsRecord& iniRecord() { return ini_; }
 
 private:
   // mdlIniIo::IniWindows: the order in which a record's values reach the windows and return.
@@ -100,6 +105,9 @@ private:
   // display.ini now; a failure is said once a run (and each time on the error stream).
   bool saveDisplay();
 
+  // Before everything that reads them and gone after it.
+  SettingsRecord live_ = SettingsRecord::DesignDefaults();
+  SettingsRecord ini_;
   std::unique_ptr<OptionsStore> sideSettings_;  // before the tape and the windows, which read it
   // Before the windows and gone after them: the console, the tape frame and the ride use both.
   std::unique_ptr<SoundChannels> sounds_;

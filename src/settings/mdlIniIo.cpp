@@ -101,7 +101,7 @@ void showLoadError(const IniError& e, const QString& keptAs = QString()) {
 void showSaveError(const IniError& e) { ApiLib::MsgBox(SaveErrorText(e)); }
 
 // A missing file is the first start: nothing to say. Any other failure says why.
-void loadIni(IniWindows* windows) {
+void loadIni(SettingsRecord& record, IniWindows* windows) {
   unread() = Unread{};
   const QString name = QFileInfo(IniFileName(ApiLib::ProgramDir())).fileName();
   RemoveStaleSaves(ApiLib::ProgramDir(), name);
@@ -130,9 +130,9 @@ void loadIni(IniWindows* windows) {
     showLoadError(decoded.error, KeepBroken(path));
     return;
   }
-  IniRecord() = std::move(*decoded.record);
+  record = std::move(*decoded.record);
   if (!windows) return;
-  const IniError stopped = windows->applyLoaded(IniRecord());
+  const IniError stopped = windows->applyLoaded(record);
   if (!stopped.ok()) showLoadError(stopped, KeepBroken(path));
 }
 
@@ -171,7 +171,7 @@ IniError writeSettings(const QByteArray& bytes) {
   return second.error;
 }
 
-IniError saveIni(IniWindows* windows) {
+IniError saveIni(SettingsRecord& r, IniWindows* windows) {
   lastSaveProblem().clear();
   // Defaults in place of a file the start could not read would lose it, or hide it behind a
   // file in the configuration folder that every later start reads instead.
@@ -183,7 +183,6 @@ IniError saveIni(IniWindows* windows) {
     showSaveError(e);
     return e;
   }
-  SettingsRecord& r = IniRecord();
   if (windows) windows->collect(r);
   r.CellCount = IniCodec::kCellEntries;
   const IniError e = writeSettings(IniCodec::encode(r));
@@ -193,9 +192,9 @@ IniError saveIni(IniWindows* windows) {
 
 }  // namespace
 
-void LoadIni(IniWindows* windows) {
+void LoadIni(SettingsRecord& record, IniWindows* windows) {
   try {
-    loadIni(windows);
+    loadIni(record, windows);
   } catch (const std::exception& e) {
     showLoadError(errorOfException(e));
   } catch (...) {
@@ -203,11 +202,11 @@ void LoadIni(IniWindows* windows) {
   }
 }
 
-IniError SaveIni(IniWindows* windows) {
+IniError SaveIni(SettingsRecord& record, IniWindows* windows) {
   // Nothing has been written when collecting the values fails: the old file stays.
   IniError failed;
   try {
-    return saveIni(windows);
+    return saveIni(record, windows);
   } catch (const std::exception& e) {
     failed = errorOfException(e);
   } catch (...) {

@@ -23,14 +23,15 @@ public:
   virtual void collect(SettingsRecord& record) = 0;
 };
 
-// Without windows the file alone is read into IniRecord() or written from it. Loading first
+// The file is read into `record` or written from it; with windows, they take the values and
+// give them back. Without windows the file alone is read or written. Loading first
 // removes the temporary files that killed saves left, and keeps a copy of a file it could not
 // take whole (error 62, 380 ...) as "K31_000.in4.broken-YYYYMMDD-HHMMSS" beside it.
 // A file that is there but cannot be read (no permission, a pipe in its place) is reported with
 // its reason and never replaced, nor stood in for from another folder: SaveIni then saves
 // nothing and says why. SaveIni returns what its message box said (none on success).
-void LoadIni(IniWindows* windows = nullptr);
-IniError SaveIni(IniWindows* windows = nullptr);
+void LoadIni(SettingsRecord& record, IniWindows* windows = nullptr);
+IniError SaveIni(SettingsRecord& record, IniWindows* windows = nullptr);
 // The last SaveIni's failure in one line, with the file and the system's reason ("...: ディスクに
 // 空きがありません (ENOSPC)。前のファイルはそのままです。"); empty when it saved. For the standard
 // error stream when nobody is there to read a box.
