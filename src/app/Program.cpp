@@ -171,7 +171,8 @@ void Program::wireTape() {
 void Program::wireKeys() {
   frmCtl* console = console_.get();
   keys_ = std::make_unique<KeyRouter>();
-  // A missing or broken key file is the defaults, silently; the key dialog says what was wrong.
+  // A missing key file is the defaults, silently; what of a file did not read is the defaults
+  // too, said on the error stream and in the key dialog (no box at every start).
   const KeyFileLoad loaded = LoadKeys(*sideSettings_);
   keyFileProblem_ = loaded.problem;
   if (!loaded.problem.isEmpty()) std::fprintf(stderr, "K31: %s\n", qPrintable(loaded.problem));
