@@ -114,7 +114,9 @@ OptionsStore::Text OptionsStore::decode(const OptionsFile& file, const QByteArra
   QString group;
   const QStringList lines = text.split(QLatin1Char('\n'));
   for (qsizetype i = 0; i < lines.size(); ++i) {
-    const QString line = lines[i].trimmed();
+    // As a save would write it: a tab or other control character never reaches the file, so
+    // it counts for nothing when read either.
+    const QString line = oneLine(lines[i]).trimmed();
     const int number = int(i + 1);
     if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';'))) continue;
     if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
@@ -130,7 +132,7 @@ OptionsStore::Text OptionsStore::decode(const OptionsFile& file, const QByteArra
           path, number));
       continue;
     }
-    t.lines.push_back({group, key, unquoted(line.mid(eq + 1).trimmed()), number});
+    t.lines.push_back({group, key, oneLine(unquoted(line.mid(eq + 1).trimmed())), number});
   }
   return t;
 }

@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -110,6 +112,37 @@ TEST(OptionsStoreText, EverySideFileFollowsTheSettingsFilesConfigurationFolder) 
                            OptionsStore().pathOf(DisplayFile)};
   mdlIniIo::SetConfigDir(QString());
   for (const QString& p : paths) EXPECT_EQ(QFileInfo(p).absolutePath(), dir.path()) << p.toStdString();
+}
+
+TEST(OptionsStoreText, AnyBytesReadWithoutHarmAndWhatReadWritesBackTheSame) {
+  QRandomGenerator rng(0x6B657973);
+  const char pieces[][8] = {"[", "]", "=", " ", "\n", "\r\n", "#", ";", "\"", "\\", "zoom", "voice", "あ", "\t"};
+  for (int round = 0; round < 2000; ++round) {
+    QByteArray bytes;
+    const int n = int(rng.bounded(60));
+    for (int i = 0; i < n; ++i)
+      bytes += rng.bounded(8) == 0 ? QByteArray(1, char(rng.bounded(256))) : QByteArray(pieces[rng.bounded(int(std::size(pieces)))]);
+    const OptionsStore::Text t = OptionsStore::decode(DisplayFile, bytes);
+    const int lineCount = int(bytes.count('\n')) + 1;
+    for (const Problem& p : t.problems.all()) EXPECT_TRUE(p.line >= 0 && p.line <= lineCount) << round;
+    if (!t.readable) continue;
+    // Written out, one section a group: the same lines come back, group by group.
+    std::vector<Line> grouped = t.lines;
+    std::stable_sort(grouped.begin(), grouped.end(), [&](const Line& a, const Line& b) {
+      auto first = [&](const QString& g) {
+        return std::find_if(t.lines.begin(), t.lines.end(), [&](const Line& l) { return l.group == g; }) - t.lines.begin();
+      };
+      return first(a.group) < first(b.group);
+    });
+    const OptionsStore::Text back = OptionsStore::decode(DisplayFile, OptionsStore::encode(DisplayFile, grouped));
+    ASSERT_TRUE(back.problems.empty()) << round << " " << bytes.toHex().constData();
+    ASSERT_EQ(back.lines.size(), grouped.size()) << round << " " << bytes.toHex().constData();
+    for (size_t i = 0; i < grouped.size(); ++i) {
+      EXPECT_EQ(back.lines[i].group, grouped[i].group) << round;
+      EXPECT_EQ(back.lines[i].key, grouped[i].key) << round;
+      EXPECT_EQ(back.lines[i].value, grouped[i].value) << round << " " << bytes.toHex().constData();
+    }
+  }
 }
 
 // ---- the files ------------------------------------------------------------------------------
