@@ -292,6 +292,12 @@ RideAnswer Ride::tapeBack() {
   return RideAnswer::yes();
 }
 
+void Ride::tapeMoved(int position) {
+  if (position == tapePosition_) return;
+  tapePosition_ = position;
+  emit tapePositionChanged(position);
+}
+
 RideAnswer Ride::tapeStop() {
   if (RideAnswer a = check(RideCommand::TapeStop); !a) return a;
   if (tape_.stop) tape_.stop();
