@@ -169,6 +169,7 @@ signals:
 private:
   RideAnswer refuse(RideCommand command, const QString& why);
   RideAnswer check(RideCommand command);
+  RideAnswer step(RideCommand command, Journey::Step direction, const QString& atEnd);
   void click(const QString& path);
   void finishRouteSetting();
   void DispData(int n);
