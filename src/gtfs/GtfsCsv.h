@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -89,7 +90,7 @@ private:
 
 // Numbers as the tables write them. Spaces around were already removed.
 // Inline: a feed has millions of these, most of them one or two digits.
-inline bool ParseInt(std::string_view s, int64_t& out) {
+[[gnu::always_inline]] inline bool ParseInt(std::string_view s, int64_t& out) {
   if (s.empty()) return false;
   size_t i = 0;
   bool negative = false;
@@ -112,6 +113,24 @@ inline bool ParseInt(std::string_view s, int64_t& out) {
 }
 // A non-negative amount, "210" or "210.0": false for a fraction other than zeros.
 bool ParseWholeAmount(std::string_view s, int64_t& out);
+
+// Whether two ids are the same bytes, compared in place a word at a time: ids are a few bytes,
+// and a call to memcmp for each of a feed's millions of comparisons costs more than comparing.
+[[gnu::always_inline]] inline bool SameBytes(std::string_view x, std::string_view y) {
+  if (x.size() != y.size()) return false;
+  const char* a = x.data();
+  const char* b = y.data();
+  size_t n = x.size();
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    uint64_t u, v;
+    std::memcpy(&u, a, 8);
+    std::memcpy(&v, b, 8);
+    if (u != v) return false;
+  }
+  for (; n > 0; ++a, ++b, --n)
+    if (*a != *b) return false;
+  return true;
+}
 
 // UTF-8 as the tables hold it, for ids and names.
 inline QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }

@@ -250,7 +250,7 @@ private:
       int p = 0, d = 0;
       if (!intField(t, pickup, "pickup_type", 0, 3, 0, p) || !intField(t, dropOff, "drop_off_type", 0, 3, 0, d))
         return false;
-      if (!lastKnown || tid != lastTripId) {
+      if (!lastKnown || !SameBytes(tid, lastTripId)) {
         // Trips of a feed mostly call at as many stops as the one before: room for that many
         // spares the copies of a growing list.
         const size_t previousCalls = lastTrip >= 0 ? feed_->trips[size_t(lastTrip)].times.size() : 0;

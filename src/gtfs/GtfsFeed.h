@@ -139,22 +139,8 @@ private:
     uint32_t length = 0;
     int32_t value = -1;  // -1: empty
   };
-  // Compared in place a word at a time: ids are a few bytes, and a call to memcmp for each of
-  // a feed's millions of lookups costs more than the comparison.
   bool same(const Slot& s, std::string_view id) const {
-    if (s.length != id.size()) return false;
-    const char* a = arena_.data() + s.offset;
-    const char* b = id.data();
-    size_t n = id.size();
-    for (; n >= 8; a += 8, b += 8, n -= 8) {
-      uint64_t x, y;
-      std::memcpy(&x, a, 8);
-      std::memcpy(&y, b, 8);
-      if (x != y) return false;
-    }
-    for (; n > 0; ++a, ++b, --n)
-      if (*a != *b) return false;
-    return true;
+    return SameBytes(std::string_view(arena_.data() + s.offset, s.length), id);
   }
   // The last 0 to 7 bytes as a word, in fixed-size loads (a copy of a variable length is a
   // call, and most ids are shorter than a word).
