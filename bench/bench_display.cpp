@@ -3,6 +3,7 @@
 // the reference; a whole repaint of the zoomed panel shows what redrawing only the changes saves.
 #include "controls/ChimeiCtl_A.h"
 #include "controls/ChimeiScroll.h"
+#include "support/Clock.h"
 #include "controls/M_Degit.h"
 #include "panel/Form1.h"
 
@@ -11,9 +12,11 @@
 
 namespace {
 
-class BenchClock : public ScrollClock {
+// A clock whose calls never fall due: the benchmark runs each frame itself.
+class BenchClock : public Clock {
 public:
   int64_t msecs() const override { return t; }
+  QDateTime now() const override { return QDateTime(QDate(2026, 4, 1), QTime(8, 0)).addMSecs(t); }
   int64_t t = 0;
 };
 
@@ -65,7 +68,7 @@ static void BM_BoardScrollOneSecond(benchmark::State& state) {
   Board board(int(state.range(0)));
   ChimeiCtl_A* strip = board.panel.ChimeiCtl();
   BenchClock clock;
-  strip->setScrollClock(&clock);
+  strip->setClock(clock);
   strip->setScrollStartWait(0);
   strip->setSpeed(5);
   strip->SetChimei(QStringLiteral("県立中央病院前北口バスターミナル東行きへ"));
@@ -77,7 +80,6 @@ static void BM_BoardScrollOneSecond(benchmark::State& state) {
       QCoreApplication::processEvents();
     }
   }
-  strip->setScrollClock(nullptr);
   state.SetLabel(std::to_string(state.range(0)) + "x");
 }
 BENCHMARK(BM_BoardScrollOneSecond)->ArgName("zoom")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include "controls/ChimeiCtl_A.h"
 #include "controls/ChimeiGlyph.h"
 #include "controls/ChimeiScroll.h"
+#include "support/Clock.h"
 #include "support/Fonts.h"
 
 #include <QCoreApplication>
@@ -15,9 +16,11 @@ namespace {
 
 const QString kTwenty = QStringLiteral("県立中央病院前北口バスターミナル東行きへ");  // 20 cells
 
-class BenchClock : public ScrollClock {
+// A clock whose calls never fall due: the benchmark runs each frame itself.
+class BenchClock : public Clock {
 public:
   int64_t msecs() const override { return t; }
+  QDateTime now() const override { return QDateTime(QDate(2026, 4, 1), QTime(8, 0)).addMSecs(t); }
   int64_t t = 0;
 };
 
@@ -60,7 +63,7 @@ static void BM_StripScrollOneSecond(benchmark::State& state) {
   auto* strip = new ChimeiCtl_A(&host);
   strip->setGeometry(10, 10, 37, 196);
   BenchClock clock;
-  strip->setScrollClock(&clock);
+  strip->setClock(clock);
   strip->setScrollStartWait(0);
   strip->setSpeed(5);
   host.show();
@@ -82,7 +85,7 @@ BENCHMARK(BM_StripScrollOneSecond)->Unit(benchmark::kMillisecond);
 static void BM_StripScrollPassesOneSecond(benchmark::State& state) {
   ChimeiCtl_A strip;
   BenchClock clock;
-  strip.setScrollClock(&clock);
+  strip.setClock(clock);
   strip.setScrollStartWait(0);
   strip.SetChimei(kTwenty);
   for (auto _ : state) {

@@ -45,6 +45,7 @@ Program::Program() {
   ButtonAccessible::Install();
 
   panel_ = std::make_unique<Form1>();
+  panel_->setClock(clock_);
   options_ = std::make_unique<frmOption>();
   console_ = std::make_unique<frmCtl>();
   display_ = std::make_unique<BoardDisplay>(*panel_, *console_);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "settings/mdlIniIo.h"
+#include "support/Clock.h"
 
 #include <QObject>
 #include <memory>
@@ -80,6 +81,8 @@ private:
   void SetRouteFromKeypad(const QString& routeNo);
   QString currentChimei() const;
 
+  // The board's one clock: every timer of the windows runs on it. Made first, gone last.
+  RealClock clock_;
   std::unique_ptr<Form1> panel_;
   std::unique_ptr<frmOption> options_;
   std::unique_ptr<frmCtl> console_;

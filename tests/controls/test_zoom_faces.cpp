@@ -238,10 +238,10 @@ TEST(ZoomedStrip, EveryDotIsAnExactSquareOnTheDotPitch) {
     }
 }
 
-TEST(ZoomedStrip, RollsInFinerStepsWithTheDotsStillSquare) {
+TEST(ZoomedStrip, RollsByWholeDotsWithTheDotsStillSquare) {
   ManualScrollClock clock;
   ChimeiCtl_A strip;
-  strip.setScrollClock(&clock);
+  strip.setClock(clock);
   strip.setScrollStartWait(0);
   strip.setSpeed(1);  // 1 / 200 pixel a pass: 25 pixels a second
   strip.SetChimei(QStringLiteral("県立中央病院前北口"));
@@ -251,8 +251,11 @@ TEST(ZoomedStrip, RollsInFinerStepsWithTheDotsStillSquare) {
   RunFrames(strip, clock, 416);  // about 10.4 strip pixels up
   const double p = strip.scrollPosition();
   ASSERT_LT(p, -5);
-  const int top = int(std::lround(p * z));
-  EXPECT_EQ(strip.strip().stripTop(z), top);
+  EXPECT_EQ(strip.strip().stripTop(z), int(std::lround(p * z)));
+  // Shown by whole dots: 10.4 pixels travelled are five dots, ten pixels, thirty at 3x.
+  const int top = -2 * z * int(std::floor(-p / 2));
+  EXPECT_EQ(top, -30);
+  EXPECT_EQ(strip.shownTop(), top);
   const QImage face = strip.face();
   expectZoomedStrip(face, strip.stripImage(), z, top, 2 * z, strip.frameSize());
   const QRect inner = QRect(QPoint(0, 0), strip.frameSize() * z).adjusted(2 * z, 2 * z, -2 * z, -2 * z);
