@@ -3,7 +3,7 @@
 #include "sound/JapaneseReading.h"
 #include "sound/Speech.h"
 
-#include <espeak-ng/speak_lib.h>
+#include "sound/SoundLibraries.h"
 
 #include <algorithm>
 #include <mutex>
@@ -15,6 +15,7 @@ namespace {
 
 // espeak-ng may be initialised once a process: a second initialise hangs.
 struct Espeak {
+  const EspeakLibrary* lib = nullptr;  // opened at the first use
   int rate = 0;  // 0: not usable
   std::vector<int16_t>* sink = nullptr;
   const std::atomic<bool>* cancel = nullptr;
@@ -27,11 +28,14 @@ Espeak& espeak() {
   static Espeak e;
   static std::once_flag once;
   std::call_once(once, [] {
-    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr,
-                                       espeakINITIALIZE_DONT_EXIT);
+    const EspeakLibrary* lib = EspeakNg();
+    if (!lib) return;
+    const int rate = lib->espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr,
+                                            espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0) return;
-    espeak_SetSynthCallback(collect);
-    if (espeak_SetVoiceByName("ja") != EE_OK) return;
+    lib->espeak_SetSynthCallback(collect);
+    if (lib->espeak_SetVoiceByName("ja") != EE_OK) return;
+    e.lib = lib;
     e.rate = rate;
   });
   return e;
@@ -76,17 +80,17 @@ public:
     if (e.rate <= 0) return false;
     std::lock_guard<std::mutex> guard(e.lock);
     const QString voice = voiceNames().contains(s.voice) ? s.voice : voiceNames().first();
-    espeak_SetVoiceByName(voice.toUtf8().constData());
-    espeak_SetParameter(espeakRATE, std::clamp(175 * s.speed / 100, 80, 450), 0);
-    espeak_SetParameter(espeakPITCH, std::clamp(s.pitch, 0, 100), 0);
-    espeak_SetParameter(espeakVOLUME, 100, 0);  // loudness is the mixer channel's
+    e.lib->espeak_SetVoiceByName(voice.toUtf8().constData());
+    e.lib->espeak_SetParameter(espeakRATE, std::clamp(175 * s.speed / 100, 80, 450), 0);
+    e.lib->espeak_SetParameter(espeakPITCH, std::clamp(s.pitch, 0, 100), 0);
+    e.lib->espeak_SetParameter(espeakVOLUME, 100, 0);  // loudness is the mixer channel's
     const QByteArray utf8 = reading.toUtf8();
     out.samples.clear();
     e.sink = &out.samples;
     e.cancel = &cancel;
-    espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
-                 espeakCHARS_UTF8, nullptr, nullptr);
-    espeak_Synchronize();
+    e.lib->espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
+                        espeakCHARS_UTF8, nullptr, nullptr);
+    e.lib->espeak_Synchronize();
     e.sink = nullptr;
     e.cancel = nullptr;
     out.rate = e.rate;
