@@ -273,3 +273,29 @@ TEST(ZoomedStrip, PaintsItsZoomedFace) {
   const QRect frame(QPoint(0, 0), strip.frameSize() * 4);
   EXPECT_EQ(painted.copy(frame), face.copy(frame));
 }
+
+// A long ride at a large zoom: the faces kept stay within what a few steps of the panel show,
+// and going back to 1x lets the large ones go.
+TEST(ZoomFaceCache, KeepsTheFacesOfTheZoomShownAndNoMoreThanAFewStepsOfThem) {
+  auto fare = [](int yen, int zoom) {
+    DegitFaceSpec s = faceOf("", zoom);
+    s.keta = 4;
+    s.shownText = QString::number(yen);
+    return s;
+  };
+  qsizetype oneFace = 0;
+  for (int yen = 100; yen < 100 + 4 * kMaxDegitFacesCached; ++yen) oneFace = RenderDegitFace(fare(yen, 4)).sizeInBytes();
+  DegitFaceCacheUse use = DegitFaceCacheInUse();
+  EXPECT_LE(use.faces, kMaxDegitFacesCached);
+  EXPECT_LE(use.bytes, qsizetype(kMaxDegitFacesCached) * oneFace);
+  EXPECT_LE(use.bytes, kMaxDegitFaceBytes);
+  // Still a cache: the last face comes back without being drawn again.
+  const QImage again = RenderDegitFace(fare(99 + 4 * kMaxDegitFacesCached, 4));
+  EXPECT_EQ(DegitFaceCacheInUse().faces, use.faces);
+  EXPECT_EQ(again.size(), DegitFacePixelSize(4, 0, 4));
+
+  const qsizetype small = RenderDegitFace(fare(170, 1)).sizeInBytes();
+  use = DegitFaceCacheInUse();
+  EXPECT_EQ(use.faces, 1);
+  EXPECT_EQ(use.bytes, small);
+}
