@@ -46,11 +46,10 @@ Program::Program() {
 
   panel_ = std::make_unique<Form1>();
   panel_->setClock(clock_);
-  options_ = std::make_unique<frmOption>();
   console_ = std::make_unique<frmCtl>();
   display_ = std::make_unique<BoardDisplay>(*panel_, *console_);
 
-  wireOptions();
+  wireSeirikenPage();
   wireTape();
   wireConsoleToPanel();
   wireKeys();
@@ -62,6 +61,7 @@ Program::~Program() {
   mdlM_Tape::setStepHandler({});
   display_.reset();
   console_.reset();
+  if (!options_) delete seirikenPage_;
   options_.reset();
   panel_.reset();
 }
@@ -94,25 +94,38 @@ void Program::wireConsoleToPanel() {
   connect(panel, &Form1::cellDialogOpen, console, [console](bool open) { console->setEnabled(!open); });
 }
 
-void Program::wireOptions() {
+void Program::wireSeirikenPage() {
+  frmCtl* console = console_.get();
+  seirikenPage_ = new SeirikenPage;
+  SeirikenPage* page = seirikenPage_;
+  connect(page, &SeirikenPage::corpListCleared, console, &frmCtl::ClearCorpList);
+  connect(page, &SeirikenPage::corpsAdded, console, &frmCtl::AddCorps);
+  connect(page, &SeirikenPage::previewSizeChanged, console, &frmCtl::SetSeirikenPrevSize);
+}
+
+frmOption& Program::options() {
+  if (!options_) buildOptions();
+  return *options_;
+}
+
+void Program::buildOptions() {
+  options_ = std::make_unique<frmOption>();
   frmOption* options = options_.get();
   frmCtl* console = console_.get();
 
   // Page 5 holds the ticket plug-in page; it fills the console's company list and sizes its
   // preview area.
-  seirikenPage_ = new SeirikenPage(options->seirikenPageHost());
   auto* pageLayout = new QVBoxLayout(options->seirikenPageHost());
   pageLayout->setContentsMargins(6, 4, 6, 4);  // as the other pages' frames
   pageLayout->addWidget(seirikenPage_);
   SeirikenPage* page = seirikenPage_;
   options->setSeirikenPage(page, [page](const SeirikenInfo& loaded) { page->SetFromSettings(loaded); });
-  connect(page, &SeirikenPage::corpListCleared, console, &frmCtl::ClearCorpList);
-  connect(page, &SeirikenPage::corpsAdded, console, &frmCtl::AddCorps);
-  connect(page, &SeirikenPage::previewSizeChanged, console, &frmCtl::SetSeirikenPrevSize);
 
   connect(options, &frmOption::backlightRequested, console,
           [console] { console->Option4_Click(console->selectedBacklight()); });
   connect(options, &frmOption::applied, this, &Program::SetProp);
+  // Its controls take the live settings as they stand: a load before it did the rest.
+  options->LoadHidden();
 }
 
 void Program::wireTape() {
@@ -164,7 +177,7 @@ void Program::Start() {
   frmCtl& console = *console_;
   mdlK31_000::ResetAllDegit(panel);
   mdlK31_000::SetModelDefault(panel, Live().panel.UseSeiriNumAuto, Live().panel.SeiriNumColor);
-  options_->LoadHidden();
+  if (options_) options_->LoadHidden();
   console.show();
   console.raise();
   panel.move(0, 0);
@@ -218,7 +231,7 @@ void Program::Shutdown() {
   QString problem;
   if (!display_->Current().Save(&problem))
     qWarning("K31: 表示の設定を保存できません: %s", qPrintable(problem));
-  options_->hide();
+  if (options_) options_->hide();
   panel_->hide();
   // Also when the end comes from outside (a signal, the session's end), with the console up and
   // perhaps a dialog open: the decision is made. quit() would first close every visible window,
@@ -247,7 +260,15 @@ IniError Program::applyLoaded(const SettingsRecord& record) {
   // the dialog's order, and the dialog then shows them and does what loading does on the way.
   OptionTransfer::SetOptionInfo(record, Live());
   Live().CustColors = record.CustColors;
-  options_->SetOptionInfo();
+  if (options_) {
+    options_->SetOptionInfo();
+  } else {
+    // What the dialog's load does beside showing the values: the backlight switch with the
+    // panel pictures just loaded, then the ticket plug-in the settings name.
+    console_->Option4_Click(console_->selectedBacklight());
+    const SeirikenInfo seiriken = Live().seiriken;
+    seirikenPage_->SetFromSettings(seiriken);
+  }
   const IniError stopped = OptionTransfer::TakeLastSetError();
   if (!stopped.ok()) return stopped;
   console_->SetCtrlDataInfo();
@@ -260,7 +281,7 @@ void Program::collect(SettingsRecord& r) {
   const std::array<CellSetting, 50> cells = panel_->cellSettings();
   for (size_t i = 0; i < cells.size(); ++i)
     r.CellInfo[i] = CellEntry{cells[i].Shift, cells[i].ZeroMode, cells[i].FillZero};
-  options_->GetOptionInfo();
+  if (options_) options_->GetOptionInfo();
   OptionTransfer::GetOptionInfo(Live(), r);
   r.CustColors = Live().CustColors;
   console_->GetCtrlDataInfo();
@@ -296,7 +317,7 @@ QString Program::currentChimei() const {
 void Program::ShowOptions() {
   panel_->setEnabled(false);
   console_->setEnabled(false);
-  options_->exec();
+  options().exec();
   panel_->setEnabled(true);
   console_->setEnabled(true);
   // The strip redraws with whatever the dialog changed; while the display is cleared it stays
