@@ -62,7 +62,7 @@ EngineVoice::EngineVoice(std::vector<std::unique_ptr<SpeechEngine>> engines)
     : engines_(std::move(engines)),
       settings_(VoiceSettings::Load()),
       speaker_(std::make_unique<Speaker>()) {
-  if (SpeechEngine* e = current()) speaker_->Prepare(e, settings_);
+  if (SpeechEngine* e = current()) speaker_->Prepare(e, settings_, kPrepareAfterStart);
 }
 
 EngineVoice::~EngineVoice() { speaker_.reset(); }
