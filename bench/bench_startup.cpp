@@ -1,7 +1,8 @@
 // Start-up: the board from exec to both windows drawn, beside an empty Qt program that shows two
 // windows of the same sizes, each started afresh in every iteration and in turn, so both meet
 // the same machine. Reported: the time of each, its peak resident memory and the two ratios.
-// At 1x, at 4x and in full screen; the offscreen platform, so no display server is needed.
+// At 1x, at 4x and in full screen, on an X server (a private Xvfb, where installed) and on the
+// offscreen platform.
 #include "app/StartupProbe.h"
 #include "console/frmCtl.h"
 #include "panel/PanelLayout.h"
@@ -10,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -63,16 +66,40 @@ Run Spawn(const QString& program, const QStringList& args, const QString& dir, c
   return r;
 }
 
+// One Xvfb for the whole run, on a display number it picks itself; empty where there is none.
+QString XDisplay() {
+  static QProcess* server = nullptr;
+  static QString display = [] {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) return QString();
+    server = new QProcess;
+    server->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                         QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp")});
+    QByteArray out;
+    for (int i = 0; i < 100 && !out.contains('\n') && server->waitForReadyRead(100); ++i) out += server->readAllStandardOutput();
+    bool ok = false;
+    const int n = out.trimmed().toInt(&ok);
+    return ok ? QStringLiteral(":%1").arg(n) : QString();
+  }();
+  return display;
+}
+
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
   return v[v.size() / 2];
 }
 
-// args: zoom, full screen (0/1)
+// args: zoom, full screen (0/1), on X (0/1)
 void BM_StartUntilBothWindowsDrawn(benchmark::State& state) {
   const int zoom = int(state.range(0));
   const bool full = state.range(1) != 0;
+  const bool onX = state.range(2) != 0;
+  if (onX && XDisplay().isEmpty()) {
+    state.SkipWithError("no Xvfb here");
+    return;
+  }
   const QString bin = QCoreApplication::applicationDirPath();
   QTemporaryDir work;
   const QDir w(work.path());
@@ -90,7 +117,8 @@ void BM_StartUntilBothWindowsDrawn(benchmark::State& state) {
   display.fullScreen = full;
   display.Save(w.filePath(QStringLiteral("home/.config/K31/display.ini")), nullptr);
   const std::string home = w.filePath(QStringLiteral("home")).toStdString();
-  const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "SDL_AUDIODRIVER=dummy",
+  const std::string platform = onX ? "DISPLAY=" + XDisplay().toStdString() : std::string("QT_QPA_PLATFORM=offscreen");
+  const std::vector<std::string> env = {platform, "SDL_AUDIODRIVER=dummy",
                                         "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
                                         "XDG_RUNTIME_DIR=" + home, std::string(StartupProbe::kVariable) + "=1",
                                         "PATH=/usr/bin:/bin"};
@@ -128,16 +156,19 @@ void BM_StartUntilBothWindowsDrawn(benchmark::State& state) {
   state.counters["board_peak_MB"] = bmb;
   state.counters["empty_qt_peak_MB"] = rmb;
   state.counters["memory_ratio"] = rmb > 0 ? bmb / rmb : 0;
-  state.SetLabel(full ? "full screen" : std::to_string(zoom) + "x");
+  state.SetLabel(std::string(onX ? "X11 " : "offscreen ") + (full ? "full screen" : std::to_string(zoom) + "x"));
 }
 
 }  // namespace
 
 BENCHMARK(BM_StartUntilBothWindowsDrawn)
-    ->ArgNames({"zoom", "full"})
-    ->Args({1, 0})
-    ->Args({4, 0})
-    ->Args({1, 1})
+    ->ArgNames({"zoom", "full", "x11"})
+    ->Args({1, 0, 1})
+    ->Args({4, 0, 1})
+    ->Args({1, 1, 1})
+    ->Args({1, 0, 0})
+    ->Args({4, 0, 0})
+    ->Args({1, 1, 0})
     ->UseManualTime()
     ->Iterations(15)
     ->Unit(benchmark::kMillisecond);
