@@ -2,6 +2,7 @@
 // step of the ride with both windows shown and painted, beside fifty shown QLCDNumbers), and
 // loading a 301-record fare data file.
 #include "app/Program.h"
+#include "ride/Ride.h"
 #include "route/DataIo.h"
 #include "ride/DispData.h"
 #include "console/frmCtl.h"
@@ -65,29 +66,26 @@ void BM_DispDataPlan301(benchmark::State& state) {
 BENCHMARK(BM_DispDataPlan301);
 
 // One step of the ride as the user sees it: the board started with both windows shown, the
-// console's DispData for the next stop (fifty cells, the information digits, the stop name on
-// the strip, the console's own texts), and the paint of whatever that changed in both windows.
+// ride's display of the next stop (fifty cells, the information digits, the ticket, the stop
+// name on the strip), and the paint of whatever that changed in both windows.
 void BM_RideStepBothWindowsPainted301(benchmark::State& state) {
-  DataIo::RouteData saved = DataIo::Route();
-  const SettingsRecord savedLive = Live();
   auto program = std::make_unique<Program>();
   program->Start();
   QCoreApplication::processEvents();
-  fillRoute(DataIo::Route());
-  Live() = withInformationDigits();
+  DataIo::RouteData& route = program->ride().route();
+  fillRoute(route);
+  program->settings() = withInformationDigits();
   if (!program->panel().isVisible() || !program->console().isVisible()) {
     state.SkipWithError("the windows did not show");
     return;
   }
   int n = 1;
   for (auto _ : state) {
-    program->console().DispData(n);
+    route.CurrentIndex = int16_t(n - 1);
+    program->ride().showCurrent();
     QCoreApplication::processEvents();  // both windows paint what changed
     n = n % DataIo::kTableRecords + 1;
   }
-  program.reset();
-  Live() = savedLive;
-  DataIo::Route() = saved;
 }
 BENCHMARK(BM_RideStepBothWindowsPainted301)->Unit(benchmark::kMicrosecond);
 

@@ -3,6 +3,7 @@
 // the same machine. Reported: the time of each, its peak resident memory and the two ratios.
 // At 1x, at 4x and in full screen, on an X server (a private Xvfb, where installed) and on the
 // offscreen platform.
+#include "app/Program.h"
 #include "app/StartupProbe.h"
 #include "console/frmCtl.h"
 #include "panel/PanelLayout.h"
@@ -21,7 +22,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
+#include <unistd.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -45,23 +46,35 @@ Run Spawn(const QString& program, const QStringList& args, const QString& dir, c
   std::vector<std::string> envStore = env;
   for (std::string& e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) return Run();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addchdir_np(&actions, QFile::encodeName(dir).constData());
   // The board's notes about the offscreen platform are not what is timed.
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   Run r;
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+  const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+  ::close(out[1]);
+  if (started) {
+    std::string said;
+    char buf[256];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) == pid) {
+    if (waitpid(pid, &status, 0) == pid) {
       r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-      r.peakMb = double(usage.ru_maxrss) / 1024.0;
-      r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      // The child's own figure: rusage would count this process's pages, as posix_spawn
+      // starts the child in its memory.
+      const size_t at = said.rfind("peak_kB=");
+      r.peakMb = at == std::string::npos ? 0 : std::strtod(said.c_str() + at + 8, nullptr) / 1024.0;
+      r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && at != std::string::npos;
     }
   }
+  ::close(out[0]);
   posix_spawn_file_actions_destroy(&actions);
   return r;
 }
@@ -123,7 +136,7 @@ void BM_StartUntilBothWindowsDrawn(benchmark::State& state) {
                                         "XDG_RUNTIME_DIR=" + home, std::string(StartupProbe::kVariable) + "=1",
                                         "PATH=/usr/bin:/bin"};
   // The reference's windows: the panel at the zoom and the console, as the board shows them.
-  frmCtl console;
+  const QSize console = Program().console().size();
   const QSize panel = PanelLayout::ClientSize() * zoom;
   QStringList refArgs = {QString::number(panel.width()), QString::number(panel.height()),
                          QString::number(console.width()), QString::number(console.height())};

@@ -7,9 +7,23 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
+
+// The process's own peak resident memory, on standard output as "peak_kB=N": the rusage a
+// parent gets counts its own pages too where it started the child by vfork.
+void reportPeak() {
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, "VmHWM:", 6) == 0) std::printf("peak_kB=%ld\n", std::strtol(line + 6, nullptr, 10));
+    std::fclose(f);
+  }
+  std::fflush(stdout);
+}
 
 class Window : public QWidget {
 public:
@@ -20,7 +34,10 @@ protected:
     const bool r = QWidget::event(e);
     if (e->type() == QEvent::Paint && !drawn_) {
       drawn_ = true;
-      if (--*waiting_ == 0) QTimer::singleShot(0, [] { std::_Exit(0); });
+      if (--*waiting_ == 0) QTimer::singleShot(0, [] {
+        reportPeak();
+        std::_Exit(0);
+      });
     }
     return r;
   }

@@ -4,11 +4,25 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace StartupProbe {
 
 namespace {
+
+// The process's own peak resident memory, on standard output as "peak_kB=N": the rusage a
+// parent gets counts its own pages too where it started the child by vfork.
+void reportPeak() {
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, "VmHWM:", 6) == 0) std::printf("peak_kB=%ld\n", std::strtol(line + 6, nullptr, 10));
+    std::fclose(f);
+  }
+  std::fflush(stdout);
+}
 
 class Watcher : public QObject {
 public:
@@ -23,7 +37,10 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint && waiting_.removeAll(watched) > 0 && waiting_.isEmpty()) {
       // After this paint has reached the screen: the next turn of the event loop.
-      QTimer::singleShot(0, [] { std::_Exit(0); });
+      QTimer::singleShot(0, [] {
+        reportPeak();
+        std::_Exit(0);
+      });
     }
     return false;
   }

@@ -1,6 +1,7 @@
 // StartupProbe: for measuring the start-up from outside. With K31_QUIT_WHEN_DRAWN set in the
 // environment the board ends (code 0, nothing saved) as soon as each of its windows has been
-// drawn once, so a benchmark can time a start and read its peak memory.
+// drawn once, so a benchmark can time a start; it says its peak memory on standard output
+// first ("peak_kB=N").
 #pragma once
 
 #include <QList>
