@@ -5,7 +5,10 @@
 
 #include "sound/SoundLibraries.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -24,10 +27,14 @@ struct Espeak {
 
 int collect(short* wav, int count, espeak_EVENT* events);
 
+// Whether espeak() has run: until then nothing of espeak-ng or MeCab is loaded.
+std::atomic<bool> opened{false};
+
 Espeak& espeak() {
   static Espeak e;
   static std::once_flag once;
   std::call_once(once, [] {
+    opened = true;
     const EspeakLibrary* lib = EspeakNg();
     if (!lib) return;
     const int rate = lib->espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr,
@@ -49,6 +56,18 @@ int collect(short* wav, int count, espeak_EVENT*) {
   return 0;  // go on
 }
 
+// espeak-ng's phoneme data, where Debian and a local build put it (or where the user says).
+bool dataInstalled() {
+  QStringList dirs = {QStringLiteral("/usr/lib/x86_64-linux-gnu/espeak-ng-data"),
+                      QStringLiteral("/usr/lib/espeak-ng-data"), QStringLiteral("/usr/share/espeak-ng-data"),
+                      QStringLiteral("/usr/local/share/espeak-ng-data")};
+  const QString own = qEnvironmentVariable("ESPEAK_DATA_PATH");
+  if (!own.isEmpty()) dirs.prepend(own + QStringLiteral("/espeak-ng-data"));
+  for (const QString& d : dirs)
+    if (QFileInfo(d + QStringLiteral("/phontab")).isFile()) return true;
+  return false;
+}
+
 const QStringList& voiceNames() {
   static const QStringList names = {QStringLiteral("ja"), QStringLiteral("ja+f2"),
                                     QStringLiteral("ja+f4"), QStringLiteral("ja+m3")};
@@ -66,7 +85,13 @@ class EspeakEngine : public SpeechEngine {
 public:
   QString id() const override { return QStringLiteral("espeak-ng"); }
   QString displayName() const override { return QStringLiteral("MeCab + eSpeak NG"); }
-  bool available() const override { return ReadingAvailable() && espeak().rate > 0; }
+  // Asked at start, for the tape frame: until the engine first speaks, what is installed
+  // answers, so that espeak-ng and MeCab are opened at the first announcement and not at start.
+  // An engine that then cannot start says so by failing that announcement, and from then on here.
+  bool available() const override {
+    if (!opened) return ReadingInstalled() && dataInstalled();
+    return ReadingAvailable() && espeak().rate > 0;
+  }
   QStringList voices() const override { return voiceNames(); }
   int PauseMs(bool sentenceEnd, int speed) const override {
     return PauseFromTable(pauses(), speed, sentenceEnd);

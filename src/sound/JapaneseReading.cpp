@@ -155,6 +155,12 @@ QString readWithMecab(const QString& text) {
 
 bool ReadingAvailable() { return tagger().mecab != nullptr; }
 
+bool ReadingInstalled() {
+  for (const QString& dir : dictionaryCandidates())
+    if (QFileInfo(dir + QStringLiteral("/sys.dic")).isFile()) return true;
+  return false;
+}
+
 QString NumberReading(const QString& digits) {
   static const QString kDigit[10] = {
       QStringLiteral("ゼロ"), QStringLiteral("イチ"), QStringLiteral("ニ"), QStringLiteral("サン"),

@@ -31,11 +31,16 @@ struct ProgramCopy {
   bool ok = QFile::copy(kProgram, program);
 };
 
-TEST(OnDemandLibraries, TheStartedBoardHasNoneOfThemLoaded) {
+// With Open JTalk, and without it, where the board's voice is espeak-ng reading MeCab's kana.
+class OnDemandLibraries : public testing::TestWithParam<bool> {};
+
+TEST_P(OnDemandLibraries, TheStartedBoardHasNoneOfThemLoaded) {
   ProgramCopy copy;
   ASSERT_TRUE(copy.ok);
   QProcessEnvironment env = processsupport::BareEnvironment(copy.home.path());
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  const bool withOpenJTalk = GetParam();
+  if (!withOpenJTalk) env.insert(QStringLiteral("PATH"), copy.dir.path());  // no open_jtalk on it
   QProcess p;
   p.setProcessEnvironment(env);
   p.setWorkingDirectory(copy.home.path());
@@ -52,7 +57,12 @@ TEST(OnDemandLibraries, TheStartedBoardHasNoneOfThemLoaded) {
   p.waitForFinished(5000);
 }
 
-TEST(OnDemandLibraries, TheReadingsOpenTheirLibraryWhenFirstAskedFor) {
+INSTANTIATE_TEST_SUITE_P(Voices, OnDemandLibraries, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "WithOpenJTalk" : "WithoutOpenJTalk");
+                         });
+
+TEST(OnDemandLibraryUse, TheReadingsOpenTheirLibraryWhenFirstAskedFor) {
   if (!sound::ReadingAvailable()) GTEST_SKIP() << "no MeCab dictionary here";
   EXPECT_TRUE(SharedLibrary::IsLoaded(sound::kMecabSoname));
   ASSERT_NE(sound::Mecab(), nullptr);
