@@ -1,6 +1,4 @@
 // ZipLibrary: the loader of libzip.
 #include "gtfs/ZipLibrary.h"
 
-#include <QDebug>
-
 const ZipLibrary* Libzip() { K31_LIBRARY_LOADER(ZipLibrary, K31_LIBZIP_FUNCTIONS, kLibzipSoname); }

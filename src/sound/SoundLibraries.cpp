@@ -1,8 +1,6 @@
 // SoundLibraries: the loaders of the sound's optional libraries.
 #include "sound/SoundLibraries.h"
 
-#include <QDebug>
-
 namespace sound {
 
 const FluidLibrary* Fluidsynth() { K31_LIBRARY_LOADER(FluidLibrary, K31_FLUIDSYNTH_FUNCTIONS, kFluidsynthSoname); }

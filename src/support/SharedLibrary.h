@@ -8,6 +8,7 @@
 // loader says so once and the feature behaves as it does without it.
 #pragma once
 
+#include <QDebug>
 #include <QString>
 
 namespace SharedLibrary {

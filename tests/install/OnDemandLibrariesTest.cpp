@@ -10,7 +10,6 @@
 #include "gtfs/ZipLibrary.h"
 #include "support/SharedLibrary.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
