@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -90,7 +91,12 @@ QString XDisplay() {
                          QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
                          QStringLiteral("tcp")});
     QByteArray out;
-    for (int i = 0; i < 100 && !out.contains('\n') && server->waitForReadyRead(100); ++i) out += server->readAllStandardOutput();
+    QElapsedTimer waited;
+    waited.start();
+    while (!out.contains('\n') && waited.elapsed() < 15000 && server->state() != QProcess::NotRunning) {
+      server->waitForReadyRead(100);
+      out += server->readAllStandardOutput();
+    }
     bool ok = false;
     const int n = out.trimmed().toInt(&ok);
     return ok ? QStringLiteral(":%1").arg(n) : QString();
