@@ -80,13 +80,22 @@ Run Spawn(const QString& program, const QStringList& args, const QString& dir, c
   return r;
 }
 
-// One Xvfb for the whole run, on a display number it picks itself; empty where there is none.
+// One Xvfb for the whole run, on a display number it picks itself, ended with the run; empty
+// where there is none.
+struct XServer {
+  QProcess process;
+  ~XServer() {
+    process.kill();
+    process.waitForFinished(3000);
+  }
+};
+
 QString XDisplay() {
-  static QProcess* server = nullptr;
+  static XServer x;
   static QString display = [] {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty()) return QString();
-    server = new QProcess;
+    QProcess* server = &x.process;
     server->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                          QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
                          QStringLiteral("tcp")});
