@@ -7,7 +7,6 @@
 #pragma once
 
 #include "settings/mdlIniIo.h"
-#include "support/Clock.h"
 
 #include <QObject>
 #include <memory>
