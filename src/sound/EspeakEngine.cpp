@@ -93,6 +93,11 @@ public:
     return ReadingAvailable() && espeak().rate > 0;
   }
   QStringList voices() const override { return voiceNames(); }
+  // Opens espeak-ng and MeCab and loads their data (on the speaker's thread, a while after the
+  // board started), so the first announcement does not wait for them.
+  void Prepare(const VoiceSettings&) override {
+    if (ReadingAvailable()) espeak();
+  }
   int PauseMs(bool sentenceEnd, int speed) const override {
     return PauseFromTable(pauses(), speed, sentenceEnd);
   }

@@ -45,7 +45,9 @@ TEST_P(OnDemandLibraries, TheStartedBoardHasNoneOfThemLoaded) {
   p.setWorkingDirectory(copy.home.path());
   p.start(copy.program, {});
   ASSERT_TRUE(processsupport::WaitUntilStarted(p)) << p.readAllStandardError().toStdString();
-  QThread::msleep(1500);  // both windows up and the event loop idle
+  // Both windows up, and still before the voice gets ready (two seconds after the start, when a
+  // voice without Open JTalk opens espeak-ng and MeCab).
+  QThread::msleep(700);
   QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
   ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
   const QByteArray mapped = maps.readAll();
