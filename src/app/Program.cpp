@@ -28,11 +28,15 @@
 #include "support/Fonts.h"
 #include "support/KVP4Res.h"
 #include "support/MessageBoxes.h"
+#include "controls/M_Degit.h"
+#include "web/BoardDescription.h"
+#include "web/BoardServer.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHostAddress>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -373,4 +377,28 @@ void Program::SetRouteFromKeypad(const QString& routeNo) {
   r.pressKey(Journey::kKeySection);
   r.pressKey(1);
   r.setRoute();  // リセット; a route that would not load says so itself
+}
+
+// ---- the board in a browser -----------------------------------------------------------------
+
+bool Program::StartServer(const QString& address, quint16 port, QString* why) {
+  Form1* panel = panel_.get();
+  Ride* ride = ride_.get();
+  // What the panel shows, read from the panel itself: the cells after their own shift, zero
+  // and fill rules, and the strip's name unless the display is dark.
+  auto state = [panel, ride] {
+    QStringList cells;
+    for (int i = 1; i <= 50; ++i) cells << panel->Degit(i)->shownText();
+    return web::StateOf(*ride, cells, ride->displayCleared() ? QString() : ride->strip(), ride->settingRoute());
+  };
+  server_ = std::make_unique<web::BoardServer>(*ride_, state);
+  server_->setBoardDescription(web::DescribeBoard(live_));
+  web::ServerOptions options;
+  options.address = QHostAddress(address);
+  options.port = port;
+  if (!server_->start(options, why)) {
+    server_.reset();
+    return false;
+  }
+  return true;
 }

@@ -16,6 +16,9 @@ class Clock;
 class Form1;
 class Ride;
 class KeyRouter;
+namespace web {
+class BoardServer;
+}
 class frmCtl;
 class frmOption;
 class SeirikenPage;
@@ -55,6 +58,10 @@ public:
 
   // "キー操作": the key dialog, modal; its keys are saved at once and work from then on.
   void ShowKeys();
+
+  // The board in a browser (/board, /console) on `address`:`port`; false with the reason.
+  bool StartServer(const QString& address, quint16 port, QString* why = nullptr);
+  web::BoardServer* server() { return server_.get(); }
 
   Clock& clock() { return *clock_; }
   Ride& ride() { return *ride_; }
@@ -112,6 +119,7 @@ private:
   std::unique_ptr<BoardDisplay> display_;  // zoom, full screen and monitor across runs
   SeirikenPage* seirikenPage_ = nullptr;  // lives on the dialog's page 5
   std::unique_ptr<KeyRouter> keys_;
+  std::unique_ptr<web::BoardServer> server_;
   QString keyFileProblem_;  // why the key file was not used; the key dialog tells
   bool shutDown_ = false;
 };

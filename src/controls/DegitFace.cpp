@@ -107,9 +107,7 @@ QImage GlowOf(const QImage& shapeIn, const QColor& color, int radius, double str
   return out;
 }
 
-void PaintSegments(QPainter& p, const QRectF& box, uint8_t mask, int16_t style, bool bold,
-                   const QColor& color) {
-  if (!mask) return;
+std::array<QPolygonF, 7> SegmentShapes(const QRectF& box, int16_t style, bool bold) {
   const double w = box.width(), h = box.height();
   const double mx = w * 0.16, my = h * 0.10;
   const double L = w - 2 * mx;  // horizontal segment length
@@ -131,25 +129,29 @@ void PaintSegments(QPainter& p, const QRectF& box, uint8_t mask, int16_t style, 
                       QPointF(x + half, yb - gap - half), QPointF(x, yb - gap),
                       QPointF(x - half, yb - gap - half), QPointF(x - half, ya + gap + half)});
   };
-
-  p.save();
+  std::array<QPolygonF, 7> shapes = {horiz(y0),         vert(x1, y0, y1), vert(x1, y1, y2), horiz(y2),
+                                     vert(x0, y1, y2), vert(x0, y0, y1), horiz(y1)};
   if (style == 2) {
     // The C face leans forward like the italic segment faces of later boards.
     QTransform shear;
     shear.translate(box.center().x(), box.center().y());
     shear.shear(-0.12, 0);
     shear.translate(-box.center().x(), -box.center().y());
-    p.setTransform(shear, true);
+    for (QPolygonF& shape : shapes) shape = shear.map(shape);
   }
+  return shapes;
+}
+
+void PaintSegments(QPainter& p, const QRectF& box, uint8_t mask, int16_t style, bool bold,
+                   const QColor& color) {
+  if (!mask) return;
+  const std::array<QPolygonF, 7> shapes = SegmentShapes(box, style, bold);
+  p.save();
   p.setPen(Qt::NoPen);
   p.setBrush(color);
-  if (mask & A) p.drawPolygon(horiz(y0));
-  if (mask & G) p.drawPolygon(horiz(y1));
-  if (mask & D) p.drawPolygon(horiz(y2));
-  if (mask & F) p.drawPolygon(vert(x0, y0, y1));
-  if (mask & B) p.drawPolygon(vert(x1, y0, y1));
-  if (mask & E) p.drawPolygon(vert(x0, y1, y2));
-  if (mask & C) p.drawPolygon(vert(x1, y1, y2));
+  // In the order the faces have always drawn them, so overlapping edges come out the same.
+  for (int s : {0, 6, 3, 5, 1, 4, 2})
+    if (mask & (1 << s)) p.drawPolygon(shapes[size_t(s)]);
   p.restore();
 }
 

@@ -7,7 +7,9 @@
 #include "controls/Zoom.h"
 
 #include <QImage>
+#include <QPolygonF>
 #include <QString>
+#include <array>
 #include <cstdint>
 
 class QPainter;
@@ -47,6 +49,9 @@ QImage DegitPreviewFace(int16_t keta, int32_t sample, int16_t zeroMode, int16_t 
 // `radius` pixels, at most `strength` opaque. The image is `radius` * 2 larger on every side.
 QImage GlowOf(const QImage& shape, const QColor& color, int radius, double strength);
 
+// The seven segments of a character in the box, a (top) to g (middle) as in SegmentMask, in
+// the face's style: the one geometry the panel, its previews and the web view all draw.
+std::array<QPolygonF, 7> SegmentShapes(const QRectF& box, int16_t style, bool bold);
 // Draws the segments of one character into the box (used by the face and by previews).
 void PaintSegments(QPainter& p, const QRectF& box, uint8_t mask, int16_t style, bool bold,
                    const QColor& color);
