@@ -3,6 +3,9 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "app/SignalWatcher.h"
+#include "app/StartupProbe.h"
+#include "console/frmCtl.h"
+#include "panel/Form1.h"
 #include "web/BoardServer.h"
 
 #include <QApplication>
@@ -27,6 +30,7 @@ int main(int argc, char** argv) {
     app.installTranslator(&qtJapanese);
   app.setQuitOnLastWindowClosed(false);
   Program program;
+  StartupProbe::QuitWhenDrawnIfAsked({&program.panel(), &program.console()});
   program.Start();
   if (const CommandLine::Options o = CommandLine::Parse(app.arguments().mid(1)); o.serve) {
     QString why;
@@ -39,11 +43,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   // Ended from outside (kill, Ctrl+C, a closed terminal, systemctl stop, the desktop session's
-  // end), the board ends as a Yes to the quit question ends it, settings saved. Only once it
+  // end), the board ends as a Yes to the quit question ends it, settings saved, and a save that
+  // fails says why on the error stream and in the exit code instead of waiting at a box. Only once it
   // has started: a start held at a message box about an unreadable settings file must not save
   // over that file.
   SignalWatcher signalWatcher;
-  QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &program, &Program::Shutdown);
+  QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &program, &Program::EndFromOutside);
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &program,
                    [&program](QSessionManager&) { program.Shutdown(); });
   return app.exec();
