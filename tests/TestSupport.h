@@ -6,11 +6,21 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QList>
+#include <QScreen>
 #include <functional>
 
 namespace testsupport {
+
+// The test runner's second offscreen monitor, 4480 x 1600, large enough for the panel at 6x in a
+// window; nullptr when the tests run on another platform.
+inline QScreen* BigScreen() {
+  for (QScreen* s : QGuiApplication::screens())
+    if (s->name() == QLatin1String("Big")) return s;
+  return nullptr;
+}
 
 // Records every wait instead of waiting.
 class RecordingWaiter : public ApiLib::Waiter {

@@ -47,10 +47,15 @@ const QImage& ChimeiCtl_A::face() const {
   return face_;
 }
 
-void ChimeiCtl_A::setZoom(int zoom) {
-  zoom = ClampZoom(zoom);
+void ChimeiCtl_A::setScale(double zoom) {
+  zoom = ClampScale(zoom);
   if (zoom == zoom_) return;
   zoom_ = zoom;
+  update();
+}
+
+void ChimeiCtl_A::setFrameEdge(bool on) {
+  strip_.setFrameEdge(on);
   update();
 }
 

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <cmath>
 #include <cstdint>
 
 class ChimeiCtl_A : public QWidget {
@@ -53,9 +54,14 @@ public:
   QSize frameSize() const { return strip_.frameSize(); }
   // The painted face: frame and strip at its current position, composed into a kept image.
   const QImage& face() const;
-  // The whole factor the face is drawn at (1..6). The container sizes the widget to match.
-  int zoom() const { return zoom_; }
-  void setZoom(int zoom);
+  // The factor the face is drawn at (1..6, whole or not). The container sizes the widget to
+  // match. zoom() is the nearest whole factor.
+  int zoom() const { return int(std::lround(zoom_)); }
+  double scale() const { return zoom_; }
+  void setZoom(int zoom) { setScale(zoom); }
+  void setScale(double zoom);
+  // Whether the frame's edge is drawn: a strip set behind the board's glass has none.
+  void setFrameEdge(bool on);
 
   // The scroll: its clock (nullptr restores the system clock), its state and one timer frame.
   void setScrollClock(const ScrollClock* clock);
@@ -76,7 +82,7 @@ private:
   void followScroll();  // runs the frame timer exactly while the strip scrolls
 
   ChimeiStrip strip_;
-  int zoom_ = 1;
+  double zoom_ = 1;
   mutable QImage face_;
   QTimer frameTimer_;
   const ScrollClock* clock_ = nullptr;

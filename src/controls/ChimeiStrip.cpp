@@ -200,9 +200,9 @@ int ChimeiStrip::stripTop() const { return stripTop(1); }
 
 // A larger face rolls in finer steps: the position is rounded at the face's own pixels, while
 // every dot keeps its place on the dot pitch relative to the others.
-int ChimeiStrip::stripTop(int zoom) const { return int(std::lround(scroll_.top() * zoom)); }
+int ChimeiStrip::stripTop(double zoom) const { return int(std::lround(scroll_.top() * zoom)); }
 
-void ChimeiStrip::composeFace(QImage& face, QSize componentSize, int zoom) const {
+void ChimeiStrip::composeFace(QImage& face, QSize componentSize, double zoom) const {
   ComposeChimeiFace(face, componentSize, picture2_, picture1_, stripTop(zoom), zoom);
 }
 

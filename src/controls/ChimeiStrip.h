@@ -48,11 +48,14 @@ public:
   const QString& name() const { return name_; }
   const QImage& stripImage() const { return picture1_; }
   int stripTop() const;  // in whole pixels
-  int stripTop(int zoom) const;  // in whole pixels of a face drawn at the zoom
+  int stripTop(double zoom) const;  // in whole pixels of a face drawn at the zoom
   const QImage& glyphSurface() const { return picture3_; }
   QSize frameSize() const { return picture2_.size; }
   // Paints the component of `componentSize` (pixels at `zoom`) into `face` (kept between calls).
-  void composeFace(QImage& face, QSize componentSize, int zoom = 1) const;
+  void composeFace(QImage& face, QSize componentSize, double zoom = 1) const;
+  // Whether the frame's edge is drawn (a strip set into the board's face has none).
+  bool frameEdge() const { return picture2_.edge; }
+  void setFrameEdge(bool on) { picture2_.edge = on; }
 
   // The scroll, fed with elapsed time by whoever paces it.
   bool scrolling() const { return scroll_.running(); }

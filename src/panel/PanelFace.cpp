@@ -9,10 +9,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
-QImage BuiltinPanelFace(int zoom) {
-  zoom = ClampZoom(zoom);
+QImage BuiltinPanelFace(double zoom) {
+  zoom = ClampScale(zoom);
   const QSize size = PanelLayout::ClientSize();
-  QImage img(size * zoom, QImage::Format_RGB32);
+  QImage img(PanelLayout::ScaledSize(size, zoom), QImage::Format_RGB32);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing, true);
   // Everything below is laid out in 1x pixels; the scale draws it anew at the zoom.
