@@ -119,6 +119,9 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
                                    {QKeySequence(Qt::Key_Escape)});
   leaveFullScreenAction_->setEnabled(false);
   connect(leaveFullScreenAction_, &QAction::triggered, this, [this] { setFullScreenBoard(false); });
+  // Asked before the window system's fallback, which would keep a full-screen panel's state
+  // and cover the console on the screen that is left.
+  connect(qGuiApp, &QGuiApplication::screenRemoved, this, &Form1::screenGone);
 }
 
 void Form1::layoutBoard() {
