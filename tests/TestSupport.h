@@ -14,13 +14,14 @@
 
 namespace testsupport {
 
-// The test runner's second offscreen monitor, 4480 x 1600, large enough for the panel at 6x in a
-// window; nullptr when the tests run on another platform.
-inline QScreen* BigScreen() {
+// The test runner's other offscreen monitors: "Big", 4480 x 1600, large enough for the panel at
+// 6x in a window, and "Mid", 1920 x 1080; nullptr when the tests run on another platform.
+inline QScreen* TestScreen(const char* name) {
   for (QScreen* s : QGuiApplication::screens())
-    if (s->name() == QLatin1String("Big")) return s;
+    if (s->name() == QLatin1String(name)) return s;
   return nullptr;
 }
+inline QScreen* BigScreen() { return TestScreen("Big"); }
 
 // Records every wait instead of waiting.
 class RecordingWaiter : public ApiLib::Waiter {

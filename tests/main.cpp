@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
     setenv("HOME", home.path().toLocal8Bit().constData(), 1);
     unsetenv("XDG_CONFIG_HOME");
   }
-  // Beside the usual 800 x 800 screen, a far-away monitor large enough for the panel at 6x in a
-  // window (4260 x 1464 fits its free area), for the tests of the board shown big.
+  // Beside the usual 800 x 800 screen, far-away monitors for the tests of the board shown big:
+  // one large enough for the panel at 6x in a window (4260 x 1464), and a common 1920 x 1080.
   std::string platform;
   if (const char* asked = getenv("QT_QPA_PLATFORM"); asked && std::string(asked) == "offscreen" &&
                                                       home.isValid()) {
@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     if (f.open(QIODevice::WriteOnly)) {
       f.write(R"({"screens": [
   {"name": "", "x": 0, "y": 0, "width": 800, "height": 800, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
-  {"name": "Big", "x": 20000, "y": 0, "width": 4480, "height": 1600, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
+  {"name": "Big", "x": 20000, "y": 0, "width": 4480, "height": 1600, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+  {"name": "Mid", "x": 30000, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
 ]})");
       f.close();
       platform = "offscreen:configfile=" + config.toStdString();
