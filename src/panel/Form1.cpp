@@ -80,8 +80,11 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
   chimei_->setFrameEdge(false);
   layoutBoard();
 
-  imgRes_[0] = QPixmap::fromImage(BuiltinPanelFace());
-  builtinKey_ = imgRes_[0].cacheKey();
+  for (size_t i = 0; i < builtin_.size(); ++i) {
+    builtin_[i] = QPixmap::fromImage(BuiltinPanelFace(1, int(i)));
+    builtinKeys_[i] = builtin_[i].cacheKey();
+  }
+  imgRes_[0] = builtin_[0];
   timer1_.setInterval(1000);
   connect(&timer1_, &QTimer::timeout, this, &Form1::Timer1_Timer);
   timer1_.start();
@@ -523,9 +526,10 @@ const QPixmap& Form1::zoomedPicture() {
   std::erase_if(zoomed_, [this](const ZoomedFace& z) { return z.scale != scale_; });
   if (zoomed_.size() >= 3) zoomed_.erase(zoomed_.begin());
   QPixmap face;
-  if (key == builtinKey_) {
+  const auto builtin = std::find(builtinKeys_.begin(), builtinKeys_.end(), key);
+  if (builtin != builtinKeys_.end()) {
     // The built-in face is drawn anew at the size.
-    face = QPixmap::fromImage(BuiltinPanelFace(scale_));
+    face = QPixmap::fromImage(BuiltinPanelFace(scale_, int(builtin - builtinKeys_.begin())));
   } else {
     // A user's picture can only be enlarged, and only the part the board shows: what lies
     // beyond the panel's right and bottom edges is cut first, so a vast picture never becomes

@@ -68,6 +68,8 @@ public:
   ChimeiCtl_A* ChimeiCtl() const { return chimei_; }
   QTimer* Timer1() { return &timer1_; }
   QPixmap& imgRes(int i) { return imgRes_[size_t(i)]; }
+  // The built-in face with the backlight OFF, ON1 or ON2.
+  const QPixmap& builtinFace(int backlight) const { return builtin_[size_t(backlight)]; }
 
   // The window's background picture (the panel face), drawn from the top-left.
   void setPicture(const QPixmap& picture);
@@ -160,7 +162,9 @@ private:
   int normalZoom_ = 1;   // the zoom to come back to from full screen
   QPoint normalPos_;
   QPoint origin_;        // the board's top-left in the window
-  qint64 builtinKey_ = 0;  // the built-in face is drawn anew at a zoom; other pictures are scaled
+  // The built-in faces are drawn anew at a zoom; other pictures are scaled.
+  std::array<QPixmap, 3> builtin_;
+  std::array<qint64, 3> builtinKeys_{};
   // A user's picture, as the panel shows it (cut to the panel's size), by the picture it came
   // from: showing the same picture again makes nothing anew.
   std::vector<std::pair<qint64, QPixmap>> userFaces_;
