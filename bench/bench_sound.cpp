@@ -175,21 +175,22 @@ void BM_SndPlay(benchmark::State& state, QString Files::*which, bool audible) {
     state.SkipWithError("no audio device, not even SDL's dummy");
     return;
   }
+  SoundChannels sounds;
   // Once before measuring: the device's first buffers, the threads' stacks and the SoundFont
   // that loads when the device opens are no part of a sound's cost.
-  mdlSndAPI::SndPlay(f.shortWav, QStringLiteral("S1"), false, 0);
-  mdlSndAPI::SndPlay(path, QStringLiteral("S2"), false, 0);
+  sounds.SndPlay(f.shortWav, QStringLiteral("S1"), false, 0);
+  sounds.SndPlay(path, QStringLiteral("S2"), false, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  mdlSndAPI::SndCloseAll();
+  sounds.SndCloseAll();
   double callSeconds = 0, buffers = 0;
   long growth = 0;
   for (auto _ : state) {
-    mdlSndAPI::SndCloseAll();
+    sounds.SndCloseAll();
     resetPeak();
     const long before = statusKb("VmRSS:");
     arm();
     const auto start = Clock::now();
-    mdlSndAPI::SndPlay(path, QStringLiteral("S1"), false, 0);
+    sounds.SndPlay(path, QStringLiteral("S1"), false, 0);
     callSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     double s = 0;
     if (audible) {
@@ -208,7 +209,7 @@ void BM_SndPlay(benchmark::State& state, QString Files::*which, bool audible) {
     state.SetIterationTime(s);
     buffers += s * sound::kDeviceRate / sound::kBufferFrames;
   }
-  mdlSndAPI::SndCloseAll();
+  sounds.SndCloseAll();
   state.counters["call_ms"] = benchmark::Counter(callSeconds * 1000, benchmark::Counter::kAvgIterations);
   state.counters["buffers"] = benchmark::Counter(buffers, benchmark::Counter::kAvgIterations);
   state.counters["peak_rss_growth_kB"] = double(growth);
@@ -279,13 +280,15 @@ void BM_TapeSpeak(benchmark::State& state, bool openJTalk, const QString* text) 
   f.close();
   sound::SpeechEngine* raw = engine.get();
   auto shared = std::make_shared<std::unique_ptr<sound::SpeechEngine>>(engineFor(openJTalk));
-  mdlM_Tape::setVoiceFactory([shared]() -> std::unique_ptr<sound::Voice> {
+  SoundChannels sounds;
+  Tape tape(sounds);
+  tape.setVoiceFactory([shared]() -> std::unique_ptr<sound::Voice> {
     std::vector<std::unique_ptr<sound::SpeechEngine>> list;
     list.push_back(std::move(*shared));
     return std::make_unique<sound::EngineVoice>(std::move(list));
   });
-  mdlM_Tape::InitVoice();
-  mdlM_Tape::LoadTape(dir.path() + QLatin1Char('/'), QStringLiteral("12"));
+  tape.InitVoice();
+  tape.LoadTape(dir.path() + QLatin1Char('/'), QStringLiteral("12"));
   const QString firstPiece = sound::SplitSpeech(*text).value(0);
   double whole = 0, first = 0, callSeconds = 0;
   for (auto _ : state) {
@@ -295,10 +298,10 @@ void BM_TapeSpeak(benchmark::State& state, bool openJTalk, const QString* text) 
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     arm();
     const auto start = Clock::now();
-    mdlM_Tape::TapeSpeak(1);
+    tape.TapeSpeak(1);
     callSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     const double s = waitFirstSample(start);
-    mdlM_Tape::TapeStop();
+    tape.TapeStop();
     if (s < 0) {
       state.SkipWithError("no speech reached the mix");
       break;
@@ -309,8 +312,7 @@ void BM_TapeSpeak(benchmark::State& state, bool openJTalk, const QString* text) 
   state.counters["whole_synthesis_ms"] = benchmark::Counter(whole * 1000, benchmark::Counter::kAvgIterations);
   state.counters["first_piece_synthesis_ms"] =
       benchmark::Counter(first * 1000, benchmark::Counter::kAvgIterations);
-  mdlM_Tape::Reset();
-  mdlM_Tape::setVoiceFactory({});
+  tape.ReleaseVoice();
   sound::SetMixTap(nullptr, nullptr);
   sound::CloseAudio();
 }

@@ -4,7 +4,6 @@
 #include "sound/mdlM_Tape.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -18,7 +17,7 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 }
 }  // namespace
 
-TapePanel::TapePanel(QWidget* parent) : QGroupBox(parent) {
+TapePanel::TapePanel(Tape& tape, QWidget* parent) : QGroupBox(parent), tape_(tape) {
   setObjectName(QStringLiteral("grpM_Tape"));
   setTitle(QStringLiteral("音合使用不可"));
   setAccessibleName(QStringLiteral("放送テープ"));
@@ -31,22 +30,18 @@ TapePanel::TapePanel(QWidget* parent) : QGroupBox(parent) {
   row->setSpacing(4);
   for (QPushButton* b : {back_, next_, stop_, set_}) row->addWidget(b);
 
-  connect(next_, &QPushButton::clicked, this, [] { mdlM_Tape::cmdTapeNext_Click(); });
-  connect(back_, &QPushButton::clicked, this, [] { mdlM_Tape::cmdTapeBack_Click(); });
-  connect(stop_, &QPushButton::clicked, this, [] { mdlM_Tape::TapeStop(); });
-  connect(set_, &QPushButton::clicked, this, [this] { mdlM_Tape::TapeAdjust(window()); });
-
-  QPointer<TapePanel> self(this);
-  mdlM_Tape::setFrameListener([self] {
-    if (self) self->sync();
-  });
+  connect(next_, &QPushButton::clicked, this, [this] { tape_.cmdTapeNext_Click(); });
+  connect(back_, &QPushButton::clicked, this, [this] { tape_.cmdTapeBack_Click(); });
+  connect(stop_, &QPushButton::clicked, this, [this] { tape_.TapeStop(); });
+  connect(set_, &QPushButton::clicked, this, [this] { tape_.TapeAdjust(window()); });
+  connect(&tape_, &Tape::frameChanged, this, &TapePanel::sync);
   sync();
 }
 
-TapePanel::~TapePanel() { mdlM_Tape::setFrameListener({}); }
+TapePanel::~TapePanel() = default;
 
 void TapePanel::sync() {
-  const mdlM_Tape::FrameState& f = mdlM_Tape::Frame();
+  const Tape::FrameState& f = tape_.Frame();
   setTitle(f.caption);
   setEnabled(f.enabled);
   for (QPushButton* b : {next_, back_, stop_, set_}) b->setEnabled(f.buttonsEnabled);

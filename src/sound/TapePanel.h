@@ -1,15 +1,16 @@
 // TapePanel: the console's tape frame grpM_Tape with its four buttons. It shows the frame
-// state mdlM_Tape keeps and forwards the clicks; the console places it.
+// state the tape keeps and forwards the clicks; the console places it.
 #pragma once
 
 #include <QGroupBox>
 
 class QPushButton;
+class Tape;
 
 class TapePanel : public QGroupBox {
   Q_OBJECT
 public:
-  explicit TapePanel(QWidget* parent = nullptr);
+  explicit TapePanel(Tape& tape, QWidget* parent = nullptr);
   ~TapePanel() override;
 
   QPushButton* cmdTapeNext() const { return next_; }
@@ -17,10 +18,11 @@ public:
   QPushButton* cmdTapeStop() const { return stop_; }
   QPushButton* cmdTapeSet() const { return set_; }
 
-  // Shows mdlM_Tape::Frame().
+  // Shows the tape's Frame().
   void sync();
 
 private:
+  Tape& tape_;
   QPushButton* next_;
   QPushButton* back_;
   QPushButton* stop_;

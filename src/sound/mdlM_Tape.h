@@ -1,64 +1,90 @@
-// mdlM_Tape: the announcement tape: each route's announcement entries, spoken one by one.
+// mdlM_Tape: the announcement tape: each route's announcement entries, spoken one by one. The
+// tape is one object that the owner creates; it announces its position and its frame's state
+// by signals, so the console's frame and anything that follows the ride can show them.
 #pragma once
 
 #include "sound/Speech.h"
 #include "sound/TapeFile.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 class QWidget;
+class SoundChannels;
 
-namespace mdlM_Tape {
-void InitVoice();
-void ReleaseVoice();
-// Whether voice synthesis is available (the tape frame is enabled only then).
-bool VoiceAvailable();
-// Loads folder + route (file-name form) + "tp.csv"; the folder already ends with a separator
-// or is empty.
-void LoadTape(const QString& folder, const QString& routeFileName);
+class Tape : public QObject {
+  Q_OBJECT
+public:
+  // The pre-announcement sounds play on `sounds`, which outlives the tape.
+  explicit Tape(SoundChannels& sounds, QObject* parent = nullptr);
+  ~Tape() override;
 
-void TapeNext();
-void TapeBack();
-void TapeSpeak(int32_t pos);
-void TapeStop();
-// The voice's adjustment dialog ("音声の調節"), owned by the console window.
-void TapeAdjust(QWidget* owner = nullptr);
-// Flags of the entry at a position; 0 outside 1..TapeCount.
-int16_t TapeLinkFlag(int32_t pos);
-int16_t TapeSoundFlag(int32_t pos);
+  void InitVoice();
+  void ReleaseVoice();
+  // Whether voice synthesis is available (the tape frame is enabled only then).
+  bool VoiceAvailable() const { return voiceAvailable_; }
+  // Loads folder + route (file-name form) + "tp.csv"; the folder already ends with a separator
+  // or is empty.
+  void LoadTape(const QString& folder, const QString& routeFileName);
 
-int32_t TapeCount();
-int32_t TapePos();
-const QList<sound::TapeEntry>& TapeData();  // entry i is TapeData()[i - 1]
+  void TapeNext();
+  void TapeBack();
+  void TapeSpeak(int32_t pos);
+  void TapeStop();
+  // The voice's adjustment dialog ("音声の調節"), owned by the console window.
+  void TapeAdjust(QWidget* owner = nullptr);
+  // Flags of the entry at a position; 0 outside 1..TapeCount.
+  int16_t TapeLinkFlag(int32_t pos) const;
+  int16_t TapeSoundFlag(int32_t pos) const;
 
-// The console's tape frame as this module sets it; TapePanel shows it.
-struct FrameState {
-  bool enabled = false;
-  QString caption = QStringLiteral("音合使用不可");
-  bool buttonsEnabled = false;
+  int32_t TapeCount() const { return int32_t(data_.size()); }
+  int32_t TapePos() const { return pos_; }
+  const QList<sound::TapeEntry>& TapeData() const { return data_; }  // entry i is [i - 1]
+
+  // The console's tape frame as the tape sets it; TapePanel shows it.
+  struct FrameState {
+    bool enabled = false;
+    QString caption = QStringLiteral("音合使用不可");
+    bool buttonsEnabled = false;
+  };
+  const FrameState& Frame() const { return frame_; }
+  // The console's display-clear box: disabling always holds, enabling only with a voice.
+  void SetFrameEnabled(bool on);
+
+  // The tape buttons' clicks: step, announce, then step the fare display when the entry is
+  // linked (stepRequested). Errors end the click quietly.
+  void cmdTapeNext_Click();
+  void cmdTapeBack_Click();
+
+  // Where the speech component comes from: tests stand in. Empty restores the real engines;
+  // a factory returning nullptr is a machine without speech synthesis.
+  void setVoiceFactory(std::function<std::unique_ptr<sound::Voice>()> factory);
+  sound::Voice* Voice() const { return voice_.get(); }
+
+signals:
+  // The position moved (a step, a load).
+  void positionChanged(int32_t pos);
+  // Entries were loaded or dropped.
+  void dataChanged();
+  // The frame's caption, enabled state or buttons changed (Frame()).
+  void frameChanged();
+  // A linked entry steps the fare display: data forward (1) or back (0).
+  void stepRequested(int direction);
+
+private:
+  void setFrame(bool enabled, const QString* caption = nullptr);
+  void setPos(int32_t pos);
+  void preSound(const QString& path, const char* channel);
+
+  SoundChannels& sounds_;
+  QList<sound::TapeEntry> data_;
+  int32_t pos_ = 0;
+  bool voiceAvailable_ = false;
+  std::unique_ptr<sound::Voice> voice_;
+  FrameState frame_;
+  std::function<std::unique_ptr<sound::Voice>()> voiceFactory_;
 };
-const FrameState& Frame();
-// The console's display-clear box: disabling always holds, enabling only with a voice.
-void SetFrameEnabled(bool on);
-// Called whenever the frame state changes (TapePanel repaints from Frame()).
-void setFrameListener(std::function<void()> listener);
-
-// The tape buttons' clicks: step, announce, then step the fare display when the entry is
-// linked. Errors end the click quietly.
-void cmdTapeNext_Click();
-void cmdTapeBack_Click();
-// The console's data forward (1) and back (0): the console installs it.
-void setStepHandler(std::function<void(int direction)> handler);
-
-// Where the speech component comes from: tests stand in. Empty restores the real engines;
-// a factory returning nullptr is a machine without speech synthesis.
-void setVoiceFactory(std::function<std::unique_ptr<sound::Voice>()> factory);
-sound::Voice* Voice();
-
-// Back to the design state (no voice, no data); for tests.
-void Reset();
-}  // namespace mdlM_Tape

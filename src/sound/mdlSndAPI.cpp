@@ -10,24 +10,10 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <limits>
-#include <map>
-
-namespace mdlSndAPI {
 
 namespace {
 
 enum class DeviceType { None, WaveAudio, MpegVideo, Sequencer };
-
-struct Slot {
-  int mixerChannel = -1;
-  QString path;  // empty: closed
-  std::shared_ptr<sound::SoundStream> stream;
-};
-
-std::map<QString, Slot>& slotMap() {
-  static auto* s = new std::map<QString, Slot>;  // outlives every caller at exit
-  return *s;
-}
 
 int mixerChannelOf(const QString& channel) {
   static const QString names[sound::kSoundChannels] = {
@@ -35,14 +21,6 @@ int mixerChannelOf(const QString& channel) {
   for (int i = 0; i < sound::kSoundChannels; ++i)
     if (channel == names[i]) return i;
   return -1;
-}
-
-Slot* slotFor(const QString& channel) {
-  const int mixer = mixerChannelOf(channel);
-  if (mixer < 0) return nullptr;
-  Slot& s = slotMap()[Alias(channel)];
-  s.mixerChannel = mixer;
-  return &s;
 }
 
 // The type comes from the name, not the contents: the last three characters, trimmed and
@@ -55,8 +33,28 @@ DeviceType typeOf(const QString& path) {
   return DeviceType::None;
 }
 
-void close(Slot& s) {
-  sound::Halt(s.mixerChannel);
+}  // namespace
+
+SoundChannels::SoundChannels() = default;
+
+// The streams stop with their channels: nothing of ours is mixed after the owner is gone.
+SoundChannels::~SoundChannels() { SndCloseAll(); }
+
+SoundChannels::Slot* SoundChannels::slotFor(const QString& channel) {
+  const int mixer = mixerChannelOf(channel);
+  if (mixer < 0) return nullptr;
+  Slot& s = slots_[Alias(channel)];
+  s.mixerChannel = mixer;
+  return &s;
+}
+
+const SoundChannels::Slot* SoundChannels::findSlot(const QString& channel) const {
+  const auto it = slots_.find(Alias(channel));
+  return it == slots_.end() ? nullptr : &it->second;
+}
+
+void SoundChannels::close(Slot& s) {
+  if (s.stream) sound::Halt(s.mixerChannel);
   s.stream.reset();
   s.path.clear();
 }
@@ -64,7 +62,9 @@ void close(Slot& s) {
 // A synchronous sound ends when its stream has been played; the wait gives up only when the
 // device stops taking sound for two seconds (a device that stopped mixing), or after the
 // length the file claims and two seconds more.
-void waitForEnd(const QString& channel, int mixer, const std::shared_ptr<sound::SoundStream>& stream) {
+void SoundChannels::waitForEnd(const QString& channel,
+                               const std::shared_ptr<sound::SoundStream>& stream) {
+  const int mixer = mixerChannelOf(channel);
   const QString alias = Alias(channel);
   int64_t lastPlayed = -1;
   QElapsedTimer still;
@@ -76,7 +76,7 @@ void waitForEnd(const QString& channel, int mixer, const std::shared_ptr<sound::
   // A timer during the wait may play on this channel again; that too ends our sound.
   ApiLib::waiter().waitUntil(
       [&] {
-        if (!sound::Playing(mixer) || slotMap()[alias].stream != stream) return true;
+        if (!sound::Playing(mixer) || slots_[alias].stream != stream) return true;
         const int64_t played = stream->played();
         if (played != lastPlayed) {
           lastPlayed = played;
@@ -87,11 +87,9 @@ void waitForEnd(const QString& channel, int mixer, const std::shared_ptr<sound::
       limit);
 }
 
-}  // namespace
+QString SoundChannels::Alias(const QString& channel) { return ApiLib::ProgramBaseName() + channel; }
 
-QString Alias(const QString& channel) { return ApiLib::ProgramBaseName() + channel; }
-
-void SndPlay(const QString& path, const QString& channel, bool wait, int pauseMs) {
+void SoundChannels::SndPlay(const QString& path, const QString& channel, bool wait, int pauseMs) {
   // Only ordinary files count; a missing one leaves the channel's sound playing.
   if (path.isEmpty() || !QFileInfo(path).isFile()) return;
   Slot* s = slotFor(channel);
@@ -119,25 +117,22 @@ void SndPlay(const QString& path, const QString& channel, bool wait, int pauseMs
 
   if (!wait) return;
   // The windows keep painting and the operator's input is ignored until the sound ends.
-  waitForEnd(channel, s->mixerChannel, stream);
+  waitForEnd(channel, stream);
   if (pauseMs > 0) ApiLib::WaitPainting(pauseMs);
 }
 
-void SndCloseAll() {
+void SoundChannels::SndCloseAll() {
   for (const char* name : {"S1", "S2", "S3", "S4"}) {
     if (Slot* s = slotFor(QString::fromLatin1(name))) close(*s);
   }
 }
 
-QString OpenPath(const QString& channel) {
-  const auto it = slotMap().find(Alias(channel));
-  return it == slotMap().end() ? QString() : it->second.path;
+QString SoundChannels::OpenPath(const QString& channel) const {
+  const Slot* s = findSlot(channel);
+  return s ? s->path : QString();
 }
 
-bool ChannelPlaying(const QString& channel) {
-  const auto it = slotMap().find(Alias(channel));
-  return it != slotMap().end() && !it->second.path.isEmpty() &&
-         sound::Playing(it->second.mixerChannel);
+bool SoundChannels::ChannelPlaying(const QString& channel) const {
+  const Slot* s = findSlot(channel);
+  return s && !s->path.isEmpty() && sound::Playing(s->mixerChannel);
 }
-
-}  // namespace mdlSndAPI

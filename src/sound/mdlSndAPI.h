@@ -1,19 +1,45 @@
-// mdlSndAPI: user sounds on four named channels "S1" to "S4" (WAV, MP3, MIDI).
+// mdlSndAPI: user sounds on four named channels "S1" to "S4" (WAV, MP3, MIDI). The channels are
+// one object that the owner creates and hands to whoever plays a sound.
 #pragma once
 
 #include <QString>
+#include <map>
+#include <memory>
 
-namespace mdlSndAPI {
-// Plays `path` on `channel`; with `wait` it returns when the sound has ended and then waits
-// `pauseMs` more. An empty path, a missing file or any failure plays nothing, silently.
-void SndPlay(const QString& path, const QString& channel, bool wait, int pauseMs);
-void SndCloseAll();
+namespace sound {
+class SoundStream;
+}
 
-// What a channel holds: the path of its open sound, empty when closed. A sound that ended by
-// itself stays open until the next play on its channel.
-QString OpenPath(const QString& channel);
-// Whether the channel's sound is sounding right now.
-bool ChannelPlaying(const QString& channel);
-// The device alias of a channel: the program's base name and the channel, nothing between.
-QString Alias(const QString& channel);
-}  // namespace mdlSndAPI
+class SoundChannels {
+public:
+  SoundChannels();
+  ~SoundChannels();
+  SoundChannels(const SoundChannels&) = delete;
+  SoundChannels& operator=(const SoundChannels&) = delete;
+
+  // Plays `path` on `channel`; with `wait` it returns when the sound has ended and then waits
+  // `pauseMs` more. An empty path, a missing file or any failure plays nothing, silently.
+  void SndPlay(const QString& path, const QString& channel, bool wait, int pauseMs);
+  void SndCloseAll();
+
+  // What a channel holds: the path of its open sound, empty when closed. A sound that ended by
+  // itself stays open until the next play on its channel.
+  QString OpenPath(const QString& channel) const;
+  // Whether the channel's sound is sounding right now.
+  bool ChannelPlaying(const QString& channel) const;
+  // The device alias of a channel: the program's base name and the channel, nothing between.
+  static QString Alias(const QString& channel);
+
+private:
+  struct Slot {
+    int mixerChannel = -1;
+    QString path;  // empty: closed
+    std::shared_ptr<sound::SoundStream> stream;
+  };
+  Slot* slotFor(const QString& channel);
+  const Slot* findSlot(const QString& channel) const;
+  void close(Slot& s);
+  void waitForEnd(const QString& channel, const std::shared_ptr<sound::SoundStream>& stream);
+
+  std::map<QString, Slot> slots_;
+};

@@ -1,6 +1,8 @@
 // Clock: the calls due on a clock, the wall clock's timer under them, and the simulated clock.
 #include "support/Clock.h"
 
+#include "support/ApiLib.h"
+
 #include <QElapsedTimer>
 #include <QTimer>
 #include <climits>
@@ -62,7 +64,8 @@ RealClock::~RealClock() {
 }
 
 int64_t RealClock::msecs() const { return impl_->elapsed.elapsed(); }
-QDateTime RealClock::now() const { return QDateTime::currentDateTime(); }
+// The platform layer's time of day, so a test that sets it sets the board's.
+QDateTime RealClock::now() const { return ApiLib::Now(); }
 
 void RealClock::rearm() {
   if (!impl_) return;

@@ -80,13 +80,12 @@ protected:
   SettingsRecord savedLive = Live();
   CtlInfo savedCtl = IniRecord().ctl;
   QStringList spoken;
+  testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program;
 
   void SetUp() override {
     QFile::remove(KeyFilePath());
     ApiLib::setWaiter(&lamp);
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory([this] { return std::make_unique<FakeVoice>(&spoken); });
     dir.write(QStringLiteral("12.hy3"), sampleRoute());
     dir.write(QStringLiteral("12tp.csv"),
               ApiLib::ToSjis(QStringLiteral("\"ご乗車ありがとうございます。\",0,0\r\n"
@@ -94,8 +93,11 @@ protected:
     start();
   }
   void start() {
-    DataIo::Route() = DataIo::RouteData{};
-    program = std::make_unique<Program>();
+    program = std::make_unique<Program>(&rideClock.clock);
+    program->tape().setVoiceFactory([this] { return std::make_unique<FakeVoice>(&spoken); });
+    rideClock.waits = &lamp.waits;
+    rideClock.during = [this] { if (lamp.onWait) lamp.onWait(); };
+    rideClock.follow(program->ride());
     program->Start();
     Live().dataDir.FareDataDir = dir.path();
     Live().dataDir.TapeDataDir = dir.path();
@@ -114,11 +116,8 @@ protected:
   }
   void TearDown() override {
     program.reset();
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory({});
     Live() = savedLive;
     IniRecord().ctl = savedCtl;
-    DataIo::Route() = DataIo::RouteData{};
     QFile::remove(KeyFilePath());
   }
 
@@ -187,7 +186,6 @@ TEST_F(ConsoleKeys, KeysSetTheRouteAndStepTheBoardFromEitherWindow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DataIo::Route() = DataIo::RouteData{};
     lamp.waits.clear();
     activate(c.panelActive ? static_cast<QWidget*>(&panel()) : &ctl());
     for (Key k : c.route) press(k);
@@ -206,7 +204,7 @@ TEST_F(ConsoleKeys, KeysSetTheRouteAndStepTheBoardFromEitherWindow) {
     press(c.back);
     press(c.back);  // at the first stop: nothing moves
     EXPECT_EQ(strip(), QStringLiteral("駅前"));
-    EXPECT_EQ(DataIo::Route().CurrentIndex, 0);
+    EXPECT_EQ(program->ride().route().CurrentIndex, 0);
   }
 }
 
@@ -224,7 +222,7 @@ TEST_F(ConsoleKeys, TheListPanelTakesTheSameKeys) {
   EXPECT_EQ(label(0), QString());  // the keypad behind is not touched
   press({Qt::Key_Return});
   ASSERT_TRUE(stubs.boxes.shown.isEmpty());
-  EXPECT_EQ(DataIo::Route().RouteNo, QStringLiteral("12"));
+  EXPECT_EQ(program->ride().route().RouteNo, QStringLiteral("12"));
   EXPECT_EQ(strip(), QStringLiteral("中央通り"));  // section 3
 
   // A route clicked into the lists is typed over the same way.
@@ -288,7 +286,7 @@ TEST_F(ConsoleKeys, TheOtherKeysDoWhatTheirControlsDoAndNothingWhereTheyAreOff) 
   press({Qt::Key_F2});  // "表示消去" is off before a route is set
   EXPECT_FALSE(find<QCheckBox>(QStringLiteral("Check1"))->isChecked());
   press({Qt::Key_PageDown});
-  EXPECT_EQ(DataIo::Route().RecordCount, 0);
+  EXPECT_EQ(program->ride().route().RecordCount, 0);
 
   typeRoute();
   press({Qt::Key_F3});
@@ -301,7 +299,7 @@ TEST_F(ConsoleKeys, TheOtherKeysDoWhatTheirControlsDoAndNothingWhereTheyAreOff) 
   EXPECT_EQ(cell(1), QString());
   // While the board is blank the panels and the step buttons are off, and so are their keys.
   type({{Qt::Key_PageDown}, {Qt::Key_Slash}, {Qt::Key_9}, {Qt::Key_F6}});
-  EXPECT_EQ(DataIo::Route().CurrentIndex, 1);
+  EXPECT_EQ(program->ride().route().CurrentIndex, 1);
   EXPECT_EQ(label(0), QStringLiteral("12"));
   EXPECT_EQ(ctl().BackPanel(), 0);
   press({Qt::Key_F2});
@@ -333,6 +331,24 @@ TEST_F(ConsoleKeys, TheOtherKeysDoWhatTheirControlsDoAndNothingWhereTheyAreOff) 
   EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
 }
 
+TEST_F(ConsoleKeys, StepsAlreadyQueuedEachShowTheCellsUnderTheirOwnName) {
+  // Key repeat, a bouncing foot switch or a busy machine: the second "データ送り" is waiting in
+  // the queue while the first one draws. The board must end on one stop, cells and name alike.
+  typeRoute();
+  ASSERT_EQ(strip(), QStringLiteral("駅前"));
+  QWindow* to = active()->windowHandle();
+  for (int i = 0; i < 2; ++i) {
+    QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier));
+    QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier));
+  }
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(program->ride().position(), 3);
+  EXPECT_EQ(strip(), QStringLiteral("中央通り"));
+  EXPECT_EQ(cell(1), QStringLiteral("220"));
+  EXPECT_EQ(cell(3), QStringLiteral("170"));
+}
+
 TEST_F(ConsoleKeys, KeysDuringTheLampTestChangeNothing) {
   type({{Qt::Key_Slash}, {Qt::Key_1}, {Qt::Key_2}, {Qt::Key_Minus}, {Qt::Key_1}});
   lamp.onWait = [this] {
@@ -342,7 +358,7 @@ TEST_F(ConsoleKeys, KeysDuringTheLampTestChangeNothing) {
   press({Qt::Key_Return});
   lamp.onWait = nullptr;
   EXPECT_EQ(lamp.waits, QList<int>{3000});  // one route setting, not a second from the Enter
-  EXPECT_EQ(DataIo::Route().CurrentIndex, 0);
+  EXPECT_EQ(program->ride().route().CurrentIndex, 0);
   EXPECT_EQ(strip(), QStringLiteral("駅前"));
   EXPECT_EQ(label(0), QStringLiteral("12"));
   EXPECT_FALSE(find<QCheckBox>(QStringLiteral("Check2"))->isChecked());
@@ -351,12 +367,13 @@ TEST_F(ConsoleKeys, KeysDuringTheLampTestChangeNothing) {
 }
 
 TEST_F(ConsoleKeys, KeysDuringTheRealLampTestAreSwallowedLikeClicks) {
-  ApiLib::setWaiter(nullptr);  // the real three seconds, input swallowed meanwhile
+  rideClock.waitOutLampTest = false;  // the real three seconds, input swallowed meanwhile
   type({{Qt::Key_Slash}, {Qt::Key_1}, {Qt::Key_2}, {Qt::Key_Minus}, {Qt::Key_1}});
   QTimer::singleShot(300, [this] { type({{Qt::Key_PageDown}, {Qt::Key_Slash}, {Qt::Key_F3}}); });
   press({Qt::Key_Return});
+  rideClock.runRealTime(Ride::kLampTestMs + 300);
   EXPECT_EQ(strip(), QStringLiteral("駅前"));
-  EXPECT_EQ(DataIo::Route().CurrentIndex, 0);
+  EXPECT_EQ(program->ride().route().CurrentIndex, 0);
   EXPECT_EQ(label(0), QStringLiteral("12"));
   EXPECT_FALSE(find<QCheckBox>(QStringLiteral("Check2"))->isChecked());
   press({Qt::Key_PageDown});  // and afterwards keys work again

@@ -88,13 +88,16 @@ protected:
   FareDir dir;
   SettingsRecord savedLive = Live();
   CtlInfo savedCtl = IniRecord().ctl;
+  testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program;
 
   void SetUp() override {
     ApiLib::setWaiter(&lamp);
-    DataIo::Route() = DataIo::RouteData{};
     dir.write(QStringLiteral("12.hy3"), sampleRoute());
-    program = std::make_unique<Program>();
+    program = std::make_unique<Program>(&rideClock.clock);
+    rideClock.waits = &lamp.waits;
+    rideClock.during = [this] { if (lamp.onWait) lamp.onWait(); };
+    rideClock.follow(program->ride());
     program->Start();
     // Whatever a settings file left behind, the console starts from the fresh state here.
     Live().dataDir.FareDataDir = dir.path();
@@ -117,7 +120,6 @@ protected:
     program.reset();
     Live() = savedLive;
     IniRecord().ctl = savedCtl;
-    DataIo::Route() = DataIo::RouteData{};
   }
 
   frmCtl& ctl() { return program->console(); }
@@ -193,7 +195,7 @@ TEST_F(ConsoleWindow, ListRouteSettingAndSteppingToBothEnds) {
   for (int i = 0; i < 3; ++i) clickRow(find<QListWidget>(QStringLiteral("List3_%1").arg(i).toLatin1()), section[i]);
   click(find("Command1_0"));
   ASSERT_TRUE(stubs.boxes.shown.isEmpty());
-  EXPECT_EQ(DataIo::Route().RouteNo, QStringLiteral("00012"));
+  EXPECT_EQ(program->ride().route().RouteNo, QStringLiteral("00012"));
 
   // Record 3, 中央通り: fares from cell 3 on; cells 1 and 2 keep the 0 of the lamp test's end.
   EXPECT_EQ(strip(), QStringLiteral("中央通り"));
@@ -213,16 +215,16 @@ TEST_F(ConsoleWindow, ListRouteSettingAndSteppingToBothEnds) {
   const QStringList atEnd = cells();
   EXPECT_EQ(atEnd.mid(2, 9), (QStringList{"360", "340", "310", "290", "270", "240", "220", "190", "170"}));
   click(forward);  // the last stop: nothing moves
-  EXPECT_EQ(DataIo::Route().CurrentIndex, 10);
+  EXPECT_EQ(program->ride().route().CurrentIndex, 10);
   EXPECT_EQ(cells(), atEnd);
 
   for (int i = 0; i < 10; ++i) click(back);
-  EXPECT_EQ(DataIo::Route().CurrentIndex, 0);
+  EXPECT_EQ(program->ride().route().CurrentIndex, 0);
   EXPECT_EQ(strip(), QStringLiteral("駅前"));
   const QStringList atStart = cells();
   EXPECT_EQ(atStart[2], QString());  // record 1 has no fare for ticket 3
   click(back);
-  EXPECT_EQ(DataIo::Route().CurrentIndex, 0);
+  EXPECT_EQ(program->ride().route().CurrentIndex, 0);
   EXPECT_EQ(cells(), atStart);
 }
 
@@ -316,8 +318,8 @@ TEST_F(ConsoleWindow, BadFareFilesLeaveRouteAndDisplayUntouched) {
     EXPECT_TRUE(lamp.waits.isEmpty());  // no lamp test after a refusal
     EXPECT_EQ(cells(), shown);
     EXPECT_EQ(strip(), name);
-    EXPECT_EQ(DataIo::Route().RouteNo, QStringLiteral("12"));
-    EXPECT_EQ(DataIo::Route().CurrentIndex, 2);
+    EXPECT_EQ(program->ride().route().RouteNo, QStringLiteral("12"));
+    EXPECT_EQ(program->ride().route().CurrentIndex, 2);
   }
   click(find("Command2_1"));  // still the old route underneath
   EXPECT_EQ(strip(), QStringLiteral("県立病院前"));

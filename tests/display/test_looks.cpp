@@ -54,7 +54,9 @@ TEST(Looks, SetOnlyTheColourSettings) {
 
 TEST(Looks, DefaultGivesBackTheColoursOfAStartWithoutSettingsFile) {
   testsupport::Stubs stubs;
-  Program program;
+  testsupport::LampTestClock rideClock;
+  Program program(&rideClock.clock);
+  rideClock.follow(program.ride());
   program.Start();  // the test's program folder has no settings file
   const SettingsRecord fresh = Live();
   EXPECT_EQ(Looks::Matching(fresh), Looks::Find(Looks::Default));

@@ -230,20 +230,18 @@ protected:
     ApiLib::SetProgramPath(path(QStringLiteral("bin/K31_000")));
     mdlIniIo::SetConfigDir(config_.path());
     ASSERT_TRUE(QDir::setCurrent(home_.path()));
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory([] { return std::make_unique<Quiet>(); });
   }
   void TearDown() override {
     program_.reset();
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory({});
     mdlIniIo::SetConfigDir(QString());
     ApiLib::SetProgramPath(savedProgram_);
     QDir::setCurrent(savedFolder_);
     Live() = savedLive_;
   }
   void start() {
-    program_ = std::make_unique<Program>();
+    program_ = std::make_unique<Program>(&rideClock.clock);
+    program_->tape().setVoiceFactory([] { return std::make_unique<Quiet>(); });
+    rideClock.follow(program_->ride());
     program_->Start();
   }
   void setRoute12() {
@@ -266,6 +264,7 @@ protected:
 
   testsupport::Stubs stubs_;
   QTemporaryDir config_, home_;
+  testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program_;
   QString savedProgram_, savedFolder_;
   SettingsRecord savedLive_;
@@ -276,7 +275,7 @@ TEST_F(InstalledBoard, Route12SetsAndShowsItsFaresAtTheFirstStart) {
   ASSERT_TRUE(QFileInfo::exists(settingsFile()));
   setRoute12();
   EXPECT_TRUE(stubs_.boxes.shown.isEmpty()) << stubs_.boxes.shown.first().text.toStdString();
-  EXPECT_EQ(DataIo::Route().RecordCount, 11);
+  EXPECT_EQ(program_->ride().route().RecordCount, 11);
   EXPECT_EQ(program_->panel().Degit(1)->shownText().trimmed(), QStringLiteral("170"));
   EXPECT_EQ(program_->panel().ChimeiCtl()->currentName(), QStringLiteral("駅前"));
   // Whoever runs it, an installation's bin/ never takes the settings.

@@ -14,7 +14,9 @@
 namespace {
 struct PanelTest : ::testing::Test {
   testsupport::Stubs stubs;
-  Program program;
+  testsupport::LampTestClock rideClock;
+  Program program{&rideClock.clock};
+  bool followed = (rideClock.follow(program.ride()), true);
   void SetUp() override { program.Start(); }
 };
 }  // namespace

@@ -129,10 +129,10 @@ protected:
   FareDir tapes;
   SettingsRecord savedLive = Live();
   SettingsRecord savedIni = IniRecord();
+  testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program;
 
   void SetUp() override {
-    DataIo::Route() = DataIo::RouteData{};
     // Good routes of several lengths, and the broken files an operator's folder may hold.
     fares.write(QStringLiteral("12.hy3"), readSample("12.hy3"));
     fares.writeStops(QStringLiteral("5"), 5);
@@ -148,9 +148,9 @@ protected:
 
     dialogDriver.setSingleShot(true);
     QObject::connect(&dialogDriver, &QTimer::timeout, [this] { driveDialog(); });
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory([] { return std::make_unique<QuietVoice>(); });
-    program = std::make_unique<Program>();
+    program = std::make_unique<Program>(&rideClock.clock);
+    program->tape().setVoiceFactory([] { return std::make_unique<QuietVoice>(); });
+    rideClock.follow(program->ride());
     program->Start();
     SettingsRecord& live = Live();
     live.dataDir.FareDataDir = fares.path();
@@ -166,12 +166,8 @@ protected:
   }
   void TearDown() override {
     program.reset();
-    mdlSndAPI::SndCloseAll();
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory({});
     Live() = savedLive;
     IniRecord() = savedIni;
-    DataIo::Route() = DataIo::RouteData{};
   }
 
   frmCtl& ctl() { return program->console(); }
@@ -220,11 +216,11 @@ protected:
     if (QWidget* b = find(ctl(), QString::fromLatin1(names[i]))) {
       click(b);
     } else if (i == 0) {
-      if (mdlM_Tape::Frame().buttonsEnabled) mdlM_Tape::cmdTapeNext_Click();
+      if (program->tape().Frame().buttonsEnabled) program->tape().cmdTapeNext_Click();
     } else if (i == 1) {
-      if (mdlM_Tape::Frame().buttonsEnabled) mdlM_Tape::cmdTapeBack_Click();
+      if (program->tape().Frame().buttonsEnabled) program->tape().cmdTapeBack_Click();
     } else {
-      mdlM_Tape::TapeStop();
+      program->tape().TapeStop();
     }
   }
   // "設定..." opens the dialog modally; the operator changes a few things and presses OK.
@@ -319,7 +315,7 @@ TEST_F(OperatorSoak, RandomActionsKeepTheBoardConsistent) {
     const std::string where = std::string("action ") + std::to_string(a) + " (" + what + "), seed " + std::to_string(seed);
     ASSERT_FALSE(stuck) << "a modal wait ran past 5 s at " << where;
 
-    const DataIo::RouteData& r = DataIo::Route();
+    const DataIo::RouteData& r = program->ride().route();
     ASSERT_GE(r.RecordCount, 0) << where;
     ASSERT_LE(r.RecordCount, DataIo::kTableRecords) << where;
     if (r.loaded()) {
@@ -328,8 +324,8 @@ TEST_F(OperatorSoak, RandomActionsKeepTheBoardConsistent) {
       ASSERT_GE(r.StartSection, 1) << where;
       ASSERT_LE(r.StartSection, 300) << where;
     }
-    ASSERT_GE(mdlM_Tape::TapePos(), 0) << where;
-    ASSERT_LE(mdlM_Tape::TapePos(), std::max(mdlM_Tape::TapeCount(), 0)) << where;
+    ASSERT_GE(program->tape().TapePos(), 0) << where;
+    ASSERT_LE(program->tape().TapePos(), std::max(program->tape().TapeCount(), 0)) << where;
     ASSERT_EQ(QApplication::activeModalWidget(), nullptr) << where;
     ASSERT_FALSE(options().isVisible()) << where;
     ASSERT_TRUE(ctl().isEnabled()) << where;

@@ -22,7 +22,8 @@ class OptionDialogTest : public ::testing::Test {
 protected:
   void SetUp() override {
     Live() = SettingsRecord::DesignDefaults();
-    program = std::make_unique<Program>();
+    program = std::make_unique<Program>(&rideClock.clock);
+    rideClock.follow(program->ride());
     mdlK31_000::ResetAllDegit(panel());
     mdlK31_000::SetModelDefault(panel(), Live().panel.UseSeiriNumAuto, Live().panel.SeiriNumColor);
     dlg().LoadHidden();
@@ -81,5 +82,6 @@ protected:
   }
 
   testsupport::Stubs stubs;
+  testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program;
 };

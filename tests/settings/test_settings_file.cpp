@@ -67,6 +67,7 @@ struct SettingsFileTest : ::testing::Test {
   QString programDir, configDir;
   QString savedProgramPath;
   SettingsRecord liveBefore;
+  testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program;
 
   void SetUp() override {
@@ -91,7 +92,8 @@ struct SettingsFileTest : ::testing::Test {
   }
 
   void start() {
-    program = std::make_unique<Program>();
+    program = std::make_unique<Program>(&rideClock.clock);
+    rideClock.follow(program->ride());
     program->Start();
   }
   Form1& panel() { return program->panel(); }

@@ -22,19 +22,20 @@ protected:
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(capture.ok()) << "SDL's disk driver did not open";
   }
-  void TearDown() override { mdlSndAPI::SndCloseAll(); }
+  void TearDown() override { sounds.SndCloseAll(); }
   QString wav(const QString& name, int ms, int16_t level) {
     return WriteFile(dir, name, MakeWav(ms, level));
   }
   QTemporaryDir dir;
   DiskCapture capture;
+  SoundChannels sounds;
 };
 
 TEST_F(SndPlayChannels, RouteSoundOnS1AndStepSoundOnS2SoundTogether) {
-  mdlSndAPI::SndPlay(wav("route.wav", 400, kLevelA), "S1", false, 0);
-  mdlSndAPI::SndPlay(wav("step.wav", 400, kLevelB), "S2", false, 0);
-  EXPECT_TRUE(mdlSndAPI::ChannelPlaying("S1"));
-  EXPECT_TRUE(mdlSndAPI::ChannelPlaying("S2"));
+  sounds.SndPlay(wav("route.wav", 400, kLevelA), "S1", false, 0);
+  sounds.SndPlay(wav("step.wav", 400, kLevelB), "S2", false, 0);
+  EXPECT_TRUE(sounds.ChannelPlaying("S1"));
+  EXPECT_TRUE(sounds.ChannelPlaying("S2"));
   RunFor(450);
   const auto s = capture.samples();
   // Both at once add up; either alone would be 8000 or 16000.
@@ -42,11 +43,11 @@ TEST_F(SndPlayChannels, RouteSoundOnS1AndStepSoundOnS2SoundTogether) {
 }
 
 TEST_F(SndPlayChannels, SecondSoundOnAChannelEndsTheFirst) {
-  mdlSndAPI::SndPlay(wav("long.wav", 3000, kLevelA), "S1", false, 0);
+  sounds.SndPlay(wav("long.wav", 3000, kLevelA), "S1", false, 0);
   RunFor(100);
   const QString second = wav("short.wav", 100, kLevelB);
-  mdlSndAPI::SndPlay(second, "S1", false, 0);
-  EXPECT_EQ(mdlSndAPI::OpenPath("S1"), second);
+  sounds.SndPlay(second, "S1", false, 0);
+  EXPECT_EQ(sounds.OpenPath("S1"), second);
   RunFor(400);
   const auto s = capture.samples();
   size_t lastB = 0;
@@ -62,9 +63,9 @@ TEST_F(SndPlayChannels, SynchronousPlayReturnsWhenTheSoundHasEnded) {
   const QString path = wav("sync.wav", 300, kLevelA);
   QElapsedTimer t;
   t.start();
-  mdlSndAPI::SndPlay(path, "S2", true, 0);
+  sounds.SndPlay(path, "S2", true, 0);
   const qint64 took = t.elapsed();
-  EXPECT_FALSE(mdlSndAPI::ChannelPlaying("S2"));
+  EXPECT_FALSE(sounds.ChannelPlaying("S2"));
   // The mixer's buffer is 512 frames (11 ms): the sound counts as ended once its last piece is
   // mixed, up to two buffers before it has been heard, and the device may start a buffer late.
   EXPECT_GE(took, 300 - 30);
@@ -72,20 +73,20 @@ TEST_F(SndPlayChannels, SynchronousPlayReturnsWhenTheSoundHasEnded) {
   // busy machine running the sanitizer build beside it.
   EXPECT_LT(took, 300 + 1000);
   // Ended by itself, the sound stays open until the next play on its channel.
-  EXPECT_EQ(mdlSndAPI::OpenPath("S2"), path);
+  EXPECT_EQ(sounds.OpenPath("S2"), path);
 }
 
 TEST_F(SndPlayChannels, AsynchronousPlayReturnsAtOnce) {
   QElapsedTimer t;
   t.start();
-  mdlSndAPI::SndPlay(wav("async.wav", 1000, kLevelA), "S1", false, 0);
+  sounds.SndPlay(wav("async.wav", 1000, kLevelA), "S1", false, 0);
   EXPECT_LT(t.elapsed(), 200);
-  EXPECT_TRUE(mdlSndAPI::ChannelPlaying("S1"));
+  EXPECT_TRUE(sounds.ChannelPlaying("S1"));
 }
 
 TEST_F(SndPlayChannels, SynchronousPlayWaitsThroughTheWaiterAndThenThePause) {
   testsupport::Stubs stubs;
-  mdlSndAPI::SndPlay(wav("sync.wav", 200, kLevelA), "S3", true, 150);
+  sounds.SndPlay(wav("sync.wav", 200, kLevelA), "S3", true, 150);
   // The sound's own wait (bounded a little past its length), then the pause.
   ASSERT_EQ(stubs.waits.waits.size(), 2);
   EXPECT_GE(stubs.waits.waits[0], 200);
@@ -104,23 +105,23 @@ class SndPlayPaths : public SndPlayChannels, public ::testing::WithParamInterfac
 TEST_P(SndPlayPaths, LeaveTheChannelAsTheBoardDoes) {
   const PathCase c = GetParam();
   const QString previous = wav("previous.wav", 2000, kLevelA);
-  mdlSndAPI::SndPlay(previous, "S1", false, 0);
+  sounds.SndPlay(previous, "S1", false, 0);
   const QString name = c.name ? QString::fromUtf8(c.name) : QString();
   if (name.endsWith(QLatin1Char('/')))
     QDir(dir.path()).mkpath(name);
   else if (!name.isEmpty())
     WriteFile(dir, name, MakeWav(300, kLevelB));
   const QString path = *c.played ? dir.filePath(QString::fromUtf8(c.played)) : QString();
-  mdlSndAPI::SndPlay(path, "S1", false, 0);
+  sounds.SndPlay(path, "S1", false, 0);
   if (c.previousGoesOn) {
-    EXPECT_EQ(mdlSndAPI::OpenPath("S1"), previous);
-    EXPECT_TRUE(mdlSndAPI::ChannelPlaying("S1"));
+    EXPECT_EQ(sounds.OpenPath("S1"), previous);
+    EXPECT_TRUE(sounds.ChannelPlaying("S1"));
   } else if (c.newSoundPlays) {
-    EXPECT_EQ(mdlSndAPI::OpenPath("S1"), path);
-    EXPECT_TRUE(mdlSndAPI::ChannelPlaying("S1"));
+    EXPECT_EQ(sounds.OpenPath("S1"), path);
+    EXPECT_TRUE(sounds.ChannelPlaying("S1"));
   } else {
-    EXPECT_TRUE(mdlSndAPI::OpenPath("S1").isEmpty());
-    EXPECT_FALSE(mdlSndAPI::ChannelPlaying("S1"));
+    EXPECT_TRUE(sounds.OpenPath("S1").isEmpty());
+    EXPECT_FALSE(sounds.ChannelPlaying("S1"));
   }
 }
 
@@ -138,35 +139,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SndPlayChannels, UndecodableFilesAreSilentAndLeaveTheChannelClosed) {
   for (const char* name : {"bad.wav", "bad.mp3", "bad.mid", "empty.wav"}) {
-    mdlSndAPI::SndPlay(wav("previous.wav", 2000, kLevelA), "S2", false, 0);
+    sounds.SndPlay(wav("previous.wav", 2000, kLevelA), "S2", false, 0);
     const QByteArray junk = QByteArray(name).startsWith("empty") ? QByteArray()
                                                                  : QByteArray(4000, '\x5a');
-    mdlSndAPI::SndPlay(WriteFile(dir, QString::fromLatin1(name), junk), "S2", false, 0);
-    EXPECT_TRUE(mdlSndAPI::OpenPath("S2").isEmpty()) << name;
-    EXPECT_FALSE(mdlSndAPI::ChannelPlaying("S2")) << name;
+    sounds.SndPlay(WriteFile(dir, QString::fromLatin1(name), junk), "S2", false, 0);
+    EXPECT_TRUE(sounds.OpenPath("S2").isEmpty()) << name;
+    EXPECT_FALSE(sounds.ChannelPlaying("S2")) << name;
   }
 }
 
 TEST_F(SndPlayChannels, CloseAllStopsEveryChannel) {
   for (const char* ch : {"S1", "S2", "S3", "S4"})
-    mdlSndAPI::SndPlay(wav(QStringLiteral("c%1.wav").arg(ch), 2000, kLevelA), ch, false, 0);
-  mdlSndAPI::SndCloseAll();
+    sounds.SndPlay(wav(QStringLiteral("c%1.wav").arg(ch), 2000, kLevelA), ch, false, 0);
+  sounds.SndCloseAll();
   for (const char* ch : {"S1", "S2", "S3", "S4"}) {
-    EXPECT_FALSE(mdlSndAPI::ChannelPlaying(ch)) << ch;
-    EXPECT_TRUE(mdlSndAPI::OpenPath(ch).isEmpty()) << ch;
+    EXPECT_FALSE(sounds.ChannelPlaying(ch)) << ch;
+    EXPECT_TRUE(sounds.OpenPath(ch).isEmpty()) << ch;
   }
 }
 
 TEST_F(SndPlayChannels, ChimesPlayAtTheFilesOwnLevel) {
   // A sine peaking at 9780, at the common 44.1 kHz.
-  mdlSndAPI::SndPlay(WriteFile(dir, "chime.wav", MakeWav(300, 9780, 440, 44100)), "S3", false, 0);
+  sounds.SndPlay(WriteFile(dir, "chime.wav", MakeWav(300, 9780, 440, 44100)), "S3", false, 0);
   RunFor(400);
   EXPECT_NEAR(Peak(capture.samples()), 9780, 150);
 }
 
 TEST_F(SndPlayChannels, ChannelsTogetherClipInsteadOfWrappingRound) {
-  mdlSndAPI::SndPlay(wav("a.wav", 300, 20000), "S1", false, 0);
-  mdlSndAPI::SndPlay(wav("b.wav", 300, 20000), "S2", false, 0);
+  sounds.SndPlay(wav("a.wav", 300, 20000), "S1", false, 0);
+  sounds.SndPlay(wav("b.wav", 300, 20000), "S2", false, 0);
   RunFor(400);
   const auto s = capture.samples();
   EXPECT_GT(CountNear(s, 32767, 0), size_t(capture.rate() / 10));
@@ -179,7 +180,7 @@ TEST_F(SndPlayChannels, ALongSoundPlaysSampleForSampleAsItIsDecoded) {
   QByteArray wavBytes = MakeWav(3000, 0);
   auto value = [](int i) { return int16_t(1000 + (i * 7) % 20000); };
   for (int i = 0; i < kFrames; ++i) qToLittleEndian<int16_t>(value(i), wavBytes.data() + 44 + 2 * i);
-  mdlSndAPI::SndPlay(WriteFile(dir, "long.wav", wavBytes), "S1", false, 0);
+  sounds.SndPlay(WriteFile(dir, "long.wav", wavBytes), "S1", false, 0);
   RunFor(3200);
   const auto s = capture.samples();
   size_t at = 0;
@@ -195,7 +196,7 @@ TEST_F(SndPlayChannels, ALongSoundPlaysSampleForSampleAsItIsDecoded) {
 TEST_F(SndPlayChannels, AResampledSoundPlaysItsWholeLength) {
   for (int rate : {44100, 22050, 8000}) {
     SCOPED_TRACE(rate);
-    mdlSndAPI::SndPlay(WriteFile(dir, QStringLiteral("r%1.wav").arg(rate), MakeWav(500, 8000, 0, rate)),
+    sounds.SndPlay(WriteFile(dir, QStringLiteral("r%1.wav").arg(rate), MakeWav(500, 8000, 0, rate)),
                        "S2", true, 0);
   }
   const auto s = capture.samples();
@@ -208,22 +209,22 @@ TEST_F(SndPlayChannels, AHeaderThatLiesCostsNothingAndPlaysWhatIsThere) {
   QByteArray oneHertz = MakeWav(250, 8000);
   qToLittleEndian<uint32_t>(1, oneHertz.data() + 24);
   qToLittleEndian<uint32_t>(2, oneHertz.data() + 28);
-  mdlSndAPI::SndPlay(WriteFile(dir, "one_hertz.wav", oneHertz), "S1", false, 0);
-  EXPECT_TRUE(mdlSndAPI::OpenPath("S1").isEmpty());
+  sounds.SndPlay(WriteFile(dir, "one_hertz.wav", oneHertz), "S1", false, 0);
+  EXPECT_TRUE(sounds.OpenPath("S1").isEmpty());
   // A header claiming 4 GB of samples over 300 ms of them: the 300 ms play, and end.
   QByteArray huge = MakeWav(300, 8000);
   qToLittleEndian<uint32_t>(0xFFFFFFF0u, huge.data() + 40);
   const QString path = WriteFile(dir, "huge.wav", huge);
-  mdlSndAPI::SndPlay(path, "S2", false, 0);
-  EXPECT_EQ(mdlSndAPI::OpenPath("S2"), path);
+  sounds.SndPlay(path, "S2", false, 0);
+  EXPECT_EQ(sounds.OpenPath("S2"), path);
   RunFor(500);
-  EXPECT_FALSE(mdlSndAPI::ChannelPlaying("S2"));
+  EXPECT_FALSE(sounds.ChannelPlaying("S2"));
   const auto s = capture.samples();
   EXPECT_NEAR(double(CountNear(s, 8000, 6)) / 2 / capture.rate(), 0.3, 0.01);
 }
 
 TEST(SndPlayAlias, IsTheProgramNameFollowedByTheChannel) {
-  EXPECT_EQ(mdlSndAPI::Alias("S3"), QStringLiteral("K31_000S3"));
+  EXPECT_EQ(SoundChannels::Alias("S3"), QStringLiteral("K31_000S3"));
 }
 
 }  // namespace
@@ -234,13 +235,14 @@ TEST(AudioDevice, FallsBackToTheDummyDriverAndKeepsTheTiming) {
   // A driver that cannot open stands for a machine without a sound device.
   ASSERT_TRUE(sound::ReopenAudio(QStringLiteral("no-such-driver")));
   EXPECT_EQ(sound::AudioDriverName(), QStringLiteral("dummy"));
+  SoundChannels sounds;
   QTemporaryDir dir;
   const QString path = WriteFile(dir, "t.wav", MakeWav(200, kLevelA));
   QElapsedTimer t;
   t.start();
-  mdlSndAPI::SndPlay(path, "S1", true, 0);
+  sounds.SndPlay(path, "S1", true, 0);
   EXPECT_GE(t.elapsed(), 200 - 30);
-  mdlSndAPI::SndCloseAll();
+  sounds.SndCloseAll();
   sound::CloseAudio();
 }
 

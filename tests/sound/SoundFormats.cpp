@@ -25,14 +25,15 @@ class SoundFormats : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(SoundFormats, ProduceSoundInTheMix) {
   QTemporaryDir dir;
   DiskCapture capture;
+  SoundChannels sounds;
   ASSERT_TRUE(capture.ok());
   const QByteArray bytes = GetParam().make();
   ASSERT_FALSE(bytes.isEmpty());
   const QString path = WriteFile(dir, QString::fromLatin1(GetParam().file), bytes);
-  mdlSndAPI::SndPlay(path, "S1", false, 0);
-  EXPECT_EQ(mdlSndAPI::OpenPath("S1"), path);
+  sounds.SndPlay(path, "S1", false, 0);
+  EXPECT_EQ(sounds.OpenPath("S1"), path);
   RunFor(350);
-  mdlSndAPI::SndCloseAll();
+  sounds.SndCloseAll();
   const auto s = capture.samples();
   EXPECT_GT(Peak(s), 300);
 }

@@ -41,14 +41,13 @@ class TapeStepping : public ::testing::Test {
 protected:
   void SetUp() override {
     saved = Live();
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory([this]() -> std::unique_ptr<sound::Voice> {
+    tape.setVoiceFactory([this]() -> std::unique_ptr<sound::Voice> {
       if (!withVoice) return nullptr;
       auto v = std::make_unique<FakeVoice>();
       voice = v.get();
       return v;
     });
-    mdlM_Tape::setStepHandler([this](int d) { steps << d; });
+    QObject::connect(&tape, &Tape::stepRequested, [this](int d) { steps << d; });
     folder = dir.path() + QLatin1Char('/');
     SoundInfo& s = Live().sound;
     s.PreTapeSoundAlways = 0;
@@ -61,10 +60,7 @@ protected:
     s.PreTapeSound3 = QString();  // flag 3 has no sound chosen
   }
   void TearDown() override {
-    mdlSndAPI::SndCloseAll();
-    mdlM_Tape::Reset();
-    mdlM_Tape::setVoiceFactory({});
-    mdlM_Tape::setStepHandler({});
+    sounds.SndCloseAll();
     Live() = saved;
   }
   QString chime(const char* name) { return WriteFile(dir, name, MakeWav(1500, 4000)); }
@@ -72,11 +68,13 @@ protected:
     WriteFile(dir, name, ApiLib::ToSjis(QString::fromUtf8(utf8)));
   }
   void start(const char* route = "12") {
-    mdlM_Tape::InitVoice();
-    mdlM_Tape::LoadTape(folder, route);
+    tape.InitVoice();
+    tape.LoadTape(folder, route);
   }
 
   testsupport::Stubs stubs;
+  SoundChannels sounds;
+  Tape tape{sounds};
   QTemporaryDir dir;
   QString folder;
   SettingsRecord saved;
@@ -91,18 +89,18 @@ const char* kThree = "\"次は、市役所前です。\",0,1\r\n\"次は、中�
 TEST_F(TapeStepping, ForwardSpeaksEachEntryAndStopsAtTheLast) {
   writeTape("12Tp.csv", kThree);
   start();
-  ASSERT_EQ(mdlM_Tape::TapeCount(), 3);
-  EXPECT_EQ(mdlM_Tape::TapePos(), 0);
-  mdlM_Tape::cmdTapeNext_Click();
+  ASSERT_EQ(tape.TapeCount(), 3);
+  EXPECT_EQ(tape.TapePos(), 0);
+  tape.cmdTapeNext_Click();
   EXPECT_EQ(voice->spoken, QStringList{"次は、市役所前です。"});
   EXPECT_TRUE(steps.isEmpty());  // entry 1 is not linked
-  mdlM_Tape::cmdTapeNext_Click();
-  mdlM_Tape::cmdTapeNext_Click();
+  tape.cmdTapeNext_Click();
+  tape.cmdTapeNext_Click();
   EXPECT_EQ(voice->spoken.size(), 3);
   EXPECT_EQ(steps, (QList<int>{1, 1}));
   // At the last entry: nothing said, but its link still steps the display.
-  mdlM_Tape::cmdTapeNext_Click();
-  EXPECT_EQ(mdlM_Tape::TapePos(), 3);
+  tape.cmdTapeNext_Click();
+  EXPECT_EQ(tape.TapePos(), 3);
   EXPECT_EQ(voice->spoken.size(), 3);
   EXPECT_EQ(steps, (QList<int>{1, 1, 1}));
 }
@@ -110,16 +108,16 @@ TEST_F(TapeStepping, ForwardSpeaksEachEntryAndStopsAtTheLast) {
 TEST_F(TapeStepping, BackSpeaksThePreviousEntryAndSaysNothingAtTheFirst) {
   writeTape("12Tp.csv", kThree);
   start();
-  mdlM_Tape::cmdTapeNext_Click();
-  mdlM_Tape::cmdTapeNext_Click();
-  mdlM_Tape::cmdTapeNext_Click();
+  tape.cmdTapeNext_Click();
+  tape.cmdTapeNext_Click();
+  tape.cmdTapeNext_Click();
   steps.clear();
-  mdlM_Tape::cmdTapeBack_Click();  // to entry 2, linked: the display steps back
+  tape.cmdTapeBack_Click();  // to entry 2, linked: the display steps back
   EXPECT_EQ(voice->spoken.last(), QStringLiteral("次は、中央通りです。"));
   EXPECT_EQ(steps, QList<int>{0});
-  mdlM_Tape::cmdTapeBack_Click();  // to entry 1, not linked
-  mdlM_Tape::cmdTapeBack_Click();  // stays at 1, silent
-  EXPECT_EQ(mdlM_Tape::TapePos(), 1);
+  tape.cmdTapeBack_Click();  // to entry 1, not linked
+  tape.cmdTapeBack_Click();  // stays at 1, silent
+  EXPECT_EQ(tape.TapePos(), 1);
   EXPECT_EQ(voice->spoken.size(), 5);
   EXPECT_EQ(steps, QList<int>{0});
 }
@@ -127,11 +125,11 @@ TEST_F(TapeStepping, BackSpeaksThePreviousEntryAndSaysNothingAtTheFirst) {
 TEST_F(TapeStepping, EachStepStopsTheSpeechInProgressFirst) {
   writeTape("12Tp.csv", kThree);
   start();
-  mdlM_Tape::cmdTapeNext_Click();
+  tape.cmdTapeNext_Click();
   const int before = voice->stops;
-  mdlM_Tape::cmdTapeNext_Click();
+  tape.cmdTapeNext_Click();
   EXPECT_EQ(voice->stops, before + 1);
-  mdlM_Tape::TapeStop();
+  tape.TapeStop();
   EXPECT_EQ(voice->status, sound::kSpeechIdle);
 }
 
@@ -140,24 +138,24 @@ TEST_F(TapeStepping, ASpeechFailureIsStoppedAgain) {
   struct Failing : FakeVoice {
     void Speak(const QString& t) override { spoken << t; status = sound::kSpeechFailed; }
   };
-  mdlM_Tape::setVoiceFactory([] { return std::make_unique<Failing>(); });
-  mdlM_Tape::InitVoice();
-  mdlM_Tape::LoadTape(folder, "12");
-  auto* failing = static_cast<Failing*>(mdlM_Tape::Voice());
-  mdlM_Tape::TapeSpeak(1);
+  tape.setVoiceFactory([] { return std::make_unique<Failing>(); });
+  tape.InitVoice();
+  tape.LoadTape(folder, "12");
+  auto* failing = static_cast<Failing*>(tape.Voice());
+  tape.TapeSpeak(1);
   EXPECT_EQ(failing->stops, 2);  // before speaking, and after the failure
 }
 
 TEST_F(TapeStepping, ForwardChimeIsChosenByFlagOnS3) {
   writeTape("12Tp.csv", kThree);
   start();
-  mdlM_Tape::TapeNext();
-  EXPECT_EQ(mdlSndAPI::OpenPath("S3"), Live().sound.PreTapeSound1);
-  mdlM_Tape::TapeNext();
-  EXPECT_EQ(mdlSndAPI::OpenPath("S3"), Live().sound.PreTapeSound2);
-  mdlM_Tape::TapeNext();  // flag 3 has an empty file: the flag-2 chime plays on
-  EXPECT_EQ(mdlSndAPI::OpenPath("S3"), Live().sound.PreTapeSound2);
-  EXPECT_TRUE(mdlSndAPI::OpenPath("S2").isEmpty());
+  tape.TapeNext();
+  EXPECT_EQ(sounds.OpenPath("S3"), Live().sound.PreTapeSound1);
+  tape.TapeNext();
+  EXPECT_EQ(sounds.OpenPath("S3"), Live().sound.PreTapeSound2);
+  tape.TapeNext();  // flag 3 has an empty file: the flag-2 chime plays on
+  EXPECT_EQ(sounds.OpenPath("S3"), Live().sound.PreTapeSound2);
+  EXPECT_TRUE(sounds.OpenPath("S2").isEmpty());
   EXPECT_EQ(voice->spoken.size(), 3);
 }
 
@@ -166,12 +164,12 @@ TEST_F(TapeStepping, AlwaysChimeGoesForwardOnlyBackStaysByFlagOnS2) {
   Live().sound.PreTapeSoundByFlag = 0;
   writeTape("12Tp.csv", kThree);
   start();
-  mdlM_Tape::TapeNext();
-  mdlM_Tape::TapeNext();
-  EXPECT_EQ(mdlSndAPI::OpenPath("S3"), Live().sound.PreTapeSound);
-  mdlM_Tape::TapeBack();  // entry 1, flag 1
-  EXPECT_EQ(mdlSndAPI::OpenPath("S2"), Live().sound.PreTapeSound1);
-  EXPECT_EQ(mdlSndAPI::OpenPath("S3"), Live().sound.PreTapeSound);
+  tape.TapeNext();
+  tape.TapeNext();
+  EXPECT_EQ(sounds.OpenPath("S3"), Live().sound.PreTapeSound);
+  tape.TapeBack();  // entry 1, flag 1
+  EXPECT_EQ(sounds.OpenPath("S2"), Live().sound.PreTapeSound1);
+  EXPECT_EQ(sounds.OpenPath("S3"), Live().sound.PreTapeSound);
 }
 
 TEST_F(TapeStepping, SynchronousChimeWaitsBeforeTheSpeech) {
@@ -180,7 +178,7 @@ TEST_F(TapeStepping, SynchronousChimeWaitsBeforeTheSpeech) {
   writeTape("12Tp.csv", kThree);
   start();
   stubs.waits.waits.clear();
-  mdlM_Tape::TapeNext();
+  tape.TapeNext();
   ASSERT_EQ(stubs.waits.waits.size(), 1);  // the chime's wait
   EXPECT_GE(stubs.waits.waits[0], 1500);
   EXPECT_EQ(voice->spoken.size(), 1);
@@ -190,12 +188,12 @@ TEST_F(TapeStepping, ANewRouteReplacesTheData) {
   writeTape("12Tp.csv", kThree);
   writeTape("13tp.csv", "一,0,0\r\n二,0,0\r\n");
   start("12");
-  mdlM_Tape::TapeNext();
-  mdlM_Tape::LoadTape(folder, "13");
-  EXPECT_EQ(mdlM_Tape::TapeCount(), 2);
-  EXPECT_EQ(mdlM_Tape::TapePos(), 0);
-  for (int i = 0; i < 4; ++i) mdlM_Tape::TapeNext();
-  EXPECT_EQ(mdlM_Tape::TapePos(), 2);
+  tape.TapeNext();
+  tape.LoadTape(folder, "13");
+  EXPECT_EQ(tape.TapeCount(), 2);
+  EXPECT_EQ(tape.TapePos(), 0);
+  for (int i = 0; i < 4; ++i) tape.TapeNext();
+  EXPECT_EQ(tape.TapePos(), 2);
   EXPECT_EQ(voice->spoken, (QStringList{"次は、市役所前です。", "一", "二"}));
 }
 
@@ -209,19 +207,19 @@ class TapeBadFiles : public TapeStepping, public ::testing::WithParamInterface<B
 TEST_P(TapeBadFiles, DisableTheFrameAndDropThePreviousRoute) {
   writeTape("12Tp.csv", kThree);
   start("12");
-  ASSERT_TRUE(mdlM_Tape::Frame().enabled);
-  ASSERT_TRUE(mdlM_Tape::Frame().buttonsEnabled);
+  ASSERT_TRUE(tape.Frame().enabled);
+  ASSERT_TRUE(tape.Frame().buttonsEnabled);
   if (GetParam().bytes) writeTape("14tp.csv", GetParam().bytes);
-  mdlM_Tape::LoadTape(folder, "14");
-  EXPECT_FALSE(mdlM_Tape::Frame().enabled);
-  EXPECT_FALSE(mdlM_Tape::Frame().buttonsEnabled);
-  EXPECT_EQ(mdlM_Tape::Frame().caption, QStringLiteral("音合使用可"));
-  EXPECT_EQ(mdlM_Tape::TapeCount(), 0);
-  mdlM_Tape::cmdTapeNext_Click();
+  tape.LoadTape(folder, "14");
+  EXPECT_FALSE(tape.Frame().enabled);
+  EXPECT_FALSE(tape.Frame().buttonsEnabled);
+  EXPECT_EQ(tape.Frame().caption, QStringLiteral("音合使用可"));
+  EXPECT_EQ(tape.TapeCount(), 0);
+  tape.cmdTapeNext_Click();
   EXPECT_TRUE(voice->spoken.isEmpty());
   // A later good file brings the frame back.
-  mdlM_Tape::LoadTape(folder, "12");
-  EXPECT_TRUE(mdlM_Tape::Frame().enabled);
+  tape.LoadTape(folder, "12");
+  EXPECT_TRUE(tape.Frame().enabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TapeBadFiles,
@@ -236,11 +234,11 @@ TEST_F(TapeStepping, ALinkToADeviceOrAFifoInTheFilesPlaceDisablesTheFrameAtOnce)
   const QString fifo = dir.filePath("15Tp.csv");
   ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   for (const char* route : {"14", "15"}) {
-    mdlM_Tape::LoadTape(folder, "12");
-    ASSERT_TRUE(mdlM_Tape::Frame().enabled);
-    EXPECT_TRUE(FinishesWithin(1000, [&] { mdlM_Tape::LoadTape(folder, route); }, fifo)) << route;
-    EXPECT_FALSE(mdlM_Tape::Frame().enabled) << route;
-    EXPECT_EQ(mdlM_Tape::TapeCount(), 0) << route;
+    tape.LoadTape(folder, "12");
+    ASSERT_TRUE(tape.Frame().enabled);
+    EXPECT_TRUE(FinishesWithin(1000, [&] { tape.LoadTape(folder, route); }, fifo)) << route;
+    EXPECT_FALSE(tape.Frame().enabled) << route;
+    EXPECT_EQ(tape.TapeCount(), 0) << route;
   }
 }
 
@@ -248,40 +246,40 @@ TEST_F(TapeStepping, WithoutSpeechTheFrameSaysSoAndTheDataStillLoads) {
   withVoice = false;
   writeTape("12Tp.csv", kThree);
   start();
-  EXPECT_FALSE(mdlM_Tape::VoiceAvailable());
-  EXPECT_EQ(mdlM_Tape::Frame().caption, QStringLiteral("音合使用不可"));
-  EXPECT_FALSE(mdlM_Tape::Frame().enabled);
-  EXPECT_FALSE(mdlM_Tape::Frame().buttonsEnabled);
-  EXPECT_EQ(mdlM_Tape::TapeCount(), 3);
+  EXPECT_FALSE(tape.VoiceAvailable());
+  EXPECT_EQ(tape.Frame().caption, QStringLiteral("音合使用不可"));
+  EXPECT_FALSE(tape.Frame().enabled);
+  EXPECT_FALSE(tape.Frame().buttonsEnabled);
+  EXPECT_EQ(tape.TapeCount(), 3);
   // The display-clear box cannot bring the frame back without a voice.
-  mdlM_Tape::SetFrameEnabled(true);
-  EXPECT_FALSE(mdlM_Tape::Frame().enabled);
+  tape.SetFrameEnabled(true);
+  EXPECT_FALSE(tape.Frame().enabled);
 }
 
 TEST_F(TapeStepping, DisplayClearDisablesAndRestoresTheFrame) {
   writeTape("12Tp.csv", kThree);
   start();
-  mdlM_Tape::SetFrameEnabled(false);
-  EXPECT_FALSE(mdlM_Tape::Frame().enabled);
-  EXPECT_TRUE(mdlM_Tape::Frame().buttonsEnabled);
-  mdlM_Tape::SetFrameEnabled(true);
-  EXPECT_TRUE(mdlM_Tape::Frame().enabled);
+  tape.SetFrameEnabled(false);
+  EXPECT_FALSE(tape.Frame().enabled);
+  EXPECT_TRUE(tape.Frame().buttonsEnabled);
+  tape.SetFrameEnabled(true);
+  EXPECT_TRUE(tape.Frame().enabled);
 }
 
 TEST_F(TapeStepping, FlagsOutsideTheTapeAreZero) {
   writeTape("12Tp.csv", kThree);
   start();
-  EXPECT_EQ(mdlM_Tape::TapeLinkFlag(0), 0);
-  EXPECT_EQ(mdlM_Tape::TapeLinkFlag(2), 1);
-  EXPECT_EQ(mdlM_Tape::TapeSoundFlag(3), 3);
-  EXPECT_EQ(mdlM_Tape::TapeSoundFlag(4), 0);
-  EXPECT_EQ(mdlM_Tape::TapeLinkFlag(-7), 0);
+  EXPECT_EQ(tape.TapeLinkFlag(0), 0);
+  EXPECT_EQ(tape.TapeLinkFlag(2), 1);
+  EXPECT_EQ(tape.TapeSoundFlag(3), 3);
+  EXPECT_EQ(tape.TapeSoundFlag(4), 0);
+  EXPECT_EQ(tape.TapeLinkFlag(-7), 0);
 }
 
 // ---- the frame on the console -----------------------------------------------------------
 
 TEST_F(TapeStepping, PanelShowsTheFrameStateAndForwardsClicks) {
-  TapePanel panel;
+  TapePanel panel(tape);
   EXPECT_EQ(panel.objectName(), QStringLiteral("grpM_Tape"));
   EXPECT_EQ(panel.title(), QStringLiteral("音合使用不可"));
   for (QPushButton* b : {panel.cmdTapeNext(), panel.cmdTapeBack(), panel.cmdTapeStop(),
@@ -294,11 +292,11 @@ TEST_F(TapeStepping, PanelShowsTheFrameStateAndForwardsClicks) {
   EXPECT_EQ(panel.cmdTapeStop()->text(), QStringLiteral("■"));
   EXPECT_EQ(panel.cmdTapeSet()->text(), QStringLiteral("調整"));
 
-  mdlM_Tape::InitVoice();
+  tape.InitVoice();
   EXPECT_EQ(panel.title(), QStringLiteral("音合使用可"));
   EXPECT_FALSE(panel.cmdTapeNext()->isEnabled());  // no data yet
   writeTape("12Tp.csv", kThree);
-  mdlM_Tape::LoadTape(folder, "12");
+  tape.LoadTape(folder, "12");
   EXPECT_TRUE(panel.cmdTapeNext()->isEnabled());
 
   panel.cmdTapeNext()->click();
@@ -313,16 +311,16 @@ TEST_F(TapeStepping, PanelShowsTheFrameStateAndForwardsClicks) {
   EXPECT_EQ(voice->adjustTitle, QStringLiteral("音声の調節"));
   EXPECT_EQ(voice->adjustOwner, panel.window());
 
-  mdlM_Tape::SetFrameEnabled(false);
+  tape.SetFrameEnabled(false);
   EXPECT_FALSE(panel.isEnabled());
   EXPECT_FALSE(panel.cmdTapeNext()->isEnabled());  // through its frame
 }
 
 TEST_F(TapeStepping, PanelPaintsItsCaption) {
-  TapePanel panel;
+  TapePanel panel(tape);
   panel.resize(260, 60);
   const QImage off = panel.grab().toImage();
-  mdlM_Tape::InitVoice();
+  tape.InitVoice();
   const QImage on = panel.grab().toImage();
   // Captions of different length: the title strip is painted differently.
   ASSERT_EQ(off.size(), on.size());

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "sound/VoiceDialog.h"
 #include "sound/mdlM_Tape.h"
+#include "sound/mdlSndAPI.h"
 
 #include <QComboBox>
 #include <QSlider>
@@ -112,21 +113,21 @@ TEST_F(VoiceAdjust, TheTapeSpeaksWithTheRealVoiceAndStopsAtOnce) {
   QTemporaryDir dir;
   soundtest::WriteFile(dir, "12Tp.csv",
                        ApiLib::ToSjis(QStringLiteral("次は、県立病院前です。,0,0\r\n")));
-  mdlM_Tape::Reset();
-  mdlM_Tape::InitVoice();
-  ASSERT_TRUE(mdlM_Tape::VoiceAvailable());
-  EXPECT_EQ(mdlM_Tape::Frame().caption, QStringLiteral("音合使用可"));
-  mdlM_Tape::LoadTape(dir.path() + "/", "12");
-  mdlM_Tape::TapeNext();
-  EXPECT_EQ(mdlM_Tape::Voice()->Status(), sound::kSpeechSpeaking);
+  SoundChannels sounds;
+  Tape tape(sounds);
+  tape.InitVoice();
+  ASSERT_TRUE(tape.VoiceAvailable());
+  EXPECT_EQ(tape.Frame().caption, QStringLiteral("音合使用可"));
+  tape.LoadTape(dir.path() + "/", "12");
+  tape.TapeNext();
+  EXPECT_EQ(tape.Voice()->Status(), sound::kSpeechSpeaking);
   // Open JTalk synthesises in its own process first (about 0.2 s here), espeak-ng at once;
   // the sentence itself lasts longer than either wait.
   soundtest::RunFor(800);
-  mdlM_Tape::TapeStop();
-  EXPECT_EQ(mdlM_Tape::Voice()->Status(), sound::kSpeechIdle);
-  mdlM_Tape::ReleaseVoice();
+  tape.TapeStop();
+  EXPECT_EQ(tape.Voice()->Status(), sound::kSpeechIdle);
+  tape.ReleaseVoice();
   EXPECT_GT(soundtest::Peak(capture.samples()), 300);
-  mdlM_Tape::Reset();
 }
 
 }  // namespace
