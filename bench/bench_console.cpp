@@ -66,15 +66,13 @@ void BM_DispDataWindow301(benchmark::State& state) {
   auto program = std::make_unique<Program>();
   DataIo::RouteData& route = program->ride().route();
   fillRoute(route);
-  const SettingsRecord savedLive = Live();
-  Live() = withInformationDigits();
+  program->settings() = withInformationDigits();
   int n = 1;
   for (auto _ : state) {
     route.CurrentIndex = int16_t(n - 1);
     program->ride().showCurrent();
     n = n % DataIo::kTableRecords + 1;
   }
-  Live() = savedLive;
 }
 BENCHMARK(BM_DispDataWindow301)->Unit(benchmark::kMicrosecond);
 

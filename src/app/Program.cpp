@@ -47,18 +47,18 @@ Program::Program(Clock* clock) {
   ButtonAccessible::Install();
 
   sounds_ = std::make_unique<SoundChannels>();
-  tape_ = std::make_unique<Tape>(*sounds_);
+  tape_ = std::make_unique<Tape>(*sounds_, live_.sound);
   if (!clock) {
     ownClock_ = std::make_unique<RealClock>();
     clock = ownClock_.get();
   }
   clock_ = clock;
-  ride_ = std::make_unique<Ride>(Live(), *clock_);
+  ride_ = std::make_unique<Ride>(live_, *clock_);
   SoundChannels* sounds = sounds_.get();
   ride_->setSoundPlayer([sounds](const QString& path, const QString& channel, bool wait,
                                  int pauseMs) { sounds->SndPlay(path, channel, wait, pauseMs); });
   panel_ = std::make_unique<Form1>();
-  options_ = std::make_unique<frmOption>();
+  options_ = std::make_unique<frmOption>(live_);
   console_ = std::make_unique<frmCtl>(*ride_);
   display_ = std::make_unique<BoardDisplay>(*panel_, *console_);
 
@@ -126,7 +126,7 @@ void Program::wireOptions() {
 
   // Page 5 holds the ticket plug-in page; it fills the console's company list and sizes its
   // preview area.
-  seirikenPage_ = new SeirikenPage(options->seirikenPageHost());
+  seirikenPage_ = new SeirikenPage(live_.seiriken, options->seirikenPageHost());
   auto* pageLayout = new QVBoxLayout(options->seirikenPageHost());
   pageLayout->setContentsMargins(6, 4, 6, 4);  // as the other pages' frames
   pageLayout->addWidget(seirikenPage_);
@@ -150,8 +150,9 @@ void Program::wireTape() {
     else ride->stepForward();
   });
   RideTape link;
-  link.load = [tape](const QString& routeFileName) {
-    tape->LoadTape(DataIo::FolderPrefix(Live().dataDir.TapeDataDir), routeFileName);
+  const SettingsRecord& live = live_;
+  link.load = [tape, &live](const QString& routeFileName) {
+    tape->LoadTape(DataIo::FolderPrefix(live.dataDir.TapeDataDir), routeFileName);
   };
   link.next = [tape] { tape->cmdTapeNext_Click(); };
   link.back = [tape] { tape->cmdTapeBack_Click(); };
@@ -202,7 +203,7 @@ void Program::Start() {
   Form1& panel = *panel_;
   frmCtl& console = *console_;
   mdlK31_000::ResetAllDegit(panel);
-  mdlK31_000::SetModelDefault(panel, Live().panel.UseSeiriNumAuto, Live().panel.SeiriNumColor);
+  mdlK31_000::SetModelDefault(panel, live_.panel.UseSeiriNumAuto, live_.panel.SeiriNumColor);
   options_->LoadHidden();
   console.show();
   console.raise();
@@ -269,8 +270,8 @@ void Program::Shutdown() {
 
 // ---- settings -------------------------------------------------------------------------------
 
-void Program::LoadIni() { mdlIniIo::LoadIni(this); }
-void Program::SaveIni() { mdlIniIo::SaveIni(this); }
+void Program::LoadIni() { mdlIniIo::LoadIni(ini_, this); }
+void Program::SaveIni() { mdlIniIo::SaveIni(ini_, this); }
 
 void Program::ApplyIniToPanel(const SettingsRecord& r) {
   std::array<CellSetting, 50> cells{};
@@ -285,12 +286,12 @@ IniError Program::applyLoaded(const SettingsRecord& record) {
   ApplyIniToPanel(record);
   // The dialog's controls stand for the live settings: the file's values go there first, in
   // the dialog's order, and the dialog then shows them and does what loading does on the way.
-  OptionTransfer::SetOptionInfo(record, Live());
-  Live().CustColors = record.CustColors;
+  OptionTransfer::SetOptionInfo(record, live_);
+  live_.CustColors = record.CustColors;
   options_->SetOptionInfo();
   const IniError stopped = OptionTransfer::TakeLastSetError();
   if (!stopped.ok()) return stopped;
-  console_->SetCtrlDataInfo();
+  console_->SetCtrlDataInfo(record.ctl);
   panel_->SetFormInfo(record.formPos.PanelLeft, record.formPos.PanelTop);
   SetProp();
   return IniError::none();
@@ -301,14 +302,14 @@ void Program::collect(SettingsRecord& r) {
   for (size_t i = 0; i < cells.size(); ++i)
     r.CellInfo[i] = CellEntry{cells[i].Shift, cells[i].ZeroMode, cells[i].FillZero};
   options_->GetOptionInfo();
-  OptionTransfer::GetOptionInfo(Live(), r);
-  r.CustColors = Live().CustColors;
-  console_->GetCtrlDataInfo();
+  OptionTransfer::GetOptionInfo(live_, r);
+  r.CustColors = live_.CustColors;
+  console_->GetCtrlDataInfo(r.ctl);
   panel_->GetFormInfo(r.formPos.PanelLeft, r.formPos.PanelTop);
 }
 
 void Program::SetProp() {
-  const SettingsRecord& s = Live();
+  const SettingsRecord& s = live_;
   const int backlight = std::clamp(ride_->backlight(), 0, 2);
   PanelLook look;
   look.labelsVisible = s.panel.UseSeiriNumAuto != 0;
@@ -351,7 +352,7 @@ void Program::ShowOptions() {
 void Program::ShowImport() {
   if (ride_->settingRoute()) return;
   ride_->hold(QStringLiteral("GTFS-JPの取り込みを開いています"));
-  GtfsImportDialog dialog(console_.get());
+  GtfsImportDialog dialog(live_.dataDir, console_.get());
   dialog.exec();
   ride_->release();
   if (!dialog.routeToSet().isEmpty()) SetRouteFromKeypad(dialog.routeToSet());

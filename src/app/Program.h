@@ -65,6 +65,11 @@ public:
   KeyRouter& keys() { return *keys_; }
   Tape& tape() { return *tape_; }
   SoundChannels& sounds() { return *sounds_; }
+  // The live settings: what the options dialog's controls hold; everyone reads them at the
+  // moment of use and the dialog writes them the moment a control changes.
+  SettingsRecord& settings() { return live_; }
+  // The record that goes to and from the settings file (all zero and empty before it is read).
+  SettingsRecord& iniRecord() { return ini_; }
 
 private:
   // mdlIniIo::IniWindows: the order in which a record's values reach the windows and return.
@@ -92,6 +97,9 @@ private:
   void SetRouteFromKeypad(const QString& routeNo);
   QString currentChimei() const;
 
+  // Before everything that reads them and gone after it.
+  SettingsRecord live_ = SettingsRecord::DesignDefaults();
+  SettingsRecord ini_;
   // Before the windows and gone after them: the console, the tape frame and the ride use both.
   std::unique_ptr<SoundChannels> sounds_;
   std::unique_ptr<Tape> tape_;

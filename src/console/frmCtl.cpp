@@ -164,14 +164,14 @@ void frmCtl::buildListPanel() {
     QListWidget* list = named(digitList(frame), QStringLiteral("List2"), i);
     list->setGeometry(8 + i * 24, listTop, 22, listHeight);
     connect(list, &QListWidget::itemClicked, this,
-            [this] { ride_.playClick(Live().sound.ResetSound); });
+            [this] { ride_.playClick(ride_.settings().sound.ResetSound); });
     list2_[size_t(i)] = list;
   }
   for (int i = 0; i < 3; ++i) {
     QListWidget* list = named(digitList(frame), QStringLiteral("List3"), i);
     list->setGeometry(140 + i * 24, listTop, 22, listHeight);
     connect(list, &QListWidget::itemClicked, this,
-            [this] { ride_.playClick(Live().sound.RouteSetSound); });
+            [this] { ride_.playClick(ride_.settings().sound.RouteSetSound); });
     list3_[size_t(i)] = list;
   }
   auto* reset = named(new QPushButton(QStringLiteral("リセット"), frame), QStringLiteral("Command1"), 0);
@@ -544,7 +544,7 @@ void frmCtl::listKey(int key) {
   showInLists(list3_, k.section);
   // A typed digit sounds as a click in the list it lands in.
   if (key >= 0 && key <= 9)
-    ride_.playClick(k.EnteringRoute ? Live().sound.ResetSound : Live().sound.RouteSetSound);
+    ride_.playClick(k.EnteringRoute ? ride_.settings().sound.ResetSound : ride_.settings().sound.RouteSetSound);
 }
 
 void frmCtl::editEntry(void (*edit)(Journey::Keypad&)) {
@@ -753,8 +753,7 @@ void frmCtl::ShowAbout() {
 
 // ---- settings -------------------------------------------------------------------------------
 
-void frmCtl::GetCtrlDataInfo() {
-  CtlInfo& c = IniRecord().ctl;
+void frmCtl::GetCtrlDataInfo(CtlInfo& c) {
   // The inside of the window, which the window manager's frame does not move: restoring the
   // outer corner before the window is framed would creep up a title bar every restart.
   const QPoint pos = geometry().topLeft();
@@ -767,8 +766,7 @@ void frmCtl::GetCtrlDataInfo() {
   c.LateNightFare = ride_.lateNight() ? 1 : 0;
 }
 
-void frmCtl::SetCtrlDataInfo() {
-  const CtlInfo& c = IniRecord().ctl;
+void frmCtl::SetCtrlDataInfo(const CtlInfo& c) {
   setGeometry(QRect(QPoint(ApiLib::TwipsToPx(c.CtlLeft), ApiLib::TwipsToPx(c.CtlTop)), size()));
   // Each bar's change handling runs as if the operator had moved it, even to the value it has.
   const int32_t values[2] = {c.ChimeiSpeed, c.ChimeiScrollWait};

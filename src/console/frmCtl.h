@@ -39,8 +39,8 @@ public:
   void Option4_Click(int index);
   int selectedBacklight() const { return ride_.backlight(); }
 
-  void GetCtrlDataInfo();
-  void SetCtrlDataInfo();
+  void GetCtrlDataInfo(CtlInfo& c);
+  void SetCtrlDataInfo(const CtlInfo& c);
 
   // Route setting from the list panel (0) or the keypad panel (1): "リセット".
   void LoadRoute(int panel);

@@ -128,6 +128,8 @@ public:
   const QString& strip() const { return strip_; }
   const QImage& ticket() const { return ticket_; }
   const Clock& clock() const { return clock_; }
+  // The live settings the ride reads at the moment of use (the owner's).
+  const SettingsRecord& settings() const { return settings_; }
   // The name of the current record, empty without a route.
   QString currentChimei() const;
 

@@ -14,9 +14,8 @@ const QString kUnavailable = QStringLiteral("音合使用不可");
 // The platform this board was made for had one system without the speech component.
 bool speechlessSystem() { return KVP4Res::GetOsInfo() == QLatin1String("Windows Vista"); }
 
-const QString& flagSound(int16_t flag) {
+const QString& flagSound(const SoundInfo& s, int16_t flag) {
   static const QString none;
-  const SoundInfo& s = Live().sound;
   switch (flag) {
   case 1: return s.PreTapeSound1;
   case 2: return s.PreTapeSound2;
@@ -27,7 +26,8 @@ const QString& flagSound(int16_t flag) {
 
 }  // namespace
 
-Tape::Tape(SoundChannels& sounds, QObject* parent) : QObject(parent), sounds_(sounds) {}
+Tape::Tape(SoundChannels& sounds, const SoundInfo& settings, QObject* parent)
+    : QObject(parent), sounds_(sounds), settings_(settings) {}
 
 Tape::~Tape() { ReleaseVoice(); }
 
@@ -45,7 +45,7 @@ void Tape::setPos(int32_t pos) {
 
 // The pre-announcement sound: synchronous mode makes the speech wait for the chime.
 void Tape::preSound(const QString& path, const char* channel) {
-  const bool sync = OptionSet(Live().sound.PreTapeSoundSync);
+  const bool sync = OptionSet(settings_.PreTapeSoundSync);
   sounds_.SndPlay(path, QString::fromLatin1(channel), sync, 0);
 }
 
@@ -96,12 +96,12 @@ void Tape::TapeNext() {
     return;
   }
   setPos(pos_ + 1);
-  const SoundInfo& snd = Live().sound;
+  const SoundInfo& snd = settings_;
   if (OptionSet(snd.PreTapeSoundAlways)) {
     preSound(snd.PreTapeSound, "S3");
   } else {
     const int16_t flag = TapeSoundFlag(pos_);
-    if (flag >= 1 && flag <= 3) preSound(flagSound(flag), "S3");
+    if (flag >= 1 && flag <= 3) preSound(flagSound(snd, flag), "S3");
   }
   TapeSpeak(pos_);
 }
@@ -114,7 +114,7 @@ void Tape::TapeBack() {
   setPos(pos_ - 1);
   // Stepping back takes the sound by flag, always, on the step sounds' channel.
   const int16_t flag = TapeSoundFlag(pos_);
-  if (flag >= 1 && flag <= 3) preSound(flagSound(flag), "S2");
+  if (flag >= 1 && flag <= 3) preSound(flagSound(settings_, flag), "S2");
   TapeSpeak(pos_);
 }
 

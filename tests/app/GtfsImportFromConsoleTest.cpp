@@ -84,16 +84,15 @@ bool importFromTheMenu(frmCtl& console, const QString& zip, testsupport::Stubs& 
 class GtfsImportFromConsole : public ::testing::Test {
 protected:
   testsupport::Stubs stubs;
-  const SettingsRecord saved = Live();
   QTemporaryDir tmp;
   QString zip;
+  DataDirInfo dirs;  // where the program's settings point
 
   void SetUp() override {
-    Live().dataDir.FareDataDir = tmp.filePath(QStringLiteral("fares"));
-    Live().dataDir.TapeDataDir = tmp.filePath(QStringLiteral("tapes"));
+    dirs.FareDataDir = tmp.filePath(QStringLiteral("fares"));
+    dirs.TapeDataDir = tmp.filePath(QStringLiteral("tapes"));
     zip = gtfstest::SampleZip(tmp);
   }
-  void TearDown() override { Live() = saved; }
 };
 
 }  // namespace
@@ -101,6 +100,7 @@ protected:
 TEST_F(GtfsImportFromConsole, RightClickImportsAndSetsTheRoute) {
   testsupport::LampTestClock rideClock;
   Program program(&rideClock.clock);
+  program.settings().dataDir = dirs;
   program.tape().setVoiceFactory([] { return std::make_unique<QuietVoice>(); });
   rideClock.waits = &stubs.waits.waits;
   rideClock.follow(program.ride());
@@ -123,9 +123,10 @@ TEST_F(GtfsImportFromConsole, AnImportWhileTheDisplayIsClearedLeavesTheBoardDark
   // The operator cleared the display of route 12, then imported a route from the menu: the
   // route is written, but the board stays dark and the operator is told why it was not set.
   QFile::copy(QStringLiteral(K31_SOURCE_DIR "/data/sample/12.hy3"), tmp.filePath(QStringLiteral("12.hy3")));
-  Live().dataDir.FareDataDir = tmp.path();
+  dirs.FareDataDir = tmp.path();
   testsupport::LampTestClock rideClock;
   Program program(&rideClock.clock);
+  program.settings().dataDir = dirs;
   program.tape().setVoiceFactory([] { return std::make_unique<QuietVoice>(); });
   rideClock.follow(program.ride());
   program.Start();

@@ -77,8 +77,6 @@ protected:
   testsupport::Stubs stubs;
   LampWaiter lamp;
   FareDir dir;
-  SettingsRecord savedLive = Live();
-  CtlInfo savedCtl = IniRecord().ctl;
   QStringList spoken;
   testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program;
@@ -99,25 +97,23 @@ protected:
     rideClock.during = [this] { if (lamp.onWait) lamp.onWait(); };
     rideClock.follow(program->ride());
     program->Start();
-    Live().dataDir.FareDataDir = dir.path();
-    Live().dataDir.TapeDataDir = dir.path();
-    DegitColorInfo& d = Live().degitColor;
+    program->settings().dataDir.FareDataDir = dir.path();
+    program->settings().dataDir.TapeDataDir = dir.path();
+    DegitColorInfo& d = program->settings().degitColor;
     d.ShowStopOrder = d.ShowSeiriNum = d.ShowRouteNum = d.ShowDataColumn = 0;
-    Live().seiriken.UseSeiriPrev = 0;
+    program->settings().seiriken.UseSeiriPrev = 0;
     for (int i = 1; i <= 50; ++i) {
       panel().Degit(i)->setZeroMode(0);
       panel().Degit(i)->setFillZero(0);
       panel().Degit(i)->setShift(0);
     }
-    IniRecord().ctl = CtlInfo{};
-    IniRecord().ctl.ChimeiSpeed = 1;
-    ctl().SetCtrlDataInfo();
+    program->iniRecord().ctl = CtlInfo{};
+    program->iniRecord().ctl.ChimeiSpeed = 1;
+    ctl().SetCtrlDataInfo(program->iniRecord().ctl);
     activate(&ctl());
   }
   void TearDown() override {
     program.reset();
-    Live() = savedLive;
-    IniRecord().ctl = savedCtl;
     QFile::remove(KeyFilePath());
   }
 

@@ -86,8 +86,6 @@ protected:
   testsupport::Stubs stubs;
   LampWaiter lamp;
   FareDir dir;
-  SettingsRecord savedLive = Live();
-  CtlInfo savedCtl = IniRecord().ctl;
   testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program;
 
@@ -100,26 +98,24 @@ protected:
     rideClock.follow(program->ride());
     program->Start();
     // Whatever a settings file left behind, the console starts from the fresh state here.
-    Live().dataDir.FareDataDir = dir.path();
-    DegitColorInfo& d = Live().degitColor;
+    program->settings().dataDir.FareDataDir = dir.path();
+    DegitColorInfo& d = program->settings().degitColor;
     d.ShowStopOrder = d.ShowSeiriNum = d.ShowRouteNum = d.ShowDataColumn = 0;
-    Live().seiriken.UseSeiriPrev = 0;
-    Live().panel.PanelAuto = kOptionOn;
-    Live().panel.PanelManual = 0;
+    program->settings().seiriken.UseSeiriPrev = 0;
+    program->settings().panel.PanelAuto = kOptionOn;
+    program->settings().panel.PanelManual = 0;
     for (int i = 1; i <= 50; ++i) {
       panel().Degit(i)->setZeroMode(0);
       panel().Degit(i)->setFillZero(0);
       panel().Degit(i)->setShift(0);
     }
-    IniRecord().ctl = CtlInfo{};
-    IniRecord().ctl.ChimeiSpeed = 1;
-    ctl().SetCtrlDataInfo();
+    program->iniRecord().ctl = CtlInfo{};
+    program->iniRecord().ctl.ChimeiSpeed = 1;
+    ctl().SetCtrlDataInfo(program->iniRecord().ctl);
     ctl().findChild<QRadioButton*>(QStringLiteral("Option4_0"))->setChecked(true);
   }
   void TearDown() override {
     program.reset();
-    Live() = savedLive;
-    IniRecord().ctl = savedCtl;
   }
 
   frmCtl& ctl() { return program->console(); }
@@ -255,21 +251,21 @@ TEST_F(ConsoleWindow, LateNightDisplayClearAndBacklight) {
   click(find("Option4_2"));
   EXPECT_EQ(ctl().selectedBacklight(), 2);
   EXPECT_EQ(panel().lblSeiriNum(7)->palette().color(QPalette::WindowText),
-            ApiLib::ColorFromBgr(Live().panel.SeiriNumColor[2]));
+            ApiLib::ColorFromBgr(program->settings().panel.SeiriNumColor[2]));
   EXPECT_EQ(panel().picture().toImage(), panel().imgRes(2).toImage());
 
   // A user picture that is missing keeps the face; one that is no picture says so.
-  Live().panel.PanelAuto = 0;
-  Live().panel.PanelManual = kOptionOn;
-  Live().panel.PanelOn1User = kOptionOn;
-  Live().panel.UserPanelFile[1] = dir.path() + QStringLiteral("/missing.bmp");
-  Live().panel.SeiriNumColor[1] = 0x0000FF;
+  program->settings().panel.PanelAuto = 0;
+  program->settings().panel.PanelManual = kOptionOn;
+  program->settings().panel.PanelOn1User = kOptionOn;
+  program->settings().panel.UserPanelFile[1] = dir.path() + QStringLiteral("/missing.bmp");
+  program->settings().panel.SeiriNumColor[1] = 0x0000FF;
   click(find("Option4_1"));
   EXPECT_TRUE(stubs.boxes.shown.isEmpty());
   EXPECT_EQ(panel().lblSeiriNum(50)->palette().color(QPalette::WindowText), QColor(255, 0, 0));
   dir.write(QStringLiteral("bad.bmp"), QByteArray("BM this is no bitmap"));
-  Live().panel.UserPanelFile[1] = dir.path() + QStringLiteral("/bad.bmp");
-  Live().panel.SeiriNumColor[1] = 0x00FF00;
+  program->settings().panel.UserPanelFile[1] = dir.path() + QStringLiteral("/bad.bmp");
+  program->settings().panel.SeiriNumColor[1] = 0x00FF00;
   ctl().Option4_Click(1);
   ASSERT_EQ(stubs.boxes.shown.size(), 1);
   EXPECT_EQ(stubs.boxes.shown[0].title, QStringLiteral("エラー"));
@@ -359,7 +355,7 @@ TEST_F(ConsoleWindow, PreviewToggleScrollBarsAndTheSettingsExchange) {
   EXPECT_EQ(panel().ChimeiCtl()->ScrollStartWait(), 500);
   EXPECT_EQ(panel().ChimeiCtl()->Speed(), 40);
 
-  CtlInfo& c = IniRecord().ctl;
+  CtlInfo& c = program->iniRecord().ctl;
   const CtlInfo saved = c;
   c = CtlInfo{};
   c.CtlLeft = 1500;
@@ -369,7 +365,7 @@ TEST_F(ConsoleWindow, PreviewToggleScrollBarsAndTheSettingsExchange) {
   c.CtlFrameMode = 1;
   c.SeiriPrevOpen = 1;
   c.LateNightFare = 1;
-  ctl().SetCtrlDataInfo();
+  ctl().SetCtrlDataInfo(program->iniRecord().ctl);
   EXPECT_EQ(ctl().width(), 600);
   EXPECT_EQ(toggle->text(), QStringLiteral("<<"));
   EXPECT_EQ(find<QLabel>("Label1_0")->text(), QStringLiteral("7"));
@@ -379,7 +375,7 @@ TEST_F(ConsoleWindow, PreviewToggleScrollBarsAndTheSettingsExchange) {
   EXPECT_EQ(ctl().BackPanel(), 1);
 
   c = CtlInfo{};
-  ctl().GetCtrlDataInfo();
+  ctl().GetCtrlDataInfo(program->iniRecord().ctl);
   // The position goes back exactly as it came: no drift by the window frame.
   EXPECT_EQ(c.CtlLeft, 1500);
   EXPECT_EQ(c.CtlTop, 3000);

@@ -226,7 +226,6 @@ protected:
     Installed::SetUp();
     savedProgram_ = QDir(ApiLib::ProgramDir()).filePath(ApiLib::ProgramBaseName());
     savedFolder_ = QDir::currentPath();
-    savedLive_ = Live();
     ApiLib::SetProgramPath(path(QStringLiteral("bin/K31_000")));
     mdlIniIo::SetConfigDir(config_.path());
     ASSERT_TRUE(QDir::setCurrent(home_.path()));
@@ -236,7 +235,6 @@ protected:
     mdlIniIo::SetConfigDir(QString());
     ApiLib::SetProgramPath(savedProgram_);
     QDir::setCurrent(savedFolder_);
-    Live() = savedLive_;
   }
   void start() {
     program_ = std::make_unique<Program>(&rideClock.clock);
@@ -267,7 +265,6 @@ protected:
   testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program_;
   QString savedProgram_, savedFolder_;
-  SettingsRecord savedLive_;
 };
 
 TEST_F(InstalledBoard, Route12SetsAndShowsItsFaresAtTheFirstStart) {
@@ -296,7 +293,7 @@ TEST_F(InstalledBoard, AnExistingSettingsFileIsNeverTouched) {
   QFile f(settingsFile());
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), own);
-  EXPECT_TRUE(Live().dataDir.FareDataDir.isEmpty());
+  EXPECT_TRUE(program_->settings().dataDir.FareDataDir.isEmpty());
   setRoute12();
   // So route 12 is looked for in the working folder, where there is none.
   ASSERT_EQ(stubs_.boxes.shown.size(), 1);

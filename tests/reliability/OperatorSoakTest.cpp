@@ -127,8 +127,6 @@ protected:
   testsupport::Stubs stubs;
   FareDir fares;
   FareDir tapes;
-  SettingsRecord savedLive = Live();
-  SettingsRecord savedIni = IniRecord();
   testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program;
 
@@ -152,7 +150,7 @@ protected:
     program->tape().setVoiceFactory([] { return std::make_unique<QuietVoice>(); });
     rideClock.follow(program->ride());
     program->Start();
-    SettingsRecord& live = Live();
+    SettingsRecord& live = program->settings();
     live.dataDir.FareDataDir = fares.path();
     live.dataDir.TapeDataDir = tapes.path();
     // No sound files: the sound paths are run, nothing reaches a device.
@@ -166,8 +164,6 @@ protected:
   }
   void TearDown() override {
     program.reset();
-    Live() = savedLive;
-    IniRecord() = savedIni;
   }
 
   frmCtl& ctl() { return program->console(); }
