@@ -73,11 +73,10 @@ TEST(PanelLook, ALitSegmentsGlowCanBeSeen) {
 
 TEST(PanelLook, TheBacklightLightsTheBuiltInFace) {
   testsupport::Stubs stubs;
-  const SettingsRecord saved = Live();
   {
     Program program;
     program.Start();
-    Live().panel.PanelManual = 0;
+    program.settings().panel.PanelManual = 0;
     Form1& panel = program.panel();
     if (QScreen* big = testsupport::BigScreen()) panel.moveToScreen(big);
     const QRect glass = PanelLayout::CellRect(1).united(PanelLayout::CellRect(50));
@@ -101,7 +100,6 @@ TEST(PanelLook, TheBacklightLightsTheBuiltInFace) {
     // Drawn anew at the zoom, like the face switched off.
     EXPECT_EQ(panel.picture().toImage(), BuiltinPanelFace(1, 2));
   }
-  Live() = saved;
 }
 
 }  // namespace

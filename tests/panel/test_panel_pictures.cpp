@@ -47,7 +47,6 @@ struct PanelPictures : ::testing::Test {
   } noDisplayFile;
   testsupport::Stubs stubs;
   QTemporaryDir dir;
-  SettingsRecord saved = Live();
   QScreen* big = testsupport::BigScreen();
   std::unique_ptr<Program> program;
 
@@ -56,7 +55,6 @@ struct PanelPictures : ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     Backlight::ForgetFacePictures();
   }
-  void TearDown() override { Live() = saved; }
 
   void start() {
     program = std::make_unique<Program>();
@@ -67,7 +65,7 @@ struct PanelPictures : ::testing::Test {
 
   // The user's pictures for the three backlight states.
   void usePictures(const std::array<QString, 3>& files) {
-    PanelInfo& p = Live().panel;
+    PanelInfo& p = program->settings().panel;
     p.PanelAuto = 0;
     p.PanelManual = kOptionOn;
     p.PanelOffUser = p.PanelOn1User = p.PanelOn2User = kOptionOn;
