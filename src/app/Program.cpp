@@ -24,6 +24,7 @@
 #include "sound/mdlSndAPI.h"
 #include "support/ApiLib.h"
 #include "support/ButtonAccessible.h"
+#include "support/NamedAccessible.h"
 #include "support/Clock.h"
 #include "support/Fonts.h"
 #include "support/KVP4Res.h"
@@ -45,6 +46,7 @@ Program::Program(Clock* clock) {
   KVP4Res::SetDigitPreview(&DegitPreviewFace);
   // Before any window: a screen reader's press or toggle of a button is its click.
   ButtonAccessible::Install();
+  NamedAccessible::Install();
 
   sounds_ = std::make_unique<SoundChannels>();
   tape_ = std::make_unique<Tape>(*sounds_, live_.sound);

@@ -73,6 +73,16 @@ public:
     QLabel* l = panel_->lblSeiriNum(label);
     if (!l) throw std::out_of_range("label");
     l->setText(text);
+    // A screen reader names a fare by the ticket number shown above it, as a passenger reads
+    // the board: "運賃 1" under the label 1, whatever position that is.
+    QString spoken;
+    for (QChar c : text) {
+      if (c.isSpace()) continue;
+      spoken += c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19 ? QChar(c.unicode() - 0xFF10 + u'0') : c;
+    }
+    if (spoken.isEmpty()) spoken = QStringLiteral("（番号なし）");
+    l->setAccessibleName(QStringLiteral("整理券番号 ") + spoken);
+    if (M_Degit* cell = panel_->Degit(label)) cell->setAccessibleName(QStringLiteral("運賃 ") + spoken);
   }
   void setFont(int label, const QString& face) override {
     QLabel* l = panel_->lblSeiriNum(label);
