@@ -407,6 +407,7 @@ TEST_F(ConsoleKeys, TheConsoleShowsWhichAnnouncementComesNext) {
   EXPECT_EQ(position->toolTip(), QStringLiteral("次の放送：2/2「次は、市役所前です。」"));
   press({Qt::Key_F8});
   EXPECT_EQ(position->toolTip(), QStringLiteral("次の放送：なし（2 件すべて済み）"));
+  EXPECT_EQ(program->ride().tapePosition(), 2) << "the ride knows where the tape stands";
   // The line is drawn inside the tape frame, whole in height.
   QWidget* frame = find(QStringLiteral("grpM_Tape"));
   const QRect line = QRect(position->mapTo(frame, QPoint(0, 0)), position->size());
@@ -445,6 +446,27 @@ TEST_F(ConsoleKeys, KeysDuringTheRealLampTestAreSwallowedLikeClicks) {
   EXPECT_FALSE(find<QCheckBox>(QStringLiteral("Check2"))->isChecked());
   press({Qt::Key_PageDown});  // and afterwards keys work again
   EXPECT_EQ(strip(), QStringLiteral("市役所前"));
+}
+
+TEST_F(ConsoleKeys, TabWalksTheTapeButtonsAsTheyStandAndShiftF10OpensTheMenu) {
+  typeRoute();
+  QWidget* back = find(QStringLiteral("cmdTapeBack"));
+  back->setFocus(Qt::TabFocusReason);
+  QStringList order;
+  for (int i = 0; i < 3; ++i) {
+    press({Qt::Key_Tab});
+    order << QApplication::focusWidget()->objectName();
+  }
+  EXPECT_EQ(order, (QStringList{"cmdTapeNext", "cmdTapeStop", "cmdTapeSet"}));
+  press({Qt::Key_Tab, Qt::ShiftModifier});
+  press({Qt::Key_Tab, Qt::ShiftModifier});
+  press({Qt::Key_Tab, Qt::ShiftModifier});
+  EXPECT_EQ(QApplication::focusWidget(), back);
+
+  ASSERT_FALSE(ctl().MnuConsole()->isVisible());
+  press({Qt::Key_F10, Qt::ShiftModifier});
+  EXPECT_TRUE(ctl().MnuConsole()->isVisible());
+  ctl().MnuConsole()->hide();
 }
 
 TEST_F(ConsoleKeys, TabWalksOnlyTheShownPanelWithAFocusRingAtEveryStop) {
