@@ -6,6 +6,7 @@ The data folder holds route 34: three stops "停留所1".."停留所3", where th
 at stop g is 100 + 10g + k while k <= g.
 """
 
+import subprocess
 import sys
 
 import k31desktop as kd
@@ -185,6 +186,28 @@ def named_as_shown(d, args):
     lists = [a for a in kd.walk(app) if a.getRoleName() == "combo box"]
     check(not [a.name for a in lists if a.name == "1"],
           "lists named only by their entry: %r" % [a.name for a in lists])
+
+    # The label mode 「なし」、1,2... from the keyboard: each fare is named by the label above it.
+    # The page's button, not its frame of the same name.
+    page = [a for a in kd.walk(app) if a.name == "パネルと整理券番号表示" and kd.action_names(a)]
+    check(page, "no page button パネルと整理券番号表示")
+    kd.do_action(page[0], kd.action_names(page[0])[0])
+    modes = find(app, "整理券番号表示設定", "combo box")
+    d.wait_for("the label mode list to show", lambda: kd.showing(modes))
+    check(kd.fresh(modes).queryComponent().grabFocus(), "the label mode list took no focus")
+    d.pump(0.3)
+    subprocess.run(["xdotool", "key", "--delay", "80", "Down", "Down"], env=d._environ(),
+                   check=True)
+    d.wait_for("the list to hold 「なし」、1,2...",
+               lambda: kd.fresh(modes).description.startswith("「なし」"))
+    kd.do_action(find(app, "OK", "push button"), "Press")
+    d.wait_for("fare 1 to be named by its label なし", lambda: find(panel, "運賃 なし"))
+    check(find(panel, "運賃 49") is not None, "no fare named 運賃 49")
+    try:
+        find(panel, "運賃 50")
+        check(False, "a fare is still named 運賃 50, a number no label shows")
+    except kd.Failure:
+        pass
 
 
 SCENARIOS = {
