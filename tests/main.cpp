@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
       setenv("XDG_CACHE_HOME", (std::string(getenv("HOME")) + "/.cache").c_str(), 1);
     setenv("HOME", home.path().toLocal8Bit().constData(), 1);
     unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
   }
   // Beside the usual 800 x 800 screen, far-away monitors for the tests of the board shown big:
   // one large enough for the panel at 6x in a window (4260 x 1464), and a common 1920 x 1080.
