@@ -184,3 +184,32 @@ TEST_F(PanelFit, AWindowNeverGrowsPastTheScreensFreeArea) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PanelFitKept, ComesBackAtTheNextStart) {
+  QScreen* mid = testsupport::TestScreen("Mid");
+  if (!mid) GTEST_SKIP() << "needs the test runner's offscreen monitors";
+  QFile::remove(DisplaySettings::FilePath());
+  testsupport::Stubs stubs;
+  {
+    Program first;
+    first.Start();
+    first.panel().moveToScreen(mid);
+    first.panel().setFitToScreen(true);
+    first.Shutdown();
+  }
+  const DisplaySettings kept = DisplaySettings::Load();
+  EXPECT_TRUE(kept.fitToScreen);
+  EXPECT_EQ(kept.monitor, QStringLiteral("Mid"));
+  {
+    Program again;
+    again.Start();
+    QTRY_COMPARE(again.panel().boardScreen(), mid);
+    EXPECT_TRUE(again.panel().fitToScreen());
+    EXPECT_NEAR(again.panel().scale(), 2.70, 0.005);
+  }
+  QFile::remove(DisplaySettings::FilePath());
+}
+
+}  // namespace
