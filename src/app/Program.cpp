@@ -27,6 +27,7 @@
 #include "sound/mdlSndAPI.h"
 #include "support/ApiLib.h"
 #include "support/ButtonAccessible.h"
+#include "support/NamedAccessible.h"
 #include "support/Clock.h"
 #include "support/Fonts.h"
 #include "support/KVP4Res.h"
@@ -53,6 +54,7 @@ Program::Program(Clock* clock) {
   KVP4Res::SetDigitPreview(&DegitPreviewFace);
   // Before any window: a screen reader's press or toggle of a button is its click.
   ButtonAccessible::Install();
+  NamedAccessible::Install();
 
   // display.ini, voice.ini and keys.ini: one store, over the settings file's configuration folder.
   sideSettings_ = std::make_unique<OptionsStore>();
