@@ -61,7 +61,9 @@ void TapePanel::showPosition() {
   const int count = tape_.TapeCount();
   const int next = tape_.TapePos() + 1;
   QString text;
-  if (count == 0) text = QStringLiteral("放送データなし");
+  if (count == 0 && tape_.loadProblems().hasError())
+    text = QStringLiteral("放送データを読めません　") + tape_.loadProblems().text(1);
+  else if (count == 0) text = QStringLiteral("放送データなし");
   else if (next > count) text = QStringLiteral("次の放送：なし（%1 件すべて済み）").arg(count);
   else
     text = QStringLiteral("次の放送：%1/%2「%3」").arg(next).arg(count).arg(tape_.TapeData()[next - 1].Text);

@@ -68,7 +68,10 @@ void Tape::ReleaseVoice() {
 
 void Tape::LoadTape(const QString& folder, const QString& routeFileName) {
   if (speechlessSystem()) return;
-  const sound::TapeFileResult r = sound::ReadTapeFile(sound::FindTapeFile(folder, routeFileName));
+  const QString file = sound::FindTapeFile(folder, routeFileName);
+  const sound::TapeFileResult r = sound::ReadTapeFile(file);
+  // A route without announcements is no fault; a file that is there but does not read is.
+  loadProblems_ = file.isEmpty() ? Problems() : r.problems;
   if (!r.ok) {
     // Never keep the previous route's announcements for this one: the tape is empty and its
     // buttons stay off until a route loads a file.

@@ -5,6 +5,7 @@
 
 #include "sound/Speech.h"
 #include "sound/TapeFile.h"
+#include "support/Problem.h"
 
 #include <QList>
 #include <QObject>
@@ -47,6 +48,9 @@ public:
   int32_t TapeCount() const { return int32_t(data_.size()); }
   int32_t TapePos() const { return pos_; }
   const QList<sound::TapeEntry>& TapeData() const { return data_; }  // entry i is [i - 1]
+  // Why the route's announcement file did not read (its line and the reason); empty when it
+  // read or when the route has none.
+  const Problems& loadProblems() const { return loadProblems_; }
 
   // The console's tape frame as the tape sets it; TapePanel shows it.
   struct FrameState {
@@ -89,6 +93,7 @@ private:
   SoundChannels& sounds_;
   const SoundInfo& settings_;
   QList<sound::TapeEntry> data_;
+  Problems loadProblems_;
   int32_t pos_ = 0;
   bool voiceAvailable_ = false;
   std::unique_ptr<sound::Voice> voice_;
