@@ -1,6 +1,8 @@
 // KeyRouter: the application event filter behind the board's keys.
 #include "input/KeyRouter.h"
 
+#include "support/ApiLib.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -10,7 +12,19 @@
 #include <QScrollBar>
 #include <QWidget>
 
-KeyRouter::KeyRouter(QObject* parent) : QObject(parent) {}
+KeyRouter::KeyRouter(QObject* parent) : QObject(parent) {
+  // The key of "■" works while the board waits for a synchronous sound: it ends the wait.
+  ApiLib::addWaitPassThrough(this, [this](QObject* receiver, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    if (!serves(qobject_cast<QWidget*>(receiver))) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const std::optional<QKeyCombination> k =
+        KeyFromEvent(key->key(), key->modifiers(), key->text());
+    return k && map_.actionFor(*k) == KeyAction::TapeStop;
+  });
+}
+
+KeyRouter::~KeyRouter() { ApiLib::removeWaitPassThrough(this); }
 
 void KeyRouter::addWindow(QWidget* window) {
   if (window && !windows_.contains(window)) windows_.append(window);

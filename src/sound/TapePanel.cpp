@@ -2,7 +2,9 @@
 #include "sound/TapePanel.h"
 
 #include "sound/mdlM_Tape.h"
+#include "support/ApiLib.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -36,9 +38,20 @@ TapePanel::TapePanel(Tape& tape, QWidget* parent) : QGroupBox(parent), tape_(tap
   connect(set_, &QPushButton::clicked, this, [this] { tape_.TapeAdjust(window()); });
   connect(&tape_, &Tape::frameChanged, this, &TapePanel::sync);
   sync();
+  // "■" can be clicked while the board waits for a synchronous chime: it ends the wait.
+  ApiLib::addWaitPassThrough(this, [this](QObject* receiver, QEvent* event) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+        return receiver == stop_ && stop_->isEnabled();
+      default:
+        return false;
+    }
+  });
 }
 
-TapePanel::~TapePanel() = default;
+TapePanel::~TapePanel() { ApiLib::removeWaitPassThrough(this); }
 
 void TapePanel::sync() {
   const Tape::FrameState& f = tape_.Frame();

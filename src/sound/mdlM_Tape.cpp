@@ -44,9 +44,14 @@ void Tape::setPos(int32_t pos) {
 }
 
 // The pre-announcement sound: synchronous mode makes the speech wait for the chime.
-void Tape::preSound(const QString& path, const char* channel) {
+// Returns false when "■" was pressed while it played: the announcement is not spoken.
+bool Tape::preSound(const QString& path, const char* channel) {
   const bool sync = OptionSet(Live().sound.PreTapeSoundSync);
-  sounds_.SndPlay(path, QString::fromLatin1(channel), sync, 0);
+  const uint64_t stops = stops_;
+  preChannel_ = QString::fromLatin1(channel);
+  prePath_ = path;
+  sounds_.SndPlay(path, preChannel_, sync, 0);
+  return stops == stops_;
 }
 
 void Tape::InitVoice() {
@@ -97,13 +102,14 @@ void Tape::TapeNext() {
   }
   setPos(pos_ + 1);
   const SoundInfo& snd = Live().sound;
+  bool speak = true;
   if (OptionSet(snd.PreTapeSoundAlways)) {
-    preSound(snd.PreTapeSound, "S3");
+    speak = preSound(snd.PreTapeSound, "S3");
   } else {
     const int16_t flag = TapeSoundFlag(pos_);
-    if (flag >= 1 && flag <= 3) preSound(flagSound(flag), "S3");
+    if (flag >= 1 && flag <= 3) speak = preSound(flagSound(flag), "S3");
   }
-  TapeSpeak(pos_);
+  if (speak) TapeSpeak(pos_);
 }
 
 void Tape::TapeBack() {
@@ -114,7 +120,7 @@ void Tape::TapeBack() {
   setPos(pos_ - 1);
   // Stepping back takes the sound by flag, always, on the step sounds' channel.
   const int16_t flag = TapeSoundFlag(pos_);
-  if (flag >= 1 && flag <= 3) preSound(flagSound(flag), "S2");
+  if (flag >= 1 && flag <= 3 && !preSound(flagSound(flag), "S2")) return;
   TapeSpeak(pos_);
 }
 
@@ -125,8 +131,14 @@ void Tape::TapeSpeak(int32_t pos) {
   if (voice_->Status() == sound::kSpeechFailed) voice_->Stop();
 }
 
+// "■" stops the announcement and the chime before it, whether the speech waits for the chime
+// or they sound together; a step sound that happens to play on the same channel goes on.
 void Tape::TapeStop() {
+  ++stops_;
   if (voice_) voice_->Stop();
+  if (!preChannel_.isEmpty() && sounds_.OpenPath(preChannel_) == prePath_ && !prePath_.isEmpty())
+    sounds_.SndClose(preChannel_);
+  preChannel_.clear();
 }
 
 void Tape::TapeAdjust(QWidget* owner) {

@@ -78,7 +78,7 @@ signals:
 private:
   void setFrame(bool enabled, const QString* caption = nullptr);
   void setPos(int32_t pos);
-  void preSound(const QString& path, const char* channel);
+  bool preSound(const QString& path, const char* channel);
 
   SoundChannels& sounds_;
   QList<sound::TapeEntry> data_;
@@ -87,4 +87,6 @@ private:
   std::unique_ptr<sound::Voice> voice_;
   FrameState frame_;
   std::function<std::unique_ptr<sound::Voice>()> voiceFactory_;
+  uint64_t stops_ = 0;          // "■" presses, so a chime's wait can tell it was stopped
+  QString preChannel_, prePath_;  // the chime the last announcement began with
 };

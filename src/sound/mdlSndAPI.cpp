@@ -59,24 +59,26 @@ void SoundChannels::close(Slot& s) {
   s.path.clear();
 }
 
-// A synchronous sound ends when its stream has been played; the wait gives up only when the
-// device stops taking sound for two seconds (a device that stopped mixing), or after the
-// length the file claims and two seconds more.
+// A synchronous sound ends when its stream has been played, when its channel is stopped or
+// played again (by "■", or a timer during the wait), when the device stops taking sound for two
+// seconds (a device that stopped mixing), or after the limit, where it is cut. The mixer
+// tells when a channel changes; the stall is looked at four times a second.
 void SoundChannels::waitForEnd(const QString& channel,
                                const std::shared_ptr<sound::SoundStream>& stream) {
-  const int mixer = mixerChannelOf(channel);
   const QString alias = Alias(channel);
   int64_t lastPlayed = -1;
   QElapsedTimer still;
   still.start();
   constexpr int kStallMs = 2000;
-  constexpr int64_t kLongestMidiMs = 5 * 60 * 1000;
-  const int64_t claimed = stream->claimedMs() >= 0 ? stream->claimedMs() : kLongestMidiMs;
-  const int limit = int(std::min<int64_t>(claimed + kStallMs, std::numeric_limits<int>::max()));
-  // A timer during the wait may play on this channel again; that too ends our sound.
+  const int64_t claimed = stream->claimedMs() >= 0 ? stream->claimedMs() + kStallMs : syncLimitMs_;
+  const int limit = int(std::min<int64_t>(claimed, syncLimitMs_));
+  auto ours = [&] {
+    const auto it = slots_.find(alias);
+    return it != slots_.end() && it->second.stream == stream;
+  };
   ApiLib::waiter().waitUntil(
       [&] {
-        if (!sound::Playing(mixer) || slots_[alias].stream != stream) return true;
+        if (!ours() || stream->Ended()) return true;
         const int64_t played = stream->played();
         if (played != lastPlayed) {
           lastPlayed = played;
@@ -84,7 +86,9 @@ void SoundChannels::waitForEnd(const QString& channel,
         }
         return still.elapsed() > kStallMs;
       },
-      limit);
+      limit, sound::ChannelChangeFd(), 250);
+  // Past the limit the sound is cut, so what the board does next is not drowned.
+  if (ours() && !stream->Ended()) SndClose(channel);
 }
 
 QString SoundChannels::Alias(const QString& channel) { return ApiLib::ProgramBaseName() + channel; }
@@ -101,8 +105,10 @@ void SoundChannels::SndPlay(const QString& path, const QString& channel, bool wa
   std::shared_ptr<sound::SoundStream> stream;
   switch (typeOf(path)) {
   case DeviceType::WaveAudio:
-  case DeviceType::MpegVideo:
     stream = sound::OpenSound(path, sound::SoundKind::Sampled);
+    break;
+  case DeviceType::MpegVideo:
+    stream = sound::OpenSound(path, sound::SoundKind::Mpeg);
     break;
   case DeviceType::Sequencer:
     stream = sound::OpenSound(path, sound::SoundKind::Midi);
@@ -119,6 +125,11 @@ void SoundChannels::SndPlay(const QString& path, const QString& channel, bool wa
   // The windows keep painting and the operator's input is ignored until the sound ends.
   waitForEnd(channel, stream);
   if (pauseMs > 0) ApiLib::WaitPainting(pauseMs);
+}
+
+void SoundChannels::SndClose(const QString& channel) {
+  const auto it = slots_.find(Alias(channel));
+  if (it != slots_.end()) close(it->second);
 }
 
 void SoundChannels::SndCloseAll() {

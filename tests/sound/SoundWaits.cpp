@@ -1,0 +1,219 @@
+// A synchronous chime holds the board only as long as it must: "■" (its button, its key) ends
+// it and the announcement after it; a sound that would last for minutes is cut. And the device
+// sleeps once the board is silent.
+#include "SoundFixtures.h"
+#include "settings/SettingsRecord.h"
+#include "input/KeyRouter.h"
+#include "sound/SoundStream.h"
+#include "sound/TapePanel.h"
+#include "sound/mdlM_Tape.h"
+#include "sound/mdlSndAPI.h"
+#include "support/ApiLib.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace soundtest;
+
+namespace {
+
+class CountingVoice : public sound::Voice {
+public:
+  void Speak(const QString& text) override { spoken << text; }
+  void Stop() override { ++stops; }
+  int32_t Status() override { return sound::kSpeechIdle; }
+  void ShowAdjust(QWidget*, const QString&) override {}
+  QStringList spoken;
+  int stops = 0;
+};
+
+// The tape on its panel, with a key router over the panel's window, as the board wires them;
+// the waits are real.
+class StopDuringChime : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ApiLib::setWaiter(nullptr);
+    saved = Live();
+    tape.setVoiceFactory([this]() -> std::unique_ptr<sound::Voice> {
+      auto v = std::make_unique<CountingVoice>();
+      voice = v.get();
+      return v;
+    });
+    SoundInfo& s = Live().sound;
+    s.PreTapeSoundAlways = kOptionOn;
+    s.PreTapeSoundByFlag = 0;
+    s.PreTapeSound = WriteFile(dir, QStringLiteral("chime.wav"), MakeWav(3000, 4000));
+    WriteFile(dir, QStringLiteral("12Tp.csv"),
+              ApiLib::ToSjis(QStringLiteral("\"次は、市役所前です。\",0,1\r\n")));
+    tape.InitVoice();
+    tape.LoadTape(dir.path() + QLatin1Char('/'), QStringLiteral("12"));
+    window.resize(400, 100);
+    panel = new TapePanel(tape, &window);
+    panel->setGeometry(0, 0, 400, 80);
+    window.show();
+    keys.addWindow(&window);
+    keys.setHandler([this](KeyAction a) {
+      if (a == KeyAction::TapeStop) panel->cmdTapeStop()->click();
+    });
+    qApp->installEventFilter(&keys);
+  }
+  void TearDown() override {
+    qApp->removeEventFilter(&keys);
+    sounds.SndCloseAll();
+    Live() = saved;
+  }
+  // Clicks "送り" with `during` run 300 ms into the chime; how long the click held the board.
+  qint64 nextWith(const std::function<void()>& during) {
+    QTimer::singleShot(300, panel, during);
+    QElapsedTimer t;
+    t.start();
+    panel->cmdTapeNext()->click();
+    return t.elapsed();
+  }
+
+  QTemporaryDir dir;
+  SettingsRecord saved;
+  SoundChannels sounds;
+  Tape tape{sounds};
+  CountingVoice* voice = nullptr;
+  QWidget window;
+  TapePanel* panel = nullptr;
+  KeyRouter keys;
+};
+
+TEST_F(StopDuringChime, StopButtonEndsASynchronousChimeAndTheAnnouncement) {
+  Live().sound.PreTapeSoundSync = kOptionOn;
+  ASSERT_TRUE(panel->cmdTapeStop()->isEnabled());
+  const qint64 held = nextWith([this] { QTest::mouseClick(panel->cmdTapeStop(), Qt::LeftButton); });
+  EXPECT_LT(held, 1500) << "the chime was waited for to its end";
+  EXPECT_TRUE(voice->spoken.isEmpty()) << "the announcement was spoken after the stop";
+  EXPECT_FALSE(sounds.ChannelPlaying(QStringLiteral("S3")));
+}
+
+TEST_F(StopDuringChime, StopKeysEndASynchronousChime) {
+  Live().sound.PreTapeSoundSync = kOptionOn;
+  for (Qt::Key key : {Qt::Key_F9, Qt::Key_MediaStop}) {
+    voice->spoken.clear();
+    const qint64 held = nextWith([this, key] { QTest::keyClick(&window, key); });
+    EXPECT_LT(held, 1500) << QKeySequence(key).toString().toStdString();
+    EXPECT_TRUE(voice->spoken.isEmpty());
+    EXPECT_FALSE(sounds.ChannelPlaying(QStringLiteral("S3")));
+    tape.TapeBack();  // the same entry again
+  }
+}
+
+TEST_F(StopDuringChime, OtherKeysAndClicksStayHeldBack) {
+  Live().sound.PreTapeSoundSync = kOptionOn;
+  Live().sound.PreTapeSound = WriteFile(dir, QStringLiteral("short.wav"), MakeWav(700, 4000));
+  int backs = 0;
+  QObject::connect(panel->cmdTapeBack(), &QPushButton::clicked, [&] { ++backs; });
+  const qint64 held = nextWith([this] {
+    QTest::keyClick(&window, Qt::Key_F8);
+    QTest::mouseClick(panel->cmdTapeBack(), Qt::LeftButton);
+  });
+  EXPECT_GE(held, 650);
+  EXPECT_EQ(backs, 0);
+  EXPECT_EQ(voice->spoken.size(), 1);
+}
+
+TEST_F(StopDuringChime, StopEndsAnAsynchronousChimeWithTheSpeech) {
+  Live().sound.PreTapeSoundSync = 0;
+  panel->cmdTapeNext()->click();
+  ASSERT_EQ(voice->spoken.size(), 1);
+  ASSERT_TRUE(sounds.ChannelPlaying(QStringLiteral("S3")));
+  const int stopsBefore = voice->stops;
+  panel->cmdTapeStop()->click();
+  EXPECT_GT(voice->stops, stopsBefore);
+  EXPECT_FALSE(sounds.ChannelPlaying(QStringLiteral("S3")));
+}
+
+// A MIDI at the slowest tempo is a few bytes that would play for minutes.
+QByteArray slowestMidi() {
+  const unsigned char track[] = {
+      0x00, 0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF,  // tempo: 16.7 s a quarter note
+      0x00, 0xC0, 0x00, 0x00, 0x90, 0x48, 0x64,  // a note on
+      0x83, 0x60, 0x80, 0x48, 0x00,              // off after 480 ticks: minutes later
+      0x00, 0xFF, 0x2F, 0x00};
+  QByteArray m("MThd\0\0\0\x06\0\0\0\x01\x01\xE0", 14);
+  m += "MTrk";
+  m += char(0); m += char(0); m += char(0); m += char(sizeof track);
+  return m + QByteArray(reinterpret_cast<const char*>(track), sizeof track);
+}
+
+TEST(SynchronousLimit, ASoundLongerThanTheLimitIsCutThere) {
+  QTemporaryDir dir;
+  DiskCapture capture;
+  ASSERT_TRUE(capture.ok());
+  ApiLib::setWaiter(nullptr);
+  SoundChannels sounds;
+  EXPECT_EQ(sounds.syncLimitMs(), SoundChannels::kSyncLimitMs);
+  EXPECT_LE(SoundChannels::kSyncLimitMs, 60000);
+  // The board's limit is half a minute; a shorter one keeps the test short.
+  sounds.setSyncLimitMs(1000);
+  const QString path = WriteFile(dir, QStringLiteral("slow.mid"), slowestMidi());
+  QElapsedTimer t;
+  t.start();
+  sounds.SndPlay(path, QStringLiteral("S3"), true, 0);
+  EXPECT_GE(t.elapsed(), 950);
+  EXPECT_LT(t.elapsed(), 1600);
+  EXPECT_FALSE(sounds.ChannelPlaying(QStringLiteral("S3"))) << "the sound goes on past the wait";
+}
+
+// ---- the idle device --------------------------------------------------------------------------
+
+// Context switches of every thread of this process but the calling one.
+int64_t otherThreadsSwitches() {
+  int64_t sum = 0;
+  const QString self = QString::number(gettid());
+  for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (tid == self) continue;
+    QFile f(QStringLiteral("/proc/self/task/%1/status").arg(tid));
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& line : f.readAll().split('\n'))
+      if (line.contains("ctxt_switches:")) sum += line.split(':').last().trimmed().toLongLong();
+  }
+  return sum;
+}
+
+TEST(IdleDevice, ClosesAfterTheLastSoundAndOpensForTheNext) {
+  sound::CloseAudio();  // as at start: opened by the first sound
+  QTemporaryDir dir;
+  SoundChannels sounds;
+  const QString chime = WriteFile(dir, QStringLiteral("chime.wav"), MakeWav(200, 4000));
+  EXPECT_FALSE(sound::DeviceOpen());
+  sounds.SndPlay(chime, QStringLiteral("S1"), false, 0);
+  EXPECT_TRUE(sound::DeviceOpen());
+  EXPECT_TRUE(sounds.ChannelPlaying(QStringLiteral("S1")));
+  // The sound, then the idle time, then some.
+  for (int i = 0; i < 40 && sound::DeviceOpen(); ++i) QThread::msleep(100);
+  EXPECT_FALSE(sound::DeviceOpen());
+  // Asleep: nothing of the sound wakes up any more.
+  const int64_t before = otherThreadsSwitches();
+  QThread::msleep(1000);
+  EXPECT_LE(otherThreadsSwitches() - before, 5);
+  // No MIDI was played: the SoundFont was never loaded.
+  EXPECT_FALSE(sound::MidiPrepared());
+  sounds.SndPlay(chime, QStringLiteral("S2"), false, 0);
+  EXPECT_TRUE(sound::DeviceOpen());
+  EXPECT_TRUE(sounds.ChannelPlaying(QStringLiteral("S2")));
+  sounds.SndCloseAll();
+  sound::CloseAudio();
+}
+
+TEST(IdleDevice, StaysOpenWhileASoundPlays) {
+  sound::CloseAudio();
+  QTemporaryDir dir;
+  SoundChannels sounds;
+  sounds.SndPlay(WriteFile(dir, QStringLiteral("long.wav"), MakeWav(3000, 4000)),
+                 QStringLiteral("S1"), false, 0);
+  QThread::msleep(2500);
+  EXPECT_TRUE(sound::DeviceOpen());
+  EXPECT_TRUE(sounds.ChannelPlaying(QStringLiteral("S1")));
+  sounds.SndCloseAll();
+  sound::CloseAudio();
+}
+
+}  // namespace
