@@ -19,6 +19,20 @@ bool isClauseEnd(QChar c) {
   static const QString ends = QStringLiteral("、､，,");
   return ends.contains(c);
 }
+// A thousands comma ("1,250円": three digits after it) or a point between digits ("１．５キロ")
+// belongs to its number: cut there and an engine reads two numbers with a pause between. A
+// comma between numbers of another shape ("12,13番") parts a list, and is a clause end.
+bool insideNumber(const QString& s, int i) {
+  const QChar c = s[i];
+  if (i == 0 || i + 1 >= s.size() || !s[i - 1].isDigit() || !s[i + 1].isDigit()) return false;
+  if (c == QLatin1Char('.') || c == QChar(0xFF0E)) return true;
+  if (c != QLatin1Char(',') && c != QChar(0xFF0C)) return false;
+  int digits = 0;
+  while (i + 1 + digits < s.size() && s[i + 1 + digits].isDigit()) ++digits;
+  return digits == 3;
+}
+bool sentenceEndAt(const QString& s, int i) { return isSentenceEnd(s[i]) && !insideNumber(s, i); }
+bool clauseEndAt(const QString& s, int i) { return isClauseEnd(s[i]) && !insideNumber(s, i); }
 bool isCloser(QChar c) {
   static const QString closers = QStringLiteral("」』）)］]｝}〉》】〕”’\"'");
   return closers.contains(c);
@@ -41,7 +55,7 @@ QStringList cutClauses(const QString& s, const std::function<bool(const QString&
   int clauses = 0;
   for (int i = 0; i < s.size(); ++i) {
     head += s[i];
-    if (!isClauseEnd(s[i])) continue;
+    if (!clauseEndAt(s, i)) continue;
     while (i + 1 < s.size() && (isCloser(s[i + 1]) || s[i + 1] == QLatin1Char(' '))) head += s[++i];
     if (speakable(head) && speakable(s.mid(i + 1)) && cut(head, clauses)) {
       out << head;
@@ -94,7 +108,7 @@ QStringList SplitSpeech(const QString& text) {
   QString cur;
   for (int i = 0; i < t.size(); ++i) {
     cur += t[i];
-    if (!isSentenceEnd(t[i])) continue;
+    if (!sentenceEndAt(t, i)) continue;
     while (i + 1 < t.size() &&
            (isSentenceEnd(t[i + 1]) || isCloser(t[i + 1]) || t[i + 1] == QLatin1Char(' ')))
       cur += t[++i];

@@ -52,6 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"ClosingBracketsStayWithTheirSentence", "「次は、本町です。」次は？ 終点！",
                   {"「次は、", "本町です。」", "次は？", "終点！"}},
         SplitCase{"LineEndsAreSpaces", "一行目\r\n二行目です。", {"一行目 二行目です。"}},
+        // A number keeps its thousands comma and its point, in either width.
+        SplitCase{"ThousandsComma", "運賃は1,250円です。", {"運賃は1,250円です。"}},
+        SplitCase{"WideNumber", "次は、１，２５０円、１．５キロ先です。",
+                  {"次は、", "１，２５０円、１．５キロ先です。"}},
+        SplitCase{"ThousandsTwice", "1,234,567円です。", {"1,234,567円です。"}},
+        SplitCase{"ListOfNumbers", "系統12,13は運休です。", {"系統12,", "13は運休です。"}},
         SplitCase{"HalfWidth", "ﾂｷﾞﾊ､ｴｷﾏｴ｡ｵﾘﾏｽ!", {"ﾂｷﾞﾊ､", "ｴｷﾏｴ｡", "ｵﾘﾏｽ!"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
