@@ -37,6 +37,13 @@ struct VoiceSettings {
   static QString FilePath();
 };
 
+// The speech channel's gain for a volume setting: 100 is the voice's own level, and each step
+// below is the same number of decibels, down to kSpeechFloorDb at 1 (so 50 sounds half as loud,
+// not a sixth); 0 is silence.
+constexpr double kSpeechFloorDb = -40.0;
+float SpeechGain(int volume);
+double SpeechDecibels(int volume);  // -inf at 0
+
 // Status values a voice reports.
 constexpr int32_t kSpeechIdle = 0;
 constexpr int32_t kSpeechSpeaking = 1;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace sound {
 
@@ -146,6 +147,18 @@ QStringList SplitSpeech(const QString& text) {
   return out;
 }
 
+double SpeechDecibels(int volume) {
+  const int v = std::clamp(volume, 0, 100);
+  if (v == 0) return -std::numeric_limits<double>::infinity();
+  return kSpeechFloorDb * double(100 - v) / 99.0;
+}
+
+float SpeechGain(int volume) {
+  const double db = SpeechDecibels(volume);
+  return std::isinf(db) ? 0.0f
+                        : DecibelsToGain(db) * float(kSpeechFullVolume) / float(kMaxVolume);
+}
+
 std::vector<int16_t> ShapePiece(const Pcm& pcm, int pauseMs) {
   std::vector<int16_t> out;
   const int ch = std::max(1, pcm.channels);
@@ -244,7 +257,7 @@ void Speaker::Speak(SpeechEngine* engine, const QString& text, const VoiceSettin
   const QStringList pieces = SplitSpeech(text);
   if (!engine || pieces.isEmpty()) return;  // nothing to say: idle
   auto queue = std::make_shared<PcmQueue>();
-  SetChannelVolume(kSpeechChannel, std::clamp(settings.volume, 0, 100) * kSpeechFullVolume / 100);
+  SetChannelGain(kSpeechChannel, SpeechGain(settings.volume));
   const bool playing = PlaySource(kSpeechChannel, queue);
   std::lock_guard<std::mutex> guard(lock_);
   pieces_ = pieces;

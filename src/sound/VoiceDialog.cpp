@@ -32,6 +32,13 @@ VoiceDialog::VoiceDialog(QWidget* owner, const QString& title,
   speed_ = makeSlider(50, 200, settings.speed, QStringLiteral("話す速さ"));
   pitch_ = makeSlider(0, 100, settings.pitch, QStringLiteral("声の高さ"));
   volume_ = makeSlider(0, 100, settings.volume, QStringLiteral("音量"));
+  // The slider is in decibels; its tip says how far below the voice's own level it is.
+  auto showLevel = [this](int v) {
+    volume_->setToolTip(v == 0 ? QStringLiteral("無音")
+                               : QStringLiteral("%1 dB").arg(SpeechDecibels(v), 0, 'f', 1));
+  };
+  showLevel(volume_->value());
+  connect(volume_, &QSlider::valueChanged, this, showLevel);
 
   int selected = -1;
   for (size_t i = 0; i < engines_.size(); ++i) {

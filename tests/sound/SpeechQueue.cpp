@@ -227,6 +227,26 @@ TEST_F(SpeakerStages, PiecesFollowOneAnotherWithTheTextsOwnPauses) {
   EXPECT_NEAR(runs[2].first - (runs[1].first + runs[1].second), 250, 2);
 }
 
+// Full volume is the voice's own level, as a chime plays at its file's; the slider goes down
+// in decibels.
+TEST_F(SpeakerStages, VolumeIsTheVoicesOwnLevelAtFullAndDecibelsBelow) {
+  struct Level {
+    int volume;
+    double db;
+  };
+  for (const Level l : {Level{100, 0.0}, Level{50, -20.2}, Level{1, -40.0}}) {
+    EXPECT_NEAR(sound::SpeechDecibels(l.volume), l.db, 0.1);
+    EXPECT_NEAR(20 * std::log10(sound::SpeechGain(l.volume)), l.db, 0.1);
+  }
+  EXPECT_EQ(sound::SpeechGain(0), 0.0f);
+  sound::VoiceSettings s;
+  s.volume = 100;
+  speaker.Speak(&engine, QStringLiteral("終点です。"), s);
+  ASSERT_TRUE(waitIdle());
+  // The engine's constant level, resampled (the edges ring): most of it at 8000 in the mix.
+  EXPECT_GT(CountNear(capture.samples(), 8000, 40), 4000u);
+}
+
 TEST_F(SpeakerStages, TheFirstPiecePlaysWhileTheNextIsStillBeingMade) {
   engine.hold(1);
   speaker.Speak(&engine, kThreePieces, {});
