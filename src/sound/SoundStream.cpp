@@ -21,6 +21,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -77,6 +78,8 @@ public:
     d->info_ = info;
     return d;
   }
+  // libsndfile takes the file as a sound (which may hold no frame at all).
+  static bool Opens(const QString& path) { return Open(path) != nullptr; }
   ~SampledDecoder() override {
     if (file_) sf_close(file_);
     if (fd_ >= 0) ::close(fd_);
@@ -219,6 +222,12 @@ public:
       return;
     }
     delete_fluid_synth(s);
+  }
+
+  // A synthesiser can be had: the SoundFont is there and loads.
+  bool usable() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return !failed_;
   }
 
   bool prepared() {
@@ -520,13 +529,36 @@ std::shared_ptr<SoundStream> SoundStream::Start(std::unique_ptr<Decoder> decoder
   return s;
 }
 
-std::shared_ptr<SoundStream> OpenSound(const QString& path, SoundKind kind) {
-  if (path.isEmpty()) return nullptr;
-  if (kind == SoundKind::Midi) return SoundStream::Start(MidiDecoder::Open(path));
-  if (kind == SoundKind::Mpeg) {
-    if (auto s = SoundStream::Start(MpegDecoder::Open(path))) return s;
+std::shared_ptr<SoundStream> OpenSound(const QString& path, SoundKind kind, QString* why) {
+  auto fail = [why](const QString& text) -> std::shared_ptr<SoundStream> {
+    if (why) *why = text;
+    return nullptr;
+  };
+  if (path.isEmpty()) return fail(QStringLiteral("サウンドが選ばれていません。"));
+  const QFileInfo info(path);
+  if (!info.exists()) return fail(QStringLiteral("ファイルが見つかりません。"));
+  if (!info.isFile()) return fail(QStringLiteral("通常のファイルではありません。"));
+  const int fd = openRegular(path);
+  if (fd < 0) return fail(QStringLiteral("ファイルを開けません（%1）。").arg(QString::fromLocal8Bit(strerror(errno))));
+  ::close(fd);
+  if (info.size() == 0) return fail(QStringLiteral("ファイルが空です。"));
+  std::shared_ptr<SoundStream> s;
+  if (kind == SoundKind::Midi) {
+    s = SoundStream::Start(MidiDecoder::Open(path));
+    if (!s && !SynthPool::get().usable())
+      return fail(QStringLiteral("MIDI の音色（SoundFont）が見つからないか、読めません。"));
+    if (!s) return fail(QStringLiteral("MIDI として読めません（壊れているか、中身が MIDI ではありません）。"));
+    return s;
   }
-  return SoundStream::Start(SampledDecoder::Open(path));
+  if (kind == SoundKind::Mpeg) {
+    if ((s = SoundStream::Start(MpegDecoder::Open(path)))) return s;
+  }
+  if ((s = SoundStream::Start(SampledDecoder::Open(path)))) return s;
+  if (kind == SoundKind::Mpeg)
+    return fail(QStringLiteral("MP3 として読めません（壊れているか、中身が MP3 ではありません）。"));
+  return fail(SampledDecoder::Opens(path)
+                  ? QStringLiteral("音が入っていません。")
+                  : QStringLiteral("WAV として読めません（壊れているか、中身が WAV ではありません）。"));
 }
 
 void PrepareMidi() { SynthPool::get().prepare(); }

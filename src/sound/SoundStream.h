@@ -85,7 +85,8 @@ private:
 // Opens a sound file for playing: nullptr when it is not a regular file, cannot be read, or
 // is no sound of that kind. MIDI files above 16 MB are refused, and a MIDI sound ends after
 // five minutes.
-std::shared_ptr<SoundStream> OpenSound(const QString& path, SoundKind kind);
+// On failure `why` (when given) says what is wrong with the file, in the user's words.
+std::shared_ptr<SoundStream> OpenSound(const QString& path, SoundKind kind, QString* why = nullptr);
 
 // Loads the SoundFont for MIDI in the background, so that a MIDI sound starts as fast as a WAV
 // does. Called when a MIDI sound is chosen; the first MIDI sound loads it otherwise. A board

@@ -127,6 +127,31 @@ void SoundChannels::SndPlay(const QString& path, const QString& channel, bool wa
   if (pauseMs > 0) ApiLib::WaitPainting(pauseMs);
 }
 
+QString SoundChannels::Audition(const QString& path) {
+  sound::SoundKind kind = sound::SoundKind::Sampled;
+  switch (typeOf(path)) {
+    case DeviceType::WaveAudio: break;
+    case DeviceType::MpegVideo: kind = sound::SoundKind::Mpeg; break;
+    case DeviceType::Sequencer: kind = sound::SoundKind::Midi; break;
+    case DeviceType::None:
+      return path.isEmpty() ? QStringLiteral("サウンドが選ばれていません。")
+                            : QStringLiteral("名前が .wav、.mp3、.mid のどれでもないため、鳴らしません。");
+  }
+  const QString channel = QStringLiteral("S4");
+  Slot* s = slotFor(channel);
+  close(*s);
+  QString why;
+  const std::shared_ptr<sound::SoundStream> stream = sound::OpenSound(path, kind, &why);
+  if (!stream) return why;
+  if (!sound::PlaySource(s->mixerChannel, stream))
+    return QStringLiteral("音声の出力装置を開けません。");
+  s->stream = stream;
+  s->path = path;
+  if (sound::NoAudioDevice())
+    return QStringLiteral("音声の出力装置がありません。音は鳴らしていますが、聞こえません。");
+  return QString();
+}
+
 void SoundChannels::SndClose(const QString& channel) {
   const auto it = slots_.find(Alias(channel));
   if (it != slots_.end()) close(it->second);

@@ -22,6 +22,10 @@ public:
   // or after kSyncLimitMs, where it is cut) and then waits `pauseMs` more. An empty path, a
   // missing file or any failure plays nothing, silently.
   void SndPlay(const QString& path, const QString& channel, bool wait, int pauseMs);
+  // Plays `path` on "S4" as the sound page's "試聴" does, and says why it cannot be heard:
+  // empty when it plays on a sound device.
+  QString Audition(const QString& path);
+
   // Stops and closes one channel ("■" during a chime); nothing when it holds nothing.
   void SndClose(const QString& channel);
   void SndCloseAll();

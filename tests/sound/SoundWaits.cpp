@@ -216,4 +216,51 @@ TEST(IdleDevice, StaysOpenWhileASoundPlays) {
   sound::CloseAudio();
 }
 
+// ---- why a sound cannot be heard --------------------------------------------------------------
+
+struct AuditionCase {
+  const char* name;
+  const char* file;      // created under this name; nullptr: none
+  QByteArray (*bytes)();
+  const char* because;   // part of the answer; "" when it plays
+};
+
+class Audition : public ::testing::TestWithParam<AuditionCase> {};
+
+TEST_P(Audition, PlaysTheFileOrSaysWhyNot) {
+  const AuditionCase c = GetParam();
+  QTemporaryDir dir;
+  SoundChannels sounds;
+  QString path = dir.filePath(QString::fromLatin1(c.file ? c.file : "missing.wav"));
+  if (c.file && !c.bytes) QDir(dir.path()).mkpath(QString::fromLatin1(c.file));
+  if (c.file && c.bytes) path = WriteFile(dir, QString::fromLatin1(c.file), c.bytes());
+  const QString answer = sounds.Audition(path);
+  if (!*c.because) {
+    EXPECT_TRUE(answer.isEmpty()) << answer.toStdString();
+    EXPECT_TRUE(sounds.ChannelPlaying(QStringLiteral("S4")));
+  } else {
+    EXPECT_TRUE(answer.contains(QString::fromUtf8(c.because))) << answer.toStdString();
+    EXPECT_FALSE(sounds.ChannelPlaying(QStringLiteral("S4")));
+  }
+  sounds.SndCloseAll();
+}
+
+QByteArray headerOnlyWav() { return MakeWav(0, 0); }
+QByteArray garbage() { return QByteArray(3000, '\x5a'); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Audition,
+    ::testing::Values(
+        AuditionCase{"Wav", "chime.wav", [] { return MakeWav(300, 4000); }, ""},
+        AuditionCase{"Midi", "tune.mid", [] { return MakeMidi(); }, ""},
+        AuditionCase{"Missing", nullptr, nullptr, "見つかりません"},
+        AuditionCase{"Folder", "folder.wav", nullptr, "通常のファイルではありません"},
+        AuditionCase{"OtherName", "chime.ogg", [] { return MakeWav(300, 4000); }, ".mid"},
+        AuditionCase{"EmptyFile", "empty.wav", [] { return QByteArray(); }, "空です"},
+        AuditionCase{"NoFrames", "silent.wav", headerOnlyWav, "音が入っていません"},
+        AuditionCase{"BrokenWav", "broken.wav", garbage, "WAV として読めません"},
+        AuditionCase{"BrokenMp3", "broken.mp3", garbage, "MP3 として読めません"},
+        AuditionCase{"BrokenMidi", "broken.mid", garbage, "MIDI として読めません"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
