@@ -85,7 +85,16 @@ void EngineVoice::Speak(const QString& text) {
   if (SpeechEngine* e = current()) speaker_->Speak(e, text.left(kMaxChars), settings_);
 }
 
-void EngineVoice::Stop() { speaker_->Stop(); }
+void EngineVoice::Cue(const QString& text) {
+  if (SpeechEngine* e = current()) speaker_->Speak(e, text.left(kMaxChars), settings_, true);
+}
+
+void EngineVoice::Start() { speaker_->Start(); }
+
+void EngineVoice::Stop() {
+  cued_.clear();
+  speaker_->Stop();
+}
 
 int32_t EngineVoice::Status() { return current() ? speaker_->Status() : kSpeechFailed; }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -117,8 +118,12 @@ public:
   Speaker& operator=(const Speaker&) = delete;
 
   // Stops what was spoken and starts `text` with `engine` (which must outlive the speaker's
-  // use of it); returns at once.
-  void Speak(SpeechEngine* engine, const QString& text, const VoiceSettings& settings);
+  // use of it); returns at once. `held`: the pieces are made but not heard until Start (a
+  // chime plays first, and the speech follows it without waiting for its synthesis).
+  void Speak(SpeechEngine* engine, const QString& text, const VoiceSettings& settings,
+             bool held = false);
+  // Lets a held announcement be heard; nothing otherwise.
+  void Start();
   // Stops the sound and all synthesis at once.
   void Stop();
   // Lets an idle engine get ready for the next announcement.
@@ -146,6 +151,7 @@ private:
   Job current_;               // what the thread works on (its cancel flag and engine)
   uint64_t generation_ = 0;
   bool working_ = false;      // the current announcement is still being made
+  bool held_ = false;         // made, but not on the speech channel until Start
   bool failed_ = false;       // not one of its pieces could be made
   bool quit_ = false;
   QStringList pieces_;
@@ -160,9 +166,18 @@ class Voice {
 public:
   virtual ~Voice() = default;
   virtual void Speak(const QString& text) = 0;
+  // Gets `text` ready to be spoken while something else sounds first; Start speaks it. A voice
+  // that cannot make it ahead speaks it at Start.
+  virtual void Cue(const QString& text) { cued_ = text; }
+  virtual void Start() {
+    if (!cued_.isEmpty()) Speak(std::exchange(cued_, QString()));
+  }
   virtual void Stop() = 0;
   virtual int32_t Status() = 0;
   virtual void ShowAdjust(QWidget* owner, const QString& title) = 0;
+
+protected:
+  QString cued_;
 };
 
 class EngineVoice : public Voice {
@@ -171,6 +186,8 @@ public:
   explicit EngineVoice(std::vector<std::unique_ptr<SpeechEngine>> engines);
   ~EngineVoice() override;
   void Speak(const QString& text) override;
+  void Cue(const QString& text) override;
+  void Start() override;
   void Stop() override;
   int32_t Status() override;
   void ShowAdjust(QWidget* owner, const QString& title) override;

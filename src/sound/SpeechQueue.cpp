@@ -241,6 +241,7 @@ void Speaker::Stop() {
     }
     working_ = false;
     failed_ = false;
+    held_ = false;
     if (queue_) queue_->Close();
     queue_.reset();
     pieces_.clear();
@@ -252,16 +253,18 @@ void Speaker::Stop() {
   wake_.notify_all();
 }
 
-void Speaker::Speak(SpeechEngine* engine, const QString& text, const VoiceSettings& settings) {
+void Speaker::Speak(SpeechEngine* engine, const QString& text, const VoiceSettings& settings,
+                    bool held) {
   Stop();
   const QStringList pieces = SplitSpeech(text);
   if (!engine || pieces.isEmpty()) return;  // nothing to say: idle
   auto queue = std::make_shared<PcmQueue>();
   SetChannelGain(kSpeechChannel, SpeechGain(settings.volume));
-  const bool playing = PlaySource(kSpeechChannel, queue);
+  const bool playing = held || PlaySource(kSpeechChannel, queue);
   std::lock_guard<std::mutex> guard(lock_);
   pieces_ = pieces;
   queue_ = queue;
+  held_ = held;
   if (!playing) {
     failed_ = true;
     return;
@@ -276,6 +279,20 @@ void Speaker::Speak(SpeechEngine* engine, const QString& text, const VoiceSettin
   job.cancel = std::make_shared<std::atomic<bool>>(false);
   pending_.assign(1, job);
   wake_.notify_all();
+}
+
+void Speaker::Start() {
+  std::shared_ptr<PcmQueue> queue;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!held_ || !queue_) return;
+    held_ = false;
+    queue = queue_;
+  }
+  // What was made meanwhile plays from the device's next buffer.
+  if (PlaySource(kSpeechChannel, queue)) return;
+  std::lock_guard<std::mutex> guard(lock_);
+  if (queue_ == queue) failed_ = true;
 }
 
 void Speaker::Prepare(SpeechEngine* engine, const VoiceSettings& settings) {

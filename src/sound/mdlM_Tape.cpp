@@ -102,14 +102,30 @@ void Tape::TapeNext() {
   }
   setPos(pos_ + 1);
   const SoundInfo& snd = Live().sound;
-  bool speak = true;
+  QString chime;
   if (OptionSet(snd.PreTapeSoundAlways)) {
-    speak = preSound(snd.PreTapeSound, "S3");
+    chime = snd.PreTapeSound;
   } else {
     const int16_t flag = TapeSoundFlag(pos_);
-    if (flag >= 1 && flag <= 3) speak = preSound(flagSound(flag), "S3");
+    if (flag >= 1 && flag <= 3) chime = flagSound(flag);
   }
-  if (speak) TapeSpeak(pos_);
+  announce(chime, "S3");
+}
+
+// The chime, then the entry's text. The speech is made while a synchronous chime plays, so it
+// follows the chime at once.
+void Tape::announce(const QString& chime, const char* channel) {
+  const bool waits = !chime.isEmpty() && OptionSet(Live().sound.PreTapeSoundSync);
+  if (waits && voice_ && pos_ >= 1 && pos_ <= TapeCount()) {
+    voice_->Stop();
+    voice_->Cue(data_[pos_ - 1].Text);
+    if (!preSound(chime, channel)) return;
+    voice_->Start();
+    if (voice_->Status() == sound::kSpeechFailed) voice_->Stop();
+    return;
+  }
+  if (!chime.isEmpty() && !preSound(chime, channel)) return;
+  TapeSpeak(pos_);
 }
 
 void Tape::TapeBack() {
@@ -120,8 +136,7 @@ void Tape::TapeBack() {
   setPos(pos_ - 1);
   // Stepping back takes the sound by flag, always, on the step sounds' channel.
   const int16_t flag = TapeSoundFlag(pos_);
-  if (flag >= 1 && flag <= 3 && !preSound(flagSound(flag), "S2")) return;
-  TapeSpeak(pos_);
+  announce(flag >= 1 && flag <= 3 ? flagSound(flag) : QString(), "S2");
 }
 
 void Tape::TapeSpeak(int32_t pos) {

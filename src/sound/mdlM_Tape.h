@@ -79,6 +79,7 @@ private:
   void setFrame(bool enabled, const QString* caption = nullptr);
   void setPos(int32_t pos);
   bool preSound(const QString& path, const char* channel);
+  void announce(const QString& chime, const char* channel);
 
   SoundChannels& sounds_;
   QList<sound::TapeEntry> data_;

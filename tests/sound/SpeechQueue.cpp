@@ -247,6 +247,23 @@ TEST_F(SpeakerStages, VolumeIsTheVoicesOwnLevelAtFullAndDecibelsBelow) {
   EXPECT_GT(CountNear(capture.samples(), 8000, 40), 4000u);
 }
 
+// Made while a chime plays, heard only when told, and then at once: no synthesis between the
+// chime and the voice.
+TEST_F(SpeakerStages, AHeldAnnouncementIsMadeAheadAndHeardFromTheNextBuffer) {
+  speaker.Speak(&engine, kThreePieces, {}, true);
+  ASSERT_TRUE(engine.waitAsked(3));
+  RunFor(300);
+  const int64_t startedAt = mixedFrames.load();
+  speaker.Start();
+  ASSERT_TRUE(waitIdle());
+  const auto s = capture.samples();
+  const auto runs = soundRuns(s, capture.rate());
+  ASSERT_EQ(runs.size(), 3u);
+  const double startMs = double(startedAt) * 1000 / capture.rate();
+  EXPECT_GE(runs[0].first, startMs - 1) << "heard before it was started";
+  EXPECT_LE(runs[0].first, startMs + 25 + 2.0 * sound::kBufferFrames * 1000 / capture.rate());
+}
+
 TEST_F(SpeakerStages, TheFirstPiecePlaysWhileTheNextIsStillBeingMade) {
   engine.hold(1);
   speaker.Speak(&engine, kThreePieces, {});
