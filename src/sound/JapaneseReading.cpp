@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <mecab.h>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -216,6 +217,31 @@ QString readWithMecab(const QString& text) {
 }
 
 }  // namespace
+
+int FirstPhraseEnd(const QString& text, int minHead, int minRest) {
+  Tagger& t = tagger();
+  if (!t.mecab || text.isEmpty()) return -1;
+  const QByteArray utf8 = text.toUtf8();
+  std::lock_guard<std::mutex> guard(t.lock);
+  const mecab_node_t* node = mecab_sparse_tonode2(t.mecab, utf8.constData(), size_t(utf8.size()));
+  int at = 0;  // characters so far
+  for (; node; node = node->next) {
+    if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
+    const QString surface = QString::fromUtf8(node->surface, int(node->length));
+    // MeCab skips spaces before a word: they count too.
+    const int skipped = int(node->rlength) - int(node->length);
+    at += std::max(0, skipped) + int(surface.size());
+    const QString pos = QString::fromUtf8(node->feature).section(QLatin1Char(','), 0, 0);
+    const mecab_node_t* next = node->next;
+    if (!next || next->stat == MECAB_EOS_NODE) break;
+    const QString nextPos = QString::fromUtf8(next->feature).section(QLatin1Char(','), 0, 0);
+    // A phrase ends after its particles, where a word of its own begins.
+    const bool ends = pos == QStringLiteral("助詞") && nextPos != QStringLiteral("助詞") &&
+                      nextPos != QStringLiteral("助動詞") && nextPos != QStringLiteral("記号");
+    if (ends && at >= minHead && int(text.size()) - at >= minRest) return at;
+  }
+  return -1;
+}
 
 bool ReadingAvailable() { return tagger().mecab != nullptr; }
 

@@ -9,6 +9,9 @@ namespace sound {
 
 // Whether a MeCab dictionary in UTF-8 could be opened.
 bool ReadingAvailable();
+// Where the first phrase of `text` ends (after its particles: "このバスは|北町…"), at least
+// `minHead` characters in and `minRest` before the end; -1 when there is none or no MeCab.
+int FirstPhraseEnd(const QString& text, int minHead, int minRest);
 // The text with every word replaced by its pronunciation, the words of the fix table by the
 // table's reading, numbers read with what they count and Latin letters by their names; what
 // cannot be read in kana is left out. Punctuation stays, so the voice pauses where the text

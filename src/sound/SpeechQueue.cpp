@@ -1,5 +1,6 @@
 // SpeechQueue: how an announcement is cut into pieces, how each piece is trimmed and joined to
 // the next, and the speaker thread that makes them one after another while they play.
+#include "sound/JapaneseReading.h"
 #include "sound/Mixer.h"
 #include "sound/Speech.h"
 
@@ -45,6 +46,7 @@ bool speakable(const QString& s) {
 // A sentence this long is also cut at its clauses; shorter clauses join the next one.
 constexpr int kLongSentence = 24;
 constexpr int kMinClause = 6;
+constexpr int kLongFirstSentence = 12;
 // Open JTalk reads one line of at most 1023 bytes (341 kana); a piece stays well inside.
 constexpr int kMaxPiece = 120;
 
@@ -123,11 +125,18 @@ QStringList SplitSpeech(const QString& text) {
     const QString& s = sentences[n];
     const bool first = n == 0;
     const bool longSentence = s.size() > kLongSentence;
-    pieces << cutClauses(s, [&](const QString& head, int clause) {
+    QStringList cut = cutClauses(s, [&](const QString& head, int clause) {
       // The first phrase alone: the speech starts once it is made.
       if (first && clause == 0) return true;
       return longSentence && head.size() >= kMinClause;
     });
+    // A long first sentence with no 、 before more text: cut after its first phrase, or the
+    // voice waits for the whole sentence's synthesis before it says a word.
+    if (first && cut.size() == 1 && sentences.size() > 1 && s.size() >= kLongFirstSentence) {
+      const int at = FirstPhraseEnd(s, kMinClause / 2 + 1, kMinClause);
+      if (at > 0) cut = QStringList{s.left(at), s.mid(at)};
+    }
+    pieces << cut;
   }
 
   // A piece with nothing to read (a bracket, a lone mark) joins the one before it.

@@ -58,6 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"次は、", "１，２５０円、１．５キロ先です。"}},
         SplitCase{"ThousandsTwice", "1,234,567円です。", {"1,234,567円です。"}},
         SplitCase{"ListOfNumbers", "系統12,13は運休です。", {"系統12,", "13は運休です。"}},
+        // A long first sentence with no 、 is cut after its first phrase when more follows;
+        // alone, it stays whole.
+        SplitCase{"LongFirstSentenceBeforeMore",
+                  "このバスは北町車庫行きの急行バスです。途中の停留所には止まりません。",
+                  {"このバスは", "北町車庫行きの急行バスです。", "途中の停留所には止まりません。"}},
+        SplitCase{"LongSentenceAlone", "このバスは北町車庫行きの急行バスです。",
+                  {"このバスは北町車庫行きの急行バスです。"}},
         SplitCase{"HalfWidth", "ﾂｷﾞﾊ､ｴｷﾏｴ｡ｵﾘﾏｽ!", {"ﾂｷﾞﾊ､", "ｴｷﾏｴ｡", "ｵﾘﾏｽ!"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
