@@ -223,4 +223,59 @@ void BM_IdleAfterChime(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleAfterChime)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The first audible sample of a chime when the device had closed for being idle, beside one
+// played while the device is still open from the chime before.
+std::atomic<bool> firstArmed{false}, firstSeen{false};
+std::atomic<int64_t> firstAt{0};
+void firstTap(const int16_t* s, int frames, void*) {
+  if (!firstArmed.load() || firstSeen.load()) return;
+  for (int i = 0; i < frames * 2; ++i)
+    if (std::abs(int(s[i])) > kAudible) {
+      firstAt = Clock::now().time_since_epoch().count();
+      firstSeen = true;
+      return;
+    }
+}
+
+void BM_ChimeFirstSample(benchmark::State& state, bool afterIdle) {
+  sound::CloseAudio();
+  sound::SetMixTap(firstTap, nullptr);
+  QTemporaryDir dir;
+  QFile chime(dir.filePath(QStringLiteral("chime.wav")));
+  chime.open(QIODevice::WriteOnly);
+  chime.write(toneWav(100));
+  chime.close();
+  SoundChannels sounds;
+  sounds.SndPlay(chime.fileName(), QStringLiteral("S1"), false, 0);  // threads and caches warm
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (auto _ : state) {
+    if (afterIdle) {
+      for (int i = 0; i < 60 && sound::DeviceOpen(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    firstSeen = false;
+    firstArmed = true;
+    const auto start = Clock::now();
+    sounds.SndPlay(chime.fileName(), QStringLiteral("S1"), false, 0);
+    const auto limit = start + std::chrono::seconds(3);
+    while (!firstSeen.load() && Clock::now() < limit) std::this_thread::yield();
+    firstArmed = false;
+    if (!firstSeen.load()) {
+      state.SkipWithError("no sound reached the mix");
+      break;
+    }
+    const auto at = Clock::time_point(Clock::duration(firstAt.load()));
+    state.SetIterationTime(std::chrono::duration<double>(at - start).count());
+  }
+  sounds.SndCloseAll();
+  sound::SetMixTap(nullptr, nullptr);
+  sound::CloseAudio();
+}
+BENCHMARK_CAPTURE(BM_ChimeFirstSample, device_open_reference, false)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_ChimeFirstSample, device_closed_for_idle, true)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
