@@ -1,6 +1,7 @@
 // Console benchmarks: the display update on a full 301-stop route (its rules alone, and carried
 // out on the panel's fifty cells), and loading a 301-record fare data file.
 #include "app/Program.h"
+#include "ride/Ride.h"
 #include "route/DataIo.h"
 #include "ride/DispData.h"
 #include "console/frmCtl.h"
@@ -60,20 +61,18 @@ void BM_DispDataPlan301(benchmark::State& state) {
 }
 BENCHMARK(BM_DispDataPlan301);
 
-// frmCtl::DispData on the panel: fifty cells redrawn, the yield, the stop name to the strip.
+// The ride's DispData on the panel: fifty cells redrawn, the ticket, the stop name to the strip.
 void BM_DispDataWindow301(benchmark::State& state) {
   auto program = std::make_unique<Program>();
-  DataIo::RouteData saved = DataIo::Route();
-  fillRoute(DataIo::Route());
-  const SettingsRecord savedLive = Live();
-  Live() = withInformationDigits();
+  DataIo::RouteData& route = program->ride().route();
+  fillRoute(route);
+  program->settings() = withInformationDigits();
   int n = 1;
   for (auto _ : state) {
-    program->console().DispData(n);
+    route.CurrentIndex = int16_t(n - 1);
+    program->ride().showCurrent();
     n = n % DataIo::kTableRecords + 1;
   }
-  Live() = savedLive;
-  DataIo::Route() = saved;
 }
 BENCHMARK(BM_DispDataWindow301)->Unit(benchmark::kMicrosecond);
 

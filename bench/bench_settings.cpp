@@ -84,8 +84,8 @@ BENCHMARK(BM_LoadIni)->Unit(benchmark::kMicrosecond);
 // Quit's settings step: collect, encode, write a new file, sync it and rename it in place.
 static void BM_SaveIni(benchmark::State& state) {
   Bench b;
-  IniRecord() = typicalRecord();
-  Live() = typicalRecord();
+  b.program->iniRecord() = typicalRecord();
+  b.program->settings() = typicalRecord();
   for (auto _ : state) b.program->SaveIni();
   if (!b.boxes.shown.isEmpty()) state.SkipWithError("the settings file was not saved");
 }

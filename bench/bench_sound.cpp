@@ -281,7 +281,8 @@ void BM_TapeSpeak(benchmark::State& state, bool openJTalk, const QString* text) 
   sound::SpeechEngine* raw = engine.get();
   auto shared = std::make_shared<std::unique_ptr<sound::SpeechEngine>>(engineFor(openJTalk));
   SoundChannels sounds;
-  Tape tape(sounds);
+  const SoundInfo soundSettings = SettingsRecord::DesignDefaults().sound;
+  Tape tape(sounds, soundSettings);
   tape.setVoiceFactory([shared]() -> std::unique_ptr<sound::Voice> {
     std::vector<std::unique_ptr<sound::SpeechEngine>> list;
     list.push_back(std::move(*shared));

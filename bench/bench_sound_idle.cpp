@@ -104,12 +104,12 @@ void BM_SpeechAfterSyncChime(benchmark::State& state, bool openJTalk) {
   chime.open(QIODevice::WriteOnly);
   chime.write(toneWav(400));
   chime.close();
-  const SettingsRecord saved = Live();
-  Live().sound.PreTapeSoundAlways = kOptionOn;
-  Live().sound.PreTapeSoundSync = kOptionOn;
-  Live().sound.PreTapeSound = chime.fileName();
+  SettingsRecord live = SettingsRecord::DesignDefaults();
+  live.sound.PreTapeSoundAlways = kOptionOn;
+  live.sound.PreTapeSoundSync = kOptionOn;
+  live.sound.PreTapeSound = chime.fileName();
   SoundChannels sounds;
-  Tape tape(sounds);
+  Tape tape(sounds, live.sound);
   tape.setVoiceFactory([openJTalk]() -> std::unique_ptr<sound::Voice> {
     std::vector<std::unique_ptr<sound::SpeechEngine>> list;
     list.push_back(openJTalk ? sound::MakeOpenJTalkEngine() : sound::MakeEspeakEngine());
@@ -142,7 +142,6 @@ void BM_SpeechAfterSyncChime(benchmark::State& state, bool openJTalk) {
   state.counters["whole_synthesis_ms_reference"] =
       benchmark::Counter(wholeMs, benchmark::Counter::kAvgIterations);
   tape.ReleaseVoice();
-  Live() = saved;
   sound::SetMixTap(nullptr, nullptr);
   sound::CloseAudio();
 }

@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   fuzzsupport::WriteScratch(QStringLiteral("K31_000.in4"), data, size);
-  IniRecord() = SettingsRecord();
-  mdlIniIo::LoadIni();
+  SettingsRecord record;
+  mdlIniIo::LoadIni(record);
   auto* boxes = dynamic_cast<ApiLib::RecordingMessageBox*>(&ApiLib::messageBoxService());
   FUZZ_CHECK(boxes && boxes->shown.size() == (d.error.ok() ? 0 : 1));
   fuzzsupport::ForgetBoxes();

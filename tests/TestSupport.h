@@ -3,9 +3,14 @@
 
 #include "support/ApiLib.h"
 #include "support/KVP4Res.h"
+#include "ride/Ride.h"
+#include "support/Clock.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QCoreApplication>
 #include <QImage>
 #include <QList>
 #include <functional>
@@ -87,6 +92,43 @@ struct Stubs {
     ApiLib::setWaiter(nullptr);
     KVP4Res::setDialogs(nullptr);
     ApiLib::setClock(nullptr);
+  }
+};
+
+// The board's clock in a test: simulated, and moved on by the lamp test's length the moment a
+// route setting lights the lamps, as the recording waiter waits out every other wait. `during`
+// runs while the lamps are lit; with `waitOutLampTest` off the test moves the clock itself.
+class LampTestClock : public QObject {
+public:
+  // The time of day is the test's own (ApiLib's clock seam, the system's unless set), so a
+  // ticket's date and time read as before; only the timers run on the simulated milliseconds.
+  class Clock : public SimulatedClock {
+  public:
+    QDateTime now() const override { return ApiLib::Now(); }
+  };
+  Clock clock;
+  std::function<void()> during;
+  bool waitOutLampTest = true;
+  QList<int>* waits = nullptr;  // the lamp test's length is recorded here, as a wait
+
+  void follow(Ride& ride) {
+    QObject::connect(&ride, &Ride::lampTestStarted, this, [this] {
+      if (waits) waits->append(Ride::kLampTestMs);
+      if (during) during();
+      if (waitOutLampTest) clock.advance(Ride::kLampTestMs);
+    });
+  }
+  // Runs the event loop for `ms` of wall time with the clock keeping step, as a real board.
+  void runRealTime(int ms) {
+    QElapsedTimer t;
+    t.start();
+    int64_t last = 0;
+    while (t.elapsed() < ms) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      const int64_t now = t.elapsed();
+      clock.advance(now - last);
+      last = now;
+    }
   }
 };
 

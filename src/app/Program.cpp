@@ -8,6 +8,7 @@
 #include "input/KeyRouter.h"
 #include "console/frmCtl.h"
 #include "controls/DegitFace.h"
+#include "ride/Ride.h"
 #include "panel/Form1.h"
 #include "panel/mdlK31_000.h"
 #include "plugin/SeirikenPage.h"
@@ -23,6 +24,7 @@
 #include "sound/mdlSndAPI.h"
 #include "support/ApiLib.h"
 #include "support/ButtonAccessible.h"
+#include "support/Clock.h"
 #include "support/Fonts.h"
 #include "support/KVP4Res.h"
 #include "support/MessageBoxes.h"
@@ -35,7 +37,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-Program::Program() {
+Program::Program(Clock* clock) {
   Fonts::InstallSubstitutions();
   // The platform's windows behind the core's services.
   ApiLib::InstallWidgetMessageBoxes();
@@ -45,14 +47,24 @@ Program::Program() {
   ButtonAccessible::Install();
 
   sounds_ = std::make_unique<SoundChannels>();
-  tape_ = std::make_unique<Tape>(*sounds_);
+  tape_ = std::make_unique<Tape>(*sounds_, live_.sound);
+  if (!clock) {
+    ownClock_ = std::make_unique<RealClock>();
+    clock = ownClock_.get();
+  }
+  clock_ = clock;
+  ride_ = std::make_unique<Ride>(live_, *clock_);
+  SoundChannels* sounds = sounds_.get();
+  ride_->setSoundPlayer([sounds](const QString& path, const QString& channel, bool wait,
+                                 int pauseMs) { sounds->SndPlay(path, channel, wait, pauseMs); });
   panel_ = std::make_unique<Form1>();
-  options_ = std::make_unique<frmOption>();
-  console_ = std::make_unique<frmCtl>(*tape_, *sounds_);
+  options_ = std::make_unique<frmOption>(live_);
+  console_ = std::make_unique<frmCtl>(*ride_);
   display_ = std::make_unique<BoardDisplay>(*panel_, *console_);
 
   wireOptions();
   wireTape();
+  wireRideToPanel();
   wireConsoleToPanel();
   wireKeys();
 }
@@ -64,34 +76,48 @@ Program::~Program() {
   console_.reset();
   options_.reset();
   panel_.reset();
+  ride_.reset();
 }
 
 // ---- wiring ---------------------------------------------------------------------------------
 
-void Program::wireConsoleToPanel() {
+void Program::wireRideToPanel() {
   Form1* panel = panel_.get();
-  frmCtl* console = console_.get();
-  connect(console, &frmCtl::chimeiRequested, panel, &Form1::showChimei);
-  connect(console, &frmCtl::lampTestRequested, panel, &Form1::lampTest);
-  connect(console, &frmCtl::zerosRequested, panel, &Form1::showZeros);
-  connect(console, &frmCtl::cellsRequested, panel,
+  Ride* ride = ride_.get();
+  connect(ride, &Ride::stripChanged, panel, &Form1::showChimei);
+  connect(ride, &Ride::lampTestStarted, panel, &Form1::lampTest);
+  connect(ride, &Ride::zerosShown, panel, &Form1::showZeros);
+  connect(ride, &Ride::cellsChanged, panel,
           [panel](const std::vector<DispDataPlan::CellWrite>& writes) {
             for (const DispDataPlan::CellWrite& w : writes) panel->showCell(w.cell, w.value);
           });
-  connect(console, &frmCtl::displayClearChanged, panel, &Form1::setDisplayCleared);
+  connect(ride, &Ride::displayClearChanged, panel, &Form1::setDisplayCleared);
+  connect(ride, &Ride::builtinFaceRequested, panel, &Form1::showBuiltinFace);
+  connect(ride, &Ride::pictureFaceRequested, panel, &Form1::showPictureFace);
+  connect(ride, &Ride::labelColorChanged, panel, &Form1::setLabelColor);
+}
+
+void Program::wireConsoleToPanel() {
+  Form1* panel = panel_.get();
+  frmCtl* console = console_.get();
   connect(console, &frmCtl::scrollChanged, panel, &Form1::setScroll);
-  connect(console, &frmCtl::builtinFaceRequested, panel, &Form1::showBuiltinFace);
-  connect(console, &frmCtl::pictureFaceRequested, panel, &Form1::showPictureFace);
-  connect(console, &frmCtl::labelColorRequested, panel, &Form1::setLabelColor);
   connect(console, &frmCtl::panelCaptionRequested, panel, &QWidget::setWindowTitle);
-  connect(console, &frmCtl::panelEnabledRequested, panel, &QWidget::setEnabled);
+  connect(console, &frmCtl::panelEnabledRequested, this, [this](bool enabled) {
+    panel_->setEnabled(enabled);
+    if (enabled) ride_->release();
+    else ride_->hold(QStringLiteral("ほかの画面を開いています"));
+  });
   connect(console, &frmCtl::optionsRequested, this, &Program::ShowOptions);
   connect(console, &frmCtl::importRequested, this, &Program::ShowImport);
   connect(console, &frmCtl::quitConfirmed, this, &Program::Shutdown);
   // Closing the panel asks the console's quit question: the board is one program.
   connect(panel, &Form1::closeRequested, console, &QWidget::close);
   // While a cell's own dialog is open the console waits.
-  connect(panel, &Form1::cellDialogOpen, console, [console](bool open) { console->setEnabled(!open); });
+  connect(panel, &Form1::cellDialogOpen, console, [this, console](bool open) {
+    console->setEnabled(!open);
+    if (open) ride_->hold(QStringLiteral("表示桁の設定を開いています"));
+    else ride_->release();
+  });
 }
 
 void Program::wireOptions() {
@@ -101,7 +127,7 @@ void Program::wireOptions() {
 
   // Page 5 holds the ticket plug-in page; it fills the console's company list and sizes its
   // preview area.
-  seirikenPage_ = new SeirikenPage(options->seirikenPageHost());
+  seirikenPage_ = new SeirikenPage(live_.seiriken, options->seirikenPageHost());
   auto* pageLayout = new QVBoxLayout(options->seirikenPageHost());
   pageLayout->setContentsMargins(6, 4, 6, 4);  // as the other pages' frames
   pageLayout->addWidget(seirikenPage_);
@@ -111,16 +137,30 @@ void Program::wireOptions() {
   connect(page, &SeirikenPage::corpsAdded, console, &frmCtl::AddCorps);
   connect(page, &SeirikenPage::previewSizeChanged, console, &frmCtl::SetSeirikenPrevSize);
 
-  connect(options, &frmOption::backlightRequested, console,
-          [console] { console->Option4_Click(console->selectedBacklight()); });
+  connect(options, &frmOption::backlightRequested, this, [this] { ride_->reapplyBacklight(); });
   connect(options, &frmOption::applied, this, &Program::SetProp);
 }
 
 void Program::wireTape() {
-  frmCtl* console = console_.get();
-  console->installTapeFrame(new TapePanel(*tape_));
-  // A linked announcement steps the data as the step buttons do.
-  connect(tape_.get(), &Tape::stepRequested, console, &frmCtl::StepStop);
+  console_->installTapeFrame(new TapePanel(*tape_));
+  Ride* ride = ride_.get();
+  Tape* tape = tape_.get();
+  // A linked announcement steps the data as the step buttons do, under the same rules.
+  connect(tape, &Tape::stepRequested, ride, [ride](int direction) {
+    if (direction == 0) ride->stepBack();
+    else ride->stepForward();
+  });
+  RideTape link;
+  const SettingsRecord& live = live_;
+  link.load = [tape, &live](const QString& routeFileName) {
+    tape->LoadTape(DataIo::FolderPrefix(live.dataDir.TapeDataDir), routeFileName);
+  };
+  link.next = [tape] { tape->cmdTapeNext_Click(); };
+  link.back = [tape] { tape->cmdTapeBack_Click(); };
+  link.stop = [tape] { tape->TapeStop(); };
+  link.usable = [tape] { return tape->Frame().enabled && tape->Frame().buttonsEnabled; };
+  link.setEnabled = [tape](bool on) { tape->SetFrameEnabled(on); };
+  ride->setTape(std::move(link));
 }
 
 void Program::wireKeys() {
@@ -133,7 +173,7 @@ void Program::wireKeys() {
   keys_->addWindow(panel_.get());
   keys_->addWindow(console);
   // The lamp test holds the board against keys as against clicks.
-  keys_->setBusy([console] { return console->settingRoute(); });
+  keys_->setBusy([this] { return ride_->settingRoute(); });
   keys_->setHandler([console](KeyAction action) { console->DoKeyAction(action); });
   console->ShowKeys(loaded.map);
   connect(console, &frmCtl::keysRequested, this, &Program::ShowKeys);
@@ -164,10 +204,11 @@ void Program::Start() {
   Form1& panel = *panel_;
   frmCtl& console = *console_;
   mdlK31_000::ResetAllDegit(panel);
-  mdlK31_000::SetModelDefault(panel, Live().panel.UseSeiriNumAuto, Live().panel.SeiriNumColor);
+  mdlK31_000::SetModelDefault(panel, live_.panel.UseSeiriNumAuto, live_.panel.SeiriNumColor);
   options_->LoadHidden();
   console.show();
   console.raise();
+  tape_->InitVoice();
   panel.move(0, 0);
   const QRect screen = QGuiApplication::primaryScreen()
                            ? QGuiApplication::primaryScreen()->geometry()
@@ -230,8 +271,8 @@ void Program::Shutdown() {
 
 // ---- settings -------------------------------------------------------------------------------
 
-void Program::LoadIni() { mdlIniIo::LoadIni(this); }
-void Program::SaveIni() { mdlIniIo::SaveIni(this); }
+void Program::LoadIni() { mdlIniIo::LoadIni(ini_, this); }
+void Program::SaveIni() { mdlIniIo::SaveIni(ini_, this); }
 
 void Program::ApplyIniToPanel(const SettingsRecord& r) {
   std::array<CellSetting, 50> cells{};
@@ -246,12 +287,12 @@ IniError Program::applyLoaded(const SettingsRecord& record) {
   ApplyIniToPanel(record);
   // The dialog's controls stand for the live settings: the file's values go there first, in
   // the dialog's order, and the dialog then shows them and does what loading does on the way.
-  OptionTransfer::SetOptionInfo(record, Live());
-  Live().CustColors = record.CustColors;
+  OptionTransfer::SetOptionInfo(record, live_);
+  live_.CustColors = record.CustColors;
   options_->SetOptionInfo();
   const IniError stopped = OptionTransfer::TakeLastSetError();
   if (!stopped.ok()) return stopped;
-  console_->SetCtrlDataInfo();
+  console_->SetCtrlDataInfo(record.ctl);
   panel_->SetFormInfo(record.formPos.PanelLeft, record.formPos.PanelTop);
   SetProp();
   return IniError::none();
@@ -262,15 +303,15 @@ void Program::collect(SettingsRecord& r) {
   for (size_t i = 0; i < cells.size(); ++i)
     r.CellInfo[i] = CellEntry{cells[i].Shift, cells[i].ZeroMode, cells[i].FillZero};
   options_->GetOptionInfo();
-  OptionTransfer::GetOptionInfo(Live(), r);
-  r.CustColors = Live().CustColors;
-  console_->GetCtrlDataInfo();
+  OptionTransfer::GetOptionInfo(live_, r);
+  r.CustColors = live_.CustColors;
+  console_->GetCtrlDataInfo(r.ctl);
   panel_->GetFormInfo(r.formPos.PanelLeft, r.formPos.PanelTop);
 }
 
 void Program::SetProp() {
-  const SettingsRecord& s = Live();
-  const int backlight = std::clamp(console_->selectedBacklight(), 0, 2);
+  const SettingsRecord& s = live_;
+  const int backlight = std::clamp(ride_->backlight(), 0, 2);
   PanelLook look;
   look.labelsVisible = s.panel.UseSeiriNumAuto != 0;
   look.labelMode = s.panel.SeiriNumMode;
@@ -284,41 +325,52 @@ void Program::SetProp() {
   look.stripFontMode = s.chimei.ChimeiFontMode;
   look.stripBold = s.chimei.ChimeiFontBold == 1;
   panel_->applyLook(look);
-  console_->Option4_Click(backlight);
+  ride_->reapplyBacklight();
 }
 
 // ---- the console's requests -----------------------------------------------------------------
 
-QString Program::currentChimei() const {
-  const int r = DataIo::Route().CurrentIndex + 1;
-  return DataIo::RouteTable::InRange(r) ? DataIo::Route().table(r).Chimei : QString();
-}
+QString Program::currentChimei() const { return ride_->currentChimei(); }
 
 void Program::ShowOptions() {
+  // The lamp test holds the board against every click, this one too.
+  if (ride_->settingRoute()) return;
+  ride_->hold(QStringLiteral("設定画面を開いています"));
   panel_->setEnabled(false);
   console_->setEnabled(false);
   options_->exec();
   panel_->setEnabled(true);
   console_->setEnabled(true);
+  ride_->release();
   // The strip redraws with whatever the dialog changed; while the display is cleared it stays
   // empty, and turning the display back on shows the stop again.
   panel_->showChimei(QString());
-  if (!console_->displayCleared()) panel_->showChimei(currentChimei());
+  if (!ride_->displayCleared()) panel_->showChimei(currentChimei());
   // A plug-in just chosen (or its settings) shows on the ticket of the current stop at once.
-  console_->RedrawSeirikenPreview();
+  ride_->redrawTicket();
 }
 
 void Program::ShowImport() {
-  GtfsImportDialog dialog(console_.get());
+  if (ride_->settingRoute()) return;
+  ride_->hold(QStringLiteral("GTFS-JPの取り込みを開いています"));
+  GtfsImportDialog dialog(live_.dataDir, console_.get());
   dialog.exec();
+  ride_->release();
   if (!dialog.routeToSet().isEmpty()) SetRouteFromKeypad(dialog.routeToSet());
 }
 
 void Program::SetRouteFromKeypad(const QString& routeNo) {
-  frmCtl& c = *console_;
-  c.CommandButton1_Click(10);  // 系統
-  for (QChar d : routeNo) c.CommandButton1_Click(d.digitValue());
-  c.CommandButton1_Click(11);  // 区間
-  c.CommandButton1_Click(1);
-  c.LoadRoute(1);              // リセット
+  // Keyed in as the operator would, under the same rules: with the display cleared the board
+  // takes no route, and the operator is told why instead of the board lighting up.
+  Ride& r = *ride_;
+  if (const RideAnswer can = r.can(RideCommand::SetRoute); !can) {
+    ApiLib::MsgBox(QStringLiteral("系統 %1 を設定できません（%2）。").arg(routeNo, can.why),
+                   ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Exclamation, QString(), console_.get());
+    return;
+  }
+  r.pressKey(Journey::kKeyRoute);
+  for (QChar d : routeNo) r.pressKey(d.digitValue());
+  r.pressKey(Journey::kKeySection);
+  r.pressKey(1);
+  r.setRoute();  // リセット; a route that would not load says so itself
 }

@@ -1,8 +1,9 @@
-// Program: the owner of the board. It creates the three windows (the panel Form1, the console
-// frmCtl, the options dialog frmOption), holds the live settings, the route state and the tape,
-// and is the one place that knows all of them: the windows emit signals and offer small
-// operations, and the wiring between them is written here, once, with the board's start-up and
-// shutdown orders. A new way to drive or show the board plugs in here.
+// Program: the owner of the board. It creates the clock, the ride and the three windows (the
+// panel Form1, the console frmCtl, the options dialog frmOption), holds the live settings and
+// the tape, and is the one place that knows all of them: drivers give their commands to the
+// ride, views follow its signals, the windows emit signals and offer small operations, and the
+// wiring between them is written here, once, with the board's start-up and shutdown orders. A
+// new way to drive or show the board plugs in here.
 #pragma once
 
 #include "settings/mdlIniIo.h"
@@ -11,7 +12,9 @@
 #include <memory>
 
 class BoardDisplay;
+class Clock;
 class Form1;
+class Ride;
 class KeyRouter;
 class frmCtl;
 class frmOption;
@@ -23,7 +26,9 @@ struct SettingsRecord;
 class Program : public QObject, private mdlIniIo::IniWindows {
   Q_OBJECT
 public:
-  Program();
+  // The board's time comes from `clock` (a simulated one in tests, to run a ride faster than
+  // real time); without one, from the wall clock.
+  explicit Program(Clock* clock = nullptr);
   ~Program() override;
 
   // The panel's Form_Load, as the board does when it is switched on: the model's defaults, the
@@ -51,6 +56,8 @@ public:
   // "キー操作": the key dialog, modal; its keys are saved at once and work from then on.
   void ShowKeys();
 
+  Clock& clock() { return *clock_; }
+  Ride& ride() { return *ride_; }
   Form1& panel() { return *panel_; }
   frmCtl& console() { return *console_; }
   frmOption& options() { return *options_; }
@@ -58,6 +65,11 @@ public:
   KeyRouter& keys() { return *keys_; }
   Tape& tape() { return *tape_; }
   SoundChannels& sounds() { return *sounds_; }
+  // The live settings: what the options dialog's controls hold; everyone reads them at the
+  // moment of use and the dialog writes them the moment a control changes.
+  SettingsRecord& settings() { return live_; }
+  // The record that goes to and from the settings file (all zero and empty before it is read).
+  SettingsRecord& iniRecord() { return ini_; }
 
 private:
   // mdlIniIo::IniWindows: the order in which a record's values reach the windows and return.
@@ -69,6 +81,7 @@ private:
   // exists is never touched.
   void WriteFirstRunSettings();
 
+  void wireRideToPanel();
   void wireConsoleToPanel();
   void wireOptions();
   void wireTape();
@@ -84,9 +97,15 @@ private:
   void SetRouteFromKeypad(const QString& routeNo);
   QString currentChimei() const;
 
-  // Before the windows and gone after them: the console and its tape frame use both.
+  // Before everything that reads them and gone after it.
+  SettingsRecord live_ = SettingsRecord::DesignDefaults();
+  SettingsRecord ini_;
+  // Before the windows and gone after them: the console, the tape frame and the ride use both.
   std::unique_ptr<SoundChannels> sounds_;
   std::unique_ptr<Tape> tape_;
+  std::unique_ptr<Clock> ownClock_;
+  Clock* clock_ = nullptr;
+  std::unique_ptr<Ride> ride_;
   std::unique_ptr<Form1> panel_;
   std::unique_ptr<frmOption> options_;
   std::unique_ptr<frmCtl> console_;

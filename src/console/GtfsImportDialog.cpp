@@ -52,7 +52,8 @@ QPushButton* button(const QString& text, const QString& name, QWidget* parent) {
 
 }  // namespace
 
-GtfsImportDialog::GtfsImportDialog(QWidget* parent) : QDialog(parent) {
+GtfsImportDialog::GtfsImportDialog(const DataDirInfo& dirs, QWidget* parent)
+    : QDialog(parent), dirs_(dirs) {
   setObjectName(QStringLiteral("GtfsImportDialog"));
   setWindowTitle(QStringLiteral("GTFS-JPから取り込む"));
   reader_ = [](const QString& path, const gtfs::Progress& progress) {
@@ -385,8 +386,8 @@ void GtfsImportDialog::updateWriteButton() {
 void GtfsImportDialog::write() {
   if (!write_->isEnabled()) return;
   const QString routeNo = routeNo_->text();
-  const QString fareDir = Live().dataDir.FareDataDir;
-  const QString tapeDir = Live().dataDir.TapeDataDir;
+  const QString fareDir = dirs_.FareDataDir;
+  const QString tapeDir = dirs_.TapeDataDir;
   const QString farePath = GtfsRoute::FareFilePath(fareDir, routeNo);
   const QString tapePath = GtfsRoute::TapeFilePath(tapeDir, routeNo);
   const bool fareThere = QFileInfo::exists(farePath), tapeThere = QFileInfo::exists(tapePath);

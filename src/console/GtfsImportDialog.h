@@ -8,6 +8,7 @@
 
 #include "gtfs/GtfsFeed.h"
 #include "gtfs/GtfsImport.h"
+#include "settings/SettingsRecord.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -33,7 +34,8 @@ public:
   // How a feed is read: ReadFeedAt unless a test stands in.
   using Reader = std::function<gtfs::ReadResult(const QString& path, const gtfs::Progress& progress)>;
 
-  explicit GtfsImportDialog(QWidget* parent = nullptr);
+  // The routes are written into the folders `dirs` names (the owner's live settings).
+  explicit GtfsImportDialog(const DataDirInfo& dirs, QWidget* parent = nullptr);
   ~GtfsImportDialog() override;
 
   void setReader(Reader reader) { reader_ = std::move(reader); }
@@ -54,6 +56,7 @@ signals:
   void feedFinished(bool ok);
 
 private:
+  const DataDirInfo& dirs_;
   void chooseZip();
   void chooseFolder();
   void cancelRead();

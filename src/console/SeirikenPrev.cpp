@@ -2,7 +2,6 @@
 #include "console/SeirikenPrev.h"
 
 #include "support/ApiLib.h"
-#include "plugin/KVP4Plugin.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,14 +43,10 @@ void SeirikenPrevBox::mousePressEvent(QMouseEvent* e) {
   QWidget::mousePressEvent(e);
 }
 
-void DrawSeirikenPreview(DispDataPlan::SeirikenDrawArgs& args, QImage& canvas) {
-  QByteArray chimei = ApiLib::ToSjis(args.Chimei);
-  const QByteArray sentChimei = chimei;
-  QByteArray date = ApiLib::ToSjis(args.dateText);
-  QByteArray time = ApiLib::ToSjis(args.timeText);
-  KV4_DrawSeiriken(args.SeiriPlgFile, &canvas, chimei, date, time, args.routeNo, args.SeiriNum,
-                   args.recordNo, args.corpIndex);
-  // Only a name the plug-in rewrote comes back, so a round trip through Shift-JIS cannot
-  // change a stop name that has characters outside it.
-  if (chimei != sentChimei) args.Chimei = ApiLib::FromSjis(chimei);
+void SeirikenPrevBox::setTicket(const QImage& ticket) {
+  image_.fill(Qt::white);
+  QPainter p(&image_);
+  p.drawImage(0, 0, ticket);
+  p.end();
+  update();
 }

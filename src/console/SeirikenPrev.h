@@ -17,6 +17,8 @@ public:
   QImage& image() { return image_; }
   const QImage& image() const { return image_; }
   void Refresh() { update(); }
+  // The ticket the ride drew, shown from its top-left corner on the paper.
+  void setTicket(const QImage& ticket);
 
 signals:
   // The right mouse button went down at this point (in global coordinates).
@@ -31,5 +33,3 @@ private:
   QImage image_;
 };
 
-// Has the ticket plug-in draw the preview through the bridge. `args.Chimei` is in/out.
-void DrawSeirikenPreview(DispDataPlan::SeirikenDrawArgs& args, QImage& canvas);

@@ -1,16 +1,10 @@
-// frmCtl: the console's controls, their layout, and the handlers that carry out the journey
-// rules; what the panel shows goes out through the console's signals.
+// frmCtl: the console's controls, their layout, and the handlers that hand the operator's
+// commands to the ride; the controls follow what the ride announces.
 #include "console/frmCtl.h"
 
-#include "ride/Backlight.h"
-#include "route/DataIo.h"
-#include "ride/DispData.h"
 #include "console/FocusMark.h"
 #include "console/SeirikenPrev.h"
-#include "plugin/mdlSeiriken.h"
 #include "settings/SettingsRecord.h"
-#include "sound/mdlM_Tape.h"
-#include "sound/mdlSndAPI.h"
 #include "support/ApiLib.h"
 #include "support/KVP4Res.h"
 
@@ -115,8 +109,7 @@ QString selectedText(const QListWidget* list) {
 
 }  // namespace
 
-frmCtl::frmCtl(Tape& tape, SoundChannels& sounds, QWidget* parent)
-    : QWidget(parent, Qt::Window), tapeModel_(tape), sounds_(sounds) {
+frmCtl::frmCtl(Ride& ride, QWidget* parent) : QWidget(parent, Qt::Window), ride_(ride) {
   setObjectName(QStringLiteral("frmCtl"));
   setWindowTitle(QStringLiteral("集中操作盤"));
   setAccessibleName(QStringLiteral("集中操作盤"));
@@ -145,6 +138,7 @@ frmCtl::frmCtl(Tape& tape, SoundChannels& sounds, QWidget* parent)
   connect(import, &QAction::triggered, this, &frmCtl::importRequested);
 
   new FocusMark(this);
+  followRide();
 }
 
 frmCtl::~frmCtl() = default;
@@ -170,15 +164,14 @@ void frmCtl::buildListPanel() {
     QListWidget* list = named(digitList(frame), QStringLiteral("List2"), i);
     list->setGeometry(8 + i * 24, listTop, 22, listHeight);
     connect(list, &QListWidget::itemClicked, this,
-            [this] { sounds_.SndPlay(Live().sound.ResetSound, QStringLiteral("S1"), false, 0); });
+            [this] { ride_.playClick(ride_.settings().sound.ResetSound); });
     list2_[size_t(i)] = list;
   }
   for (int i = 0; i < 3; ++i) {
     QListWidget* list = named(digitList(frame), QStringLiteral("List3"), i);
     list->setGeometry(140 + i * 24, listTop, 22, listHeight);
-    connect(list, &QListWidget::itemClicked, this, [this] {
-      sounds_.SndPlay(Live().sound.RouteSetSound, QStringLiteral("S1"), false, 0);
-    });
+    connect(list, &QListWidget::itemClicked, this,
+            [this] { ride_.playClick(ride_.settings().sound.RouteSetSound); });
     list3_[size_t(i)] = list;
   }
   auto* reset = named(new QPushButton(QStringLiteral("リセット"), frame), QStringLiteral("Command1"), 0);
@@ -288,6 +281,9 @@ void frmCtl::buildFrame6() {
   check2_ = named(new QCheckBox(QStringLiteral("深夜料金"), frame6_), QStringLiteral("Check2"));
   check2_->setGeometry(10, 8, 120, 20);
   check2_->setToolTip(QStringLiteral("運賃を2倍で表示します（次の表示更新から）"));
+  connect(check2_, &QCheckBox::toggled, this, [this](bool on) {
+    if (!ride_.setLateNight(on)) showRefusal(RideCommand::LateNight);
+  });
 
   const QString captions[2] = {QStringLiteral("ｽｸﾛｰﾙ速度"), QStringLiteral("ｽｸﾛｰﾙ間隔")};
   const int maxima[2] = {2000, 3000};
@@ -324,6 +320,9 @@ void frmCtl::buildBottomRow() {
   combo1_ = named(new QComboBox(this), QStringLiteral("Combo1"));
   combo1_->setGeometry(6, 398, 146, 24);
   combo1_->setToolTip(QStringLiteral("整理券の社名"));
+  connect(combo1_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (!ride_.setCompany(index)) showRefusal(RideCommand::Company);
+  });
 
   command4_ = named(new QPushButton(QStringLiteral("設定..."), this), QStringLiteral("Command4"));
   command4_->setGeometry(158, 398, 72, 24);
@@ -343,6 +342,7 @@ void frmCtl::buildBottomRow() {
   prev_->setGeometry(ApiLib::TwipsToPx(5415), ApiLib::TwipsToPx(390), ApiLib::TwipsToPx(3300),
                      ApiLib::TwipsToPx(1395));
   prev_->Cls();
+  ride_.setTicketSize(prev_->size());
   connect(prev_, &SeirikenPrevBox::rightPressed, this, &frmCtl::showPreviewMenu);
 
   mnuHide_ = new QMenu(this);
@@ -375,6 +375,7 @@ void frmCtl::SetSeirikenPrevSize(const QSize& twips) {
   if (twips.width() <= 0 || twips.height() <= 0) return;
   prev_->resize(ApiLib::TwipsToPx(twips.width()), ApiLib::TwipsToPx(twips.height()));
   prev_->Cls();
+  ride_.setTicketSize(prev_->size());
 }
 
 // ---- start-up and quit ----------------------------------------------------------------------
@@ -395,7 +396,6 @@ void frmCtl::Form_Load() {
     keys_[size_t(k)]->setMask(ButtonRgn[size_t(k)]);
     keys_[size_t(k)]->update();
   }
-  tapeModel_.InitVoice();
 }
 
 void frmCtl::closeEvent(QCloseEvent* e) {
@@ -425,11 +425,79 @@ void frmCtl::closeEvent(QCloseEvent* e) {
 
 // ---- journey --------------------------------------------------------------------------------
 
-void frmCtl::CommandButton1_Click(int key) {
-  sounds_.SndPlay(Live().sound.ResetSound, QStringLiteral("S1"), false, 0);
-  Journey::KeypadPress(keypad_, key);
-  label2_[0]->setText(keypad_.route);
-  label2_[2]->setText(keypad_.section);
+void frmCtl::CommandButton1_Click(int key) { ride_.pressKey(key); }
+
+// ---- following the ride ---------------------------------------------------------------------
+
+void frmCtl::followRide() {
+  connect(&ride_, &Ride::entryChanged, this, &frmCtl::showEntry);
+  connect(&ride_, &Ride::commandsChanged, this, &frmCtl::showEnabled);
+  connect(&ride_, &Ride::displayClearChanged, this, [this](bool cleared) {
+    const QSignalBlocker block(check1_);
+    check1_->setChecked(cleared);
+    showEnabled();
+  });
+  connect(&ride_, &Ride::lateNightChanged, this, [this](bool on) {
+    const QSignalBlocker block(check2_);
+    check2_->setChecked(on);
+  });
+  connect(&ride_, &Ride::backlightChanged, this, [this](int index) {
+    const QSignalBlocker block(option4_[size_t(index)]);
+    option4_[size_t(index)]->setChecked(true);
+  });
+  connect(&ride_, &Ride::companyChanged, this, [this](int index) {
+    const QSignalBlocker block(combo1_);
+    combo1_->setCurrentIndex(index);
+  });
+  connect(&ride_, &Ride::ticketChanged, prev_, &SeirikenPrevBox::setTicket);
+  connect(&ride_, &Ride::problem, this, [this](const QString& message, const QString& title) {
+    ApiLib::MsgBox(message, ApiLib::MsgButtons::Ok,
+                   title.isEmpty() ? ApiLib::MsgIcon::None : ApiLib::MsgIcon::Critical, title, this);
+  });
+  showEntry(ride_.entry());
+  showEnabled();
+}
+
+void frmCtl::showEntry(const Journey::Keypad& entry) {
+  label2_[0]->setText(entry.route);
+  label2_[2]->setText(entry.section);
+}
+
+void frmCtl::showEnabled() {
+  // What a control shows is the ride's state; a window open over the board disables the whole
+  // console through its owner, so the holds are not drawn here.
+  const auto shows = [this](RideCommand c) { return bool(ride_.available(c)); };
+  for (QGroupBox* frame : frame1_) frame->setEnabled(shows(RideCommand::SetRoute));
+  command2_[0]->setEnabled(shows(RideCommand::StepBack));
+  command2_[1]->setEnabled(shows(RideCommand::StepForward));
+  check1_->setEnabled(shows(RideCommand::DisplayClear));
+  frame6_->setEnabled(shows(RideCommand::LateNight));
+}
+
+void frmCtl::showRefusal(RideCommand command) {
+  switch (command) {
+    case RideCommand::DisplayClear: {
+      const QSignalBlocker block(check1_);
+      check1_->setChecked(ride_.displayCleared());
+      break;
+    }
+    case RideCommand::LateNight: {
+      const QSignalBlocker block(check2_);
+      check2_->setChecked(ride_.lateNight());
+      break;
+    }
+    case RideCommand::Backlight: {
+      const QSignalBlocker block(option4_[size_t(ride_.backlight())]);
+      option4_[size_t(ride_.backlight())]->setChecked(true);
+      break;
+    }
+    case RideCommand::Company: {
+      const QSignalBlocker block(combo1_);
+      combo1_->setCurrentIndex(ride_.company());
+      break;
+    }
+    default: break;
+  }
 }
 
 // ---- keys -----------------------------------------------------------------------------------
@@ -476,17 +544,14 @@ void frmCtl::listKey(int key) {
   showInLists(list3_, k.section);
   // A typed digit sounds as a click in the list it lands in.
   if (key >= 0 && key <= 9)
-    sounds_.SndPlay(k.EnteringRoute ? Live().sound.ResetSound : Live().sound.RouteSetSound,
-                       QStringLiteral("S1"), false, 0);
+    ride_.playClick(k.EnteringRoute ? ride_.settings().sound.ResetSound : ride_.settings().sound.RouteSetSound);
 }
 
 void frmCtl::editEntry(void (*edit)(Journey::Keypad&)) {
   if (!frame1_[size_t(frontPanel())]->isEnabled()) return;
   if (frontPanel() == 1) {
-    sounds_.SndPlay(Live().sound.ResetSound, QStringLiteral("S1"), false, 0);
-    edit(keypad_);
-    label2_[0]->setText(keypad_.route);
-    label2_[2]->setText(keypad_.section);
+    if (edit == &Journey::KeypadTakeBack) ride_.takeBack();
+    else ride_.clearEntry();
     return;
   }
   Journey::Keypad k = entryFromLists(list2_, list3_, listEnteringRoute_);
@@ -497,14 +562,14 @@ void frmCtl::editEntry(void (*edit)(Journey::Keypad&)) {
 }
 
 void frmCtl::DoKeyAction(KeyAction action) {
-  if (settingRoute_ || !isEnabled()) return;
+  if (ride_.settingRoute() || !isEnabled()) return;
   const int panel = frontPanel();
   const int digit = DigitOf(action);
   if (digit >= 0 || action == KeyAction::Route || action == KeyAction::Section) {
     const int key = digit >= 0 ? digit
                     : action == KeyAction::Route ? Journey::kKeyRoute
                                                  : Journey::kKeySection;
-    if (panel == 1) clickIfUsable(keys_[size_t(key)]);
+    if (panel == 1) ride_.pressKey(key);
     else if (frame1_[0]->isEnabled()) listKey(key);
     return;
   }
@@ -512,8 +577,8 @@ void frmCtl::DoKeyAction(KeyAction action) {
     return tape_ ? tape_->findChild<QAbstractButton*>(QLatin1String(name)) : nullptr;
   };
   switch (action) {
-    case KeyAction::DataForward: clickIfUsable(command2_[1]); break;
-    case KeyAction::DataBack: clickIfUsable(command2_[0]); break;
+    case KeyAction::DataForward: ride_.stepForward(); break;
+    case KeyAction::DataBack: ride_.stepBack(); break;
     case KeyAction::Reset: clickIfUsable(command1_[size_t(panel)]); break;
     case KeyAction::TakeBack: editEntry(&Journey::KeypadTakeBack); break;
     case KeyAction::ClearEntry: editEntry(&Journey::KeypadClear); break;
@@ -524,9 +589,9 @@ void frmCtl::DoKeyAction(KeyAction action) {
     case KeyAction::TapeNext: clickIfUsable(tapeButton("cmdTapeNext")); break;
     case KeyAction::TapeBack: clickIfUsable(tapeButton("cmdTapeBack")); break;
     case KeyAction::TapeStop: clickIfUsable(tapeButton("cmdTapeStop")); break;
-    case KeyAction::DisplayClear: clickIfUsable(check1_); break;
-    case KeyAction::LateNight: clickIfUsable(check2_); break;
-    case KeyAction::Backlight: clickIfUsable(option4_[size_t((selectedBacklight() + 1) % 3)]); break;
+    case KeyAction::DisplayClear: ride_.setDisplayCleared(!ride_.displayCleared()); break;
+    case KeyAction::LateNight: ride_.setLateNight(!ride_.lateNight()); break;
+    case KeyAction::Backlight: ride_.setBacklight((ride_.backlight() + 1) % 3); break;
     case KeyAction::PreviewCopy:
       // Only the preview that shows is there to right-click.
       if (check4_->isChecked()) MnuHideCopy_Click();
@@ -615,144 +680,29 @@ bool frmCtl::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmCtl::LoadRoute(int panelIndex) {
-  if (settingRoute_) return;
   if (panelIndex < 0 || panelIndex > 1) return;
-  settingRoute_ = true;
-
-  sounds_.SndPlay(Live().sound.RouteSetSound, QStringLiteral("S1"), false, 0);
-
-  DataIo::LoadRequest request;
-  if (panelIndex == 0) {
-    QString section;
-    for (QListWidget* list : list2_) request.routeNo += selectedText(list);
-    for (QListWidget* list : list3_) section += selectedText(list);
-    request.enteredSection = Journey::SectionNumber(section);
-  } else {
-    request.routeNo = label2_[0]->text();
-    request.enteredSection = Journey::SectionNumber(label2_[2]->text());
-  }
-  request.fareDataDir = Live().dataDir.FareDataDir;
-  request.preLoad = [this](const QString& routeFileName) {
-    tapeModel_.LoadTape(DataIo::FolderPrefix(Live().dataDir.TapeDataDir), routeFileName);
-  };
-  const DataIo::LoadResult result = DataIo::LoadRoute(DataIo::Route(), request);
-  if (!result.ok()) {
-    settingRoute_ = false;
-    ApiLib::MsgBox(result.message, ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::None, QString(), this);
+  if (panelIndex == 1) {
+    ride_.setRoute();
     return;
   }
-
-  emit chimeiRequested(QStringLiteral("系統設定"));
-  // Lamp test: every segment lit, painted once, then held while the operator waits.
-  emit lampTestRequested();
-  ApiLib::DoEvents();
-  ApiLib::WaitPainting(3000);
-  emit zerosRequested();
-
-  for (QPushButton* b : command2_) b->setEnabled(true);
-  check1_->setEnabled(true);
-  TicketDate_ = mdlSeiriken::TicketDateAtRouteSet(Live().seiriken, ApiLib::Now());
-  settingRoute_ = false;
-  DispData(DataIo::Route().CurrentIndex + 1);
+  QString route, section;
+  for (QListWidget* list : list2_) route += selectedText(list);
+  for (QListWidget* list : list3_) section += selectedText(list);
+  ride_.setRoute(route, section);
 }
 
 void frmCtl::StepStop(int direction) {
-  if (settingRoute_ || direction < 0 || direction > 1) return;
-  DataIo::RouteData& route = DataIo::Route();
-  if (!Journey::StepStop(route, direction == 0 ? Journey::Step::Back : Journey::Step::Forward))
-    return;
-  const SoundInfo& sound = Live().sound;
-  sounds_.SndPlay(Journey::StepSoundPath(route, sound), QStringLiteral("S2"),
-                     OptionSet(sound.StepSoundSync), 0);
-  DispData(route.CurrentIndex + 1);
+  if (direction == 0) ride_.stepBack();
+  else if (direction == 1) ride_.stepForward();
 }
 
 void frmCtl::Check1_Click() {
-  const bool clear = check1_->isChecked();
-  if (clear) emit displayClearChanged(true);
-  for (QWidget* w : {static_cast<QWidget*>(frame1_[0]), static_cast<QWidget*>(frame1_[1]),
-                     static_cast<QWidget*>(command2_[0]), static_cast<QWidget*>(command2_[1]),
-                     static_cast<QWidget*>(frame6_)})
-    w->setEnabled(!clear);
-  if (clear) {
-    tapeModel_.SetFrameEnabled(false);
-    return;
-  }
-  emit displayClearChanged(false);
-  tapeModel_.SetFrameEnabled(true);  // only where voice synthesis is available
-  DispData(DataIo::Route().CurrentIndex + 1);
-}
-
-// ---- display --------------------------------------------------------------------------------
-
-DispDataPlan::Context frmCtl::planContext() const {
-  DispDataPlan::Context context;
-  context.lateNight = check2_->isChecked();
-  context.TicketDate = TicketDate_;
-  context.now = ApiLib::Now();
-  context.corpIndex = int16_t(combo1_->currentIndex());
-  return context;
-}
-
-void frmCtl::DispData(int n) {
-  DispDataPlan::Plan plan = DispDataPlan::Make(DataIo::Route(), n, Live(), planContext());
-  if (!plan.valid) return;
-
-  emit cellsRequested(plan.writes);
-
-  prev_->Cls();
-  if (plan.preview) {
-    DrawSeirikenPreview(*plan.preview, prev_->image());
-    prev_->Refresh();
-  }
-  // The stop name the plug-in handed back stays with the record and goes to the strip.
-  DispDataPlan::Commit(DataIo::Route(), n, plan);
-  ApiLib::DoEvents();
-  emit chimeiRequested(plan.Chimei);
-}
-
-void frmCtl::RedrawSeirikenPreview() {
-  if (!DataIo::Route().loaded()) return;  // no route yet: the preview stays as it is
-  DispDataPlan::Plan plan =
-      DispDataPlan::Make(DataIo::Route(), DataIo::Route().CurrentIndex + 1, Live(), planContext());
-  if (!plan.valid) return;
-  prev_->Cls();
-  if (plan.preview) DrawSeirikenPreview(*plan.preview, prev_->image());
-  prev_->Refresh();
-}
-
-bool frmCtl::displayCleared() const { return check1_->isChecked(); }
-
-int frmCtl::selectedBacklight() const {
-  for (int i = 0; i < 3; ++i)
-    if (option4_[size_t(i)]->isChecked()) return i;
-  return 0;
+  if (!ride_.setDisplayCleared(check1_->isChecked())) showRefusal(RideCommand::DisplayClear);
 }
 
 void frmCtl::Option4_Click(int index) {
   if (index < 0 || index > 2) return;
-  const SettingsRecord& s = Live();
-  const QColor labelColor = ApiLib::ColorFromBgr(s.panel.SeiriNumColor[size_t(index)]);
-
-  const Backlight::FaceChoice choice = Backlight::ChooseFace(s.panel, index, ApiLib::FileExists);
-  int error = 0;
-  switch (choice.source) {
-    case Backlight::FaceSource::Builtin:
-      emit builtinFaceRequested(index);
-      break;
-    case Backlight::FaceSource::UserFile: {
-      const Backlight::FacePicture picture = Backlight::ReadFacePicture(choice.file);
-      error = picture.error;
-      if (!error) emit pictureFaceRequested(picture.image);
-      break;
-    }
-    case Backlight::FaceSource::Keep:
-      break;
-  }
-  if (error)
-    ApiLib::MsgBox(Backlight::ErrorText(error), ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Critical,
-                   QStringLiteral("エラー"), this);
-  emit labelColorRequested(labelColor);
+  if (!ride_.setBacklight(index)) showRefusal(RideCommand::Backlight);
 }
 
 // ---- the rest of the window -----------------------------------------------------------------
@@ -803,8 +753,7 @@ void frmCtl::ShowAbout() {
 
 // ---- settings -------------------------------------------------------------------------------
 
-void frmCtl::GetCtrlDataInfo() {
-  CtlInfo& c = IniRecord().ctl;
+void frmCtl::GetCtrlDataInfo(CtlInfo& c) {
   // The inside of the window, which the window manager's frame does not move: restoring the
   // outer corner before the window is framed would creep up a title bar every restart.
   const QPoint pos = geometry().topLeft();
@@ -814,11 +763,10 @@ void frmCtl::GetCtrlDataInfo() {
   c.ChimeiScrollWait = hscroll1_[1]->value();
   c.CtlFrameMode = BackPanel_;
   c.SeiriPrevOpen = check4_->isChecked() ? 1 : 0;
-  c.LateNightFare = check2_->isChecked() ? 1 : 0;
+  c.LateNightFare = ride_.lateNight() ? 1 : 0;
 }
 
-void frmCtl::SetCtrlDataInfo() {
-  const CtlInfo& c = IniRecord().ctl;
+void frmCtl::SetCtrlDataInfo(const CtlInfo& c) {
   setGeometry(QRect(QPoint(ApiLib::TwipsToPx(c.CtlLeft), ApiLib::TwipsToPx(c.CtlTop)), size()));
   // Each bar's change handling runs as if the operator had moved it, even to the value it has.
   const int32_t values[2] = {c.ChimeiSpeed, c.ChimeiScrollWait};
@@ -832,9 +780,6 @@ void frmCtl::SetCtrlDataInfo() {
   if (c.CtlFrameMode == 0 || c.CtlFrameMode == 1) BackPanel_ = c.CtlFrameMode;
   check4_->setChecked(c.SeiriPrevOpen == 1);
   Check4_Click();
-  {
-    const QSignalBlocker block(check2_);
-    check2_->setChecked(c.LateNightFare == 1);
-  }
+  ride_.restoreLateNight(c.LateNightFare == 1);
   Frame1_DblClick(BackPanel_);
 }

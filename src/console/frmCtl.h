@@ -1,14 +1,14 @@
 // frmCtl: the operation console ("集中操作盤"), the operator's window: route setting from the
 // lists or the keypad, stepping, display clear, late night, backlight, the strip's scroll bars,
-// the ticket preview area and the way out of the program. The rules it follows live in
-// DataIo, Journey, DispDataPlan and Backlight; this class holds the controls and wires them.
-// It knows no other window: what the panel should show leaves through its signals, which the
+// the ticket preview area and the way out of the program. Its buttons give their commands to
+// the ride (ride/Ride), which keeps every rule; the console shows what the ride announces. It
+// knows no other window: what it asks of the others leaves through its signals, which the
 // owner (app/Program) connects.
 #pragma once
 
-#include "ride/DispData.h"
-#include "ride/Journey.h"
 #include "input/KeyMap.h"
+#include "ride/Journey.h"
+#include "ride/Ride.h"
 
 #include <QRegion>
 #include <QWidget>
@@ -25,30 +25,22 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 class SeirikenPrevBox;
-class SoundChannels;
-class Tape;
 
 class frmCtl : public QWidget {
   Q_OBJECT
 public:
-  // The tape and the sound channels are the owner's and outlive the console.
-  frmCtl(Tape& tape, SoundChannels& sounds, QWidget* parent = nullptr);
+  explicit frmCtl(Ride& ride, QWidget* parent = nullptr);
   ~frmCtl() override;
 
   // ---- public operations of the console ----------------------------------------------------
-  // Shows record n (1-based) on the panel.
-  void DispData(int n);
-  // Draws the ticket preview of the current stop again (after the plug-in or its settings
-  // changed), leaving the cells and the strip as they are.
-  void RedrawSeirikenPreview();
   // "表示消去" is on: the board stays dark until it is turned off.
-  bool displayCleared() const;
+  bool displayCleared() const { return ride_.displayCleared(); }
   // The backlight switch: face picture and ticket-number colours for OFF (0), ON1, ON2.
   void Option4_Click(int index);
-  int selectedBacklight() const;
+  int selectedBacklight() const { return ride_.backlight(); }
 
-  void GetCtrlDataInfo();
-  void SetCtrlDataInfo();
+  void GetCtrlDataInfo(CtlInfo& c);
+  void SetCtrlDataInfo(const CtlInfo& c);
 
   // Route setting from the list panel (0) or the keypad panel (1): "リセット".
   void LoadRoute(int panel);
@@ -70,7 +62,7 @@ public:
   // The controls' tool tips name their keys.
   void ShowKeys(const KeyMap& map);
   // A route setting is under way (its lamp test holds the board).
-  bool settingRoute() const { return settingRoute_; }
+  bool settingRoute() const { return ride_.settingRoute(); }
 
   // The tape frame built by the tape module takes the placeholder's place and name.
   void installTapeFrame(QGroupBox* frame);
@@ -105,21 +97,13 @@ public:
   // The console's own right-click menu, with "キー操作..." and "GTFS-JPから取り込む...".
   QMenu* MnuConsole() const { return mnuConsole_; }
 
-  const Journey::Keypad& keypad() const { return keypad_; }
-  const QString& TicketDate() const { return TicketDate_; }
+  const Journey::Keypad& keypad() const { return ride_.entry(); }
+  const QString& TicketDate() const { return ride_.TicketDate(); }
   int16_t BackPanel() const { return BackPanel_; }
 
 signals:
-  // What the panel shows.
-  void chimeiRequested(const QString& name);
-  void lampTestRequested();
-  void zerosRequested();
-  void cellsRequested(const std::vector<DispDataPlan::CellWrite>& writes);
-  void displayClearChanged(bool cleared);
+  // The strip's roll, which the console's scroll bars set.
   void scrollChanged(int16_t speed, int32_t startWait);
-  void builtinFaceRequested(int index);
-  void pictureFaceRequested(const QImage& picture);
-  void labelColorRequested(const QColor& color);
   void panelCaptionRequested(const QString& caption);
   // The panel takes no input while one of the console's boxes is open.
   void panelEnabledRequested(bool enabled);
@@ -138,8 +122,6 @@ protected:
   void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
-  // What the display update needs from the console besides the route and the settings.
-  DispDataPlan::Context planContext() const;
   void buildListPanel();
   void buildKeypadPanel();
   void buildSidePanel();
@@ -153,11 +135,15 @@ private:
   // The list panel typed at: the keypad's rules, the number standing in the lists.
   void listKey(int key);
   void editEntry(void (*edit)(Journey::Keypad&));
+  // The controls as the ride's state shows them.
+  void followRide();
+  void showEntry(const Journey::Keypad& entry);
+  void showEnabled();
+  // A refused command of the operator's own: the control goes back to what the ride holds.
+  void showRefusal(RideCommand command);
   // The input panel that shows (0 lists, 1 keypad).
   int frontPanel() const { return BackPanel_ == 0 ? 1 : 0; }
 
-  Tape& tapeModel_;
-  SoundChannels& sounds_;
   std::array<QGroupBox*, 2> frame1_{};
   std::array<QListWidget*, 5> list2_{};
   std::array<QListWidget*, 3> list3_{};
@@ -183,13 +169,11 @@ private:
   QPushButton* command8_ = nullptr;
   QGroupBox* tape_ = nullptr;
 
+  Ride& ride_;
   std::array<QRegion, 12> ButtonRgn;
-  Journey::Keypad keypad_;
   bool listEnteringRoute_ = false;  // where typed digits go on the list panel
-  QString TicketDate_;
   int16_t BackPanel_ = 0;
   bool loaded_ = false;
-  bool settingRoute_ = false;  // a route setting is under way (its waits let events in)
   bool quitting_ = false;
   bool asking_ = false;  // the quit question is open
 };

@@ -228,27 +228,47 @@ std::optional<QKeyCombination> KeyFromEvent(int key, Qt::KeyboardModifiers modif
 KeyDecision DecideKey(const KeyMap& map, QKeyCombination key, FocusKind focus) {
   const bool plain = (key.keyboardModifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
   const int k = int(key.key());
+  const bool moves = k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_Home || k == Qt::Key_End;
   if (plain) {
     switch (focus) {
-      case FocusKind::Button:
-        if (k == Qt::Key_Return || k == Qt::Key_Enter) return {KeyDecision::PressFocused};
-        if (k == Qt::Key_Space) return {KeyDecision::Native};
-        break;
       case FocusKind::ScrollBar:
-        if (k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down ||
-            k == Qt::Key_Home || k == Qt::Key_End)
-          return {KeyDecision::Native};
+        if (moves || k == Qt::Key_Left || k == Qt::Key_Right) return {KeyDecision::Native};
         break;
       case FocusKind::List:
-        if (k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_Home || k == Qt::Key_End)
+        if (moves) return {KeyDecision::Native};
+        break;
+      case FocusKind::Text:
+        // Everything that types a character (below Qt's special keys) and the editing keys.
+        if (k < Qt::Key_Escape || k == Qt::Key_Backspace || k == Qt::Key_Delete ||
+            k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Home || k == Qt::Key_End)
           return {KeyDecision::Native};
         break;
+      case FocusKind::Button:
       case FocusKind::None:
         break;
     }
   }
   if (std::optional<KeyAction> a = map.actionFor(key)) return {KeyDecision::Act, *a};
+  if (plain && focus == FocusKind::Button && (k == Qt::Key_Return || k == Qt::Key_Enter))
+    return {KeyDecision::PressFocused};
   return {KeyDecision::Native};
+}
+
+QString KeyUseWarning(QKeyCombination key) {
+  const int k = int(key.key());
+  const Qt::KeyboardModifiers mods = key.keyboardModifiers() & ~Qt::KeypadModifier;
+  if (k == Qt::Key_Tab || k == Qt::Key_Backtab)
+    return QStringLiteral("「%1」は画面の中でフォーカスを移すキーです。割り当てると、Tab で操作を選べなくなります。")
+        .arg(KeyText(key));
+  if (mods == Qt::NoModifier && k == Qt::Key_F11)
+    return QStringLiteral("「%1」はパネルの「全画面表示」のキーです。パネルでは全画面表示が先に働きます。").arg(KeyText(key));
+  if (mods == Qt::NoModifier && k == Qt::Key_Escape)
+    return QStringLiteral("「%1」はパネルの「全画面表示を終了」のキーです。全画面表示中はそちらが先に働きます。")
+        .arg(KeyText(key));
+  if ((mods & Qt::ControlModifier) &&
+      (k == Qt::Key_Plus || k == Qt::Key_Equal || k == Qt::Key_Semicolon || k == Qt::Key_Minus || k == Qt::Key_0))
+    return QStringLiteral("「%1」はパネルの拡大・縮小のキーです。パネルではそちらが先に働きます。").arg(KeyText(key));
+  return QString();
 }
 
 // ---- the key file ------------------------------------------------------------------------

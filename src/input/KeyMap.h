@@ -106,6 +106,7 @@ enum class FocusKind {
   Button,     // a push button, check box or option button
   ScrollBar,  // its arrows, Home and End move it
   List,       // a list or drop-down list: up, down, Home and End move its selection
+  Text,       // a text field: it types, and its arrows, Home, End and the erasing keys edit
 };
 
 struct KeyDecision {
@@ -116,10 +117,16 @@ struct KeyDecision {
   } kind = Native;
   KeyAction action = KeyAction::DataForward;  // for Act
 };
-// The focused control keeps the keys it moves by (so arrows move a focused scroll bar);
-// Enter presses a focused button; any other key of the map does its action, whatever has the
-// focus; the rest go to the control.
+// A key of the map does its action whatever has the focus, except where the focused control
+// needs that key itself (the arrows of a scroll bar or a list, what a text field types and
+// edits by). A focused button takes Enter or Space only when the map does not hold it: so with
+// the defaults Space presses it and Enter is "リセット", and a foot switch on Space steps the
+// board wherever the focus was left.
 KeyDecision DecideKey(const KeyMap& map, QKeyCombination key, FocusKind focus);
+
+// Why a key may surprise in the map: it moves the focus (Tab) or the panel uses it (F11, Esc,
+// the zoom keys). Empty for a key without such a use.
+QString KeyUseWarning(QKeyCombination key);
 
 // ---- the key file ------------------------------------------------------------------------
 

@@ -27,7 +27,7 @@ W* Named(W* w, const char* objectName, const QString& accessible) {
 }
 }  // namespace
 
-SeirikenPage::SeirikenPage(QWidget* parent) : QWidget(parent) {
+SeirikenPage::SeirikenPage(SeirikenInfo& live, QWidget* parent) : QWidget(parent), live_(live) {
   setObjectName(QStringLiteral("Frame1_5"));
   setAccessibleName(QStringLiteral("整理券プレビュー"));
 
@@ -134,7 +134,6 @@ SeirikenPage::SeirikenPage(QWidget* parent) : QWidget(parent) {
   page->addStretch(0);
 
   // The controls as designed, then the live values; the fixed date starts as today's.
-  const SeirikenInfo& live = Live().seiriken;
   chkUseSeiriPrev->setChecked(Checked(live.UseSeiriPrev));
   showFrames(chkUseSeiriPrev->isChecked());
   txtSeiriPlgDir->setText(live.SeiriPlgFile);
@@ -143,12 +142,12 @@ SeirikenPage::SeirikenPage(QWidget* parent) : QWidget(parent) {
     if (OptionSet(modes[i])) Option4[size_t(i)]->setChecked(true);
 
   connect(chkUseSeiriPrev, &QCheckBox::toggled, this, [this](bool on) {
-    Live().seiriken.UseSeiriPrev = on ? 1 : 0;
+    live_.UseSeiriPrev = on ? 1 : 0;
     showFrames(on);
   });
   // Typed text reaches the drawing at once; it loads nothing until the next start-up.
   connect(txtSeiriPlgDir, &QLineEdit::textChanged, this,
-          [](const QString& t) { Live().seiriken.SeiriPlgFile = t; });
+          [this](const QString& t) { live_.SeiriPlgFile = t; });
   for (QRadioButton* b : Option4) connect(b, &QRadioButton::toggled, this, [this] { storeDateModes(); });
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
@@ -165,7 +164,7 @@ void SeirikenPage::showFrames(bool on) {
 }
 
 void SeirikenPage::storeDateModes() {
-  SeirikenInfo& s = Live().seiriken;
+  SeirikenInfo& s = live_;
   s.DateSystemPrint = OptionValue(Option4[0]->isChecked());
   s.DateSystemRoute = OptionValue(Option4[1]->isChecked());
   s.DateFixed = OptionValue(Option4[2]->isChecked());
@@ -173,7 +172,7 @@ void SeirikenPage::storeDateModes() {
 
 void SeirikenPage::setFixedDate(const QString& text) {
   Label10->setText(text);
-  Live().seiriken.FixedDate = text;
+  live_.FixedDate = text;
 }
 
 int32_t SeirikenPage::SetPlgin(const QString& path) { return show(mdlSeiriken::SetPlgin(path)); }
@@ -206,7 +205,7 @@ void SeirikenPage::SetFromSettings(const SeirikenInfo& s) {
   }
   setFixedDate(s.FixedDate);
   // A control set to the value it already had signals nothing: copy them all once.
-  GetToSettings(Live().seiriken);
+  GetToSettings(live_);
   SetPlgin(txtSeiriPlgDir->text());
 }
 

@@ -28,7 +28,8 @@ class SeirikenPage : public QWidget {
 public:
   // Takes the live values, except the fixed date, which starts as today's (and so becomes the
   // live one): the dialog is built once at start-up, before the settings file is read.
-  explicit SeirikenPage(QWidget* parent = nullptr);
+  // `live` is the owner's live ticket settings, which outlive the page.
+  explicit SeirikenPage(SeirikenInfo& live, QWidget* parent = nullptr);
 
   // Loads a plug-in and shows what it can do; 0 = not loaded (nothing changed), 2 = loaded.
   // Silent: the chooser shows the error box, a stored plug-in that fails at start-up does not.
@@ -66,6 +67,7 @@ signals:
   void previewSizeChanged(const QSize& twips); // resize the console's picSeirikenPrev
 
 private:
+  SeirikenInfo& live_;
   int32_t show(const mdlSeiriken::PlginLoad& load);
   void setFixedDate(const QString& text);
   void showFrames(bool on);

@@ -153,8 +153,4 @@ bool SeirikenPreview(QImage& area, const SeirikenInfo& s, PreviewStop& stop, con
   return true;
 }
 
-bool SeirikenPreview(QImage& area, PreviewStop& stop, const QColor& clearColor) {
-  return SeirikenPreview(area, Live().seiriken, stop, ApiLib::Now(), clearColor);
-}
-
 }  // namespace mdlSeiriken

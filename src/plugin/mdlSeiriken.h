@@ -91,7 +91,5 @@ using DrawCall = std::function<int32_t(const QString& path, QPaintDevice* dc, QB
 // called. The caller refreshes the widget that shows `area`.
 bool SeirikenPreview(QImage& area, const SeirikenInfo& s, PreviewStop& stop, const QDateTime& now,
                      const QColor& clearColor = Qt::white, const DrawCall& draw = {});
-// The same with the live settings and the clock's time, as the display update calls it.
-bool SeirikenPreview(QImage& area, PreviewStop& stop, const QColor& clearColor = Qt::white);
 
 }  // namespace mdlSeiriken

@@ -7,6 +7,7 @@
 #include "settings/SettingsRecord.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 #include <array>
 #include <optional>
@@ -58,6 +59,9 @@ Plan Make(const DataIo::RouteData& route, int n, const SettingsRecord& settings,
 // After the preview was drawn (its Chimei in/out), the stop name the plug-in handed back is the
 // name for the strip and stays with the record, as the board keeps it.
 void Commit(DataIo::RouteData& route, int n, Plan& plan);
+
+// Has the ticket plug-in draw the preview through the bridge. `args.Chimei` is in/out.
+void DrawSeirikenPreview(SeirikenDrawArgs& args, QImage& canvas);
 
 // What each cell 1..50 shows after the plan, the last write winning; unwritten cells are empty.
 std::array<std::optional<DegitValue>, 51> FinalCells(const Plan& plan);

@@ -67,11 +67,6 @@ const StopRecord& RouteTable::operator()(int index) const {
   return records_[size_t(index - 1)];
 }
 
-RouteData& Route() {
-  static RouteData route;
-  return route;
-}
-
 void SetData(RouteTable& table, int index, int column, const QVariant& value) {
   StopRecord& record = table(index);
   if (column < 1 || column > kRecordFields) throw BoardError::of(ErrorNo::SubscriptRange);
@@ -95,15 +90,9 @@ void SetNumber(RouteTable& table, int index, int column, int16_t value) {
 }
 }  // namespace
 
-void SetData(int index, int column, const QVariant& value) {
-  SetData(Route().table, index, column, value);
-}
-
 void ClearData(RouteTable& table) {
   for (int i = 1; i <= kTableRecords; ++i) table(i) = StopRecord{};
 }
-
-void ClearData() { ClearData(Route().table); }
 
 // ---- codec ----------------------------------------------------------------------------------
 

@@ -55,16 +55,11 @@ struct RouteData {
   bool loaded() const { return RecordCount > 0; }
 };
 
-// The route of this run.
-RouteData& Route();
-
 // One field of record `index` in the record's column numbering. Raises DataError 9 for an index
 // or column out of range, 6 for a number outside 16 bits and 13 for a text that is no number.
 void SetData(RouteTable& table, int index, int column, const QVariant& value);
-void SetData(int index, int column, const QVariant& value);
 // Every record 1..301 back to an empty name and zeros.
 void ClearData(RouteTable& table);
-void ClearData();
 
 // ---- the fare data file ---------------------------------------------------------------------
 

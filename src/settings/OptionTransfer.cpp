@@ -135,14 +135,6 @@ void GetOptionInfo(const SettingsRecord& live, SettingsRecord& ini) {
   }
 }
 
-IniError SetOptionInfo(const Hooks& hooks) {
-  // A copy: a hook may well touch the record while the values move.
-  const SettingsRecord ini = IniRecord();
-  return SetOptionInfo(ini, Live(), hooks);
-}
-
-void GetOptionInfo() { GetOptionInfo(Live(), IniRecord()); }
-
 IniError TakeLastSetError() {
   IniError e = lastSetError();
   lastSetError() = IniError::none();

@@ -1,9 +1,9 @@
 // OptionTransfer: the 61 values the options dialog moves between the settings file's record
-// (IniRecord) and the live settings its controls stand for (Live), always in one order:
+// and the live settings its controls stand for, always in one order:
 // SetOptionInfo after the file is read, GetOptionInfo before it is written.
 //
 // The settings loader moves the values itself just before it calls the dialog's SetOptionInfo
-// and just after its GetOptionInfo, so a dialog whose controls read and write Live() directly
+// and just after its GetOptionInfo, so a dialog whose controls read and write the live settings directly
 // needs nothing more. A dialog may also call these from its own SetOptionInfo, passing the
 // three side effects of the load as hooks: the values are then moved a second time, unchanged.
 // CustColors is not one of the 61; the loader copies it with them, for the colour chooser.
@@ -60,11 +60,8 @@ IniError SetOptionInfo(const SettingsRecord& ini, SettingsRecord& live, const Ho
 // Live settings -> record, the same 61 values, nothing converted.
 void GetOptionInfo(const SettingsRecord& live, SettingsRecord& ini);
 
-// The same on IniRecord() and Live(). The load goes through the dialog, whose SetOptionInfo
-// has no result: the settings loader asks TakeLastSetError() afterwards how the last transfer
-// into the live settings (either overload) ended.
-IniError SetOptionInfo(const Hooks& hooks);
-void GetOptionInfo();
+// The load goes through the dialog, whose SetOptionInfo has no result: the settings loader
+// asks TakeLastSetError() afterwards how the last transfer into the live settings ended.
 IniError TakeLastSetError();
 
 }  // namespace OptionTransfer

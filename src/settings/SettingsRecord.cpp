@@ -27,12 +27,3 @@ SettingsRecord SettingsRecord::DesignDefaults() {
   return r;
 }
 
-SettingsRecord& Live() {
-  static SettingsRecord live = SettingsRecord::DesignDefaults();
-  return live;
-}
-
-SettingsRecord& IniRecord() {
-  static SettingsRecord record;
-  return record;
-}

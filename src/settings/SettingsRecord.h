@@ -110,9 +110,3 @@ struct SettingsRecord {
   bool operator==(const SettingsRecord&) const = default;
 };
 
-// The live settings: what the options dialog's controls hold. Everyone reads it at the moment
-// of use; the dialog writes it the moment a control changes.
-SettingsRecord& Live();
-
-// The copy that goes to and from the settings file (all zero and empty before it is read).
-SettingsRecord& IniRecord();

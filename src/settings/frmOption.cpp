@@ -1,4 +1,4 @@
-// frmOption: the options dialog's event handling and its transfer to and from Live(). The pages
+// frmOption: the options dialog's event handling and its transfer to and from the live settings. The pages
 // themselves are built in frmOptionPages.cpp; the owner applies what it holds to the panel.
 #include "settings/frmOption.h"
 
@@ -22,7 +22,7 @@
 #include <QRadioButton>
 #include <QUrl>
 
-frmOption::frmOption(QWidget* parent) : QDialog(parent) {
+frmOption::frmOption(SettingsRecord& live, QWidget* parent) : QDialog(parent), live_(live) {
   setObjectName(QStringLiteral("frmOption"));
   setWindowTitle(QStringLiteral("オプション"));
   setAccessibleName(QStringLiteral("オプション"));
@@ -95,8 +95,8 @@ void frmOption::AddComboItem() {
 // ---- the transfer ---------------------------------------------------------------------------
 
 void frmOption::loadItems(bool withSideEffects) {
-  // The handlers write Live() as each control changes, so read from a copy.
-  SettingsRecord loaded = Live();
+  // The handlers write the live settings as each control changes, so read from a copy.
+  SettingsRecord loaded = live_;
   for (const Item& item : items_) {
     switch (item.step) {
       case Step::Value:
@@ -129,9 +129,9 @@ void frmOption::storeAllToLive() {
 void frmOption::addStep(Step step) { items_.push_back({step, {}, {}}); }
 
 void frmOption::bindText(QLineEdit* box, std::function<QString&(SettingsRecord&)> field) {
-  connect(box, &QLineEdit::textChanged, this, [field](const QString& text) { field(Live()) = text; });
+  connect(box, &QLineEdit::textChanged, this, [this, field](const QString& text) { field(live_) = text; });
   items_.push_back({Step::Value, [box, field](SettingsRecord& r) { box->setText(field(r)); },
-                    [box, field] { field(Live()) = box->text(); }});
+                    [this, box, field] { field(live_) = box->text(); }});
 }
 
 namespace {
@@ -145,10 +145,10 @@ int16_t checkValue(const QCheckBox* box) {
 }  // namespace
 
 void frmOption::bindCheck(QCheckBox* box, std::function<int16_t&(SettingsRecord&)> field) {
-  connect(box, &QCheckBox::stateChanged, this, [box, field](int state) {
+  connect(box, &QCheckBox::stateChanged, this, [this, box, field](int state) {
     // A greyed value only ever comes from a file; once the user clicks, it is on or off again.
     if (state != Qt::PartiallyChecked) box->setTristate(false);
-    field(Live()) = checkValue(box);
+    field(live_) = checkValue(box);
   });
   items_.push_back({Step::Value,
                     [box, field](SettingsRecord& r) {
@@ -158,35 +158,35 @@ void frmOption::bindCheck(QCheckBox* box, std::function<int16_t&(SettingsRecord&
                       box->setCheckState(v == 1 ? Qt::Checked
                                                 : v == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
                     },
-                    [box, field] { field(Live()) = checkValue(box); }});
+                    [this, box, field] { field(live_) = checkValue(box); }});
 }
 
 void frmOption::bindOption(QRadioButton* button, std::function<int16_t&(SettingsRecord&)> field) {
-  connect(button, &QRadioButton::toggled, this, [field](bool on) { field(Live()) = OptionValue(on); });
+  connect(button, &QRadioButton::toggled, this, [this, field](bool on) { field(live_) = OptionValue(on); });
   // Selecting a button deselects the others of its frame. A stored "false" leaves the frame's
   // selection alone, so a group never ends up with nothing selected.
   items_.push_back({Step::Value,
                     [button, field](SettingsRecord& r) {
                       if (OptionSet(field(r))) button->setChecked(true);
                     },
-                    [button, field] { field(Live()) = OptionValue(button->isChecked()); }});
+                    [this, button, field] { field(live_) = OptionValue(button->isChecked()); }});
 }
 
 void frmOption::bindList(QComboBox* list, std::function<int16_t&(SettingsRecord&)> field) {
-  connect(list, &QComboBox::currentIndexChanged, this, [field](int index) { field(Live()) = int16_t(index); });
+  connect(list, &QComboBox::currentIndexChanged, this, [this, field](int index) { field(live_) = int16_t(index); });
   items_.push_back({Step::Value,
                     [list, field](SettingsRecord& r) {
                       const int16_t v = field(r);
                       if (v < -1 || v >= list->count()) throw BoardError::of(ErrorNo::InvalidPropertyValue);
                       list->setCurrentIndex(v);
                     },
-                    [list, field] { field(Live()) = int16_t(list->currentIndex()); }});
+                    [this, list, field] { field(live_) = int16_t(list->currentIndex()); }});
 }
 
 void frmOption::bindColor(ColorButton* button, std::function<uint32_t&(SettingsRecord&)> field) {
-  connect(button, &ColorButton::colorChanged, this, [field](uint32_t c) { field(Live()) = c; });
+  connect(button, &ColorButton::colorChanged, this, [this, field](uint32_t c) { field(live_) = c; });
   items_.push_back({Step::Value, [button, field](SettingsRecord& r) { button->setColor(field(r)); },
-                    [button, field] { field(Live()) = button->color(); }});
+                    [this, button, field] { field(live_) = button->color(); }});
 }
 
 // The control that shows a field of the settings table: "Combo4(4)" is the object "Combo4_4".
@@ -270,7 +270,7 @@ QString frmOption::GetPathString(const QString& /*initial: the chooser starts wh
 
 void frmOption::GetBtnColor(ColorButton& button) {
   uint32_t color = button.color();
-  if (KVP4Res::Kv3ChooseColor(this, color, Live().CustColors) != 0) button.setColor(color);
+  if (KVP4Res::Kv3ChooseColor(this, color, live_.CustColors) != 0) button.setColor(color);
 }
 
 void frmOption::Command3_Click(int index) {

@@ -1,10 +1,11 @@
 // frmOption: the options dialog ("オプション"), created once and only ever hidden.
 //
-// Its controls edit Live() the moment they change; every other part reads Live() when it needs
-// a value. The panel's colours, labels, strip and face take the values only at "OK" (SetProp).
+// Its controls edit the live settings (the owner's record) the moment they change; every other
+// part reads them when it needs a value. The panel's colours, labels, strip and face take the values only at "OK" (SetProp).
 // Controls carry their names as objectName ("Check3_4", "Combo4_0", "txtSelectSound_7").
 #pragma once
 
+#include "settings/SettingsRecord.h"
 #include "support/Errors.h"
 
 #include <QDialog>
@@ -37,22 +38,25 @@ using OptionValueError = BoardError;
 class frmOption : public QDialog {
   Q_OBJECT
 public:
-  explicit frmOption(QWidget* parent = nullptr);
+  // `live` is the owner's and outlives the dialog.
+  explicit frmOption(SettingsRecord& live, QWidget* parent = nullptr);
+  SettingsRecord& live() { return live_; }
 
-  // Start-up: the controls take what Live() holds by then (the model defaults); nothing shows.
+  // Start-up: the controls take what the live settings hold by then (the model defaults);
+  // nothing shows.
   void LoadHidden();
 
-  // Sets every control of pages 0 to 4 from Live(), in the order of the settings transfer;
+  // Sets every control of pages 0 to 4 from the live settings, in the order of the transfer;
   // check boxes and option buttons run their enabling rules as if clicked. A list index
   // outside its list throws OptionValueError at that value: the values before it stay applied
-  // and Live() is left holding exactly what the controls show.
+  // and the live settings are left holding exactly what the controls show.
   void refreshFromLive();
 
   // refreshFromLive, plus what loading the settings also does on the way: the backlight switch
   // after the panel pictures (backlightRequested), and loading the ticket plug-in at the end.
   // Throws as refreshFromLive does.
   void SetOptionInfo();
-  // Live() is already current: nothing to collect.
+  // The live settings are already current: nothing to collect.
   void GetOptionInfo();
 
   // Page 5 ("整理券プレビュー"): the frame the ticket plug-in page is put into, and the page the
@@ -116,12 +120,12 @@ private:
   // Page 5's part of the transfer, which ends by loading the stored plug-in (silently).
   void SetPlginHook(const SettingsRecord& loaded);
 
-  // One step of the transfer between Live() and the controls, in the settings file's order.
+  // One step of the transfer between the live settings and the controls, in the file's order.
   enum class Step { Value, Backlight, Preview, Plugin };
   struct Item {
     Step step = Step::Value;
     std::function<void(SettingsRecord&)> load;  // control <- a copy of the record
-    std::function<void()> store;                      // Live() <- control
+    std::function<void()> store;                      // live settings <- control
   };
   void loadItems(bool withSideEffects);
   void storeAllToLive();
@@ -132,6 +136,7 @@ private:
   void bindColor(ColorButton* button, std::function<uint32_t&(SettingsRecord&)> field);
   void bindField(const SettingsFields::Field& field);
   void addStep(Step step);
+  SettingsRecord& live_;
   std::vector<Item> items_;
 
   // ---- controls, by their names ----

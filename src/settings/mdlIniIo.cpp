@@ -101,7 +101,7 @@ void removeStaleSaves(const QString& folder) {
 void showSaveError(const IniError& e) { ApiLib::MsgBox(SaveErrorText(e)); }
 
 // A missing file is the first start: nothing to say. Any other failure says why.
-void loadIni(IniWindows* windows) {
+void loadIni(SettingsRecord& record, IniWindows* windows) {
   removeStaleSaves(ApiLib::ProgramDir());
   removeStaleSaves(ConfigDir());
   const QString path = LoadPath();
@@ -132,9 +132,9 @@ void loadIni(IniWindows* windows) {
     showLoadError(decoded.error, keepBroken(path));
     return;
   }
-  IniRecord() = std::move(*decoded.record);
+  record = std::move(*decoded.record);
   if (!windows) return;
-  const IniError stopped = windows->applyLoaded(IniRecord());
+  const IniError stopped = windows->applyLoaded(record);
   if (!stopped.ok()) showLoadError(stopped, keepBroken(path));
 }
 
@@ -152,8 +152,7 @@ IniError writeSettings(const QByteArray& bytes) {
   return fileWriter().writeWhole(ConfigIniPath(), bytes).error;
 }
 
-void saveIni(IniWindows* windows) {
-  SettingsRecord& r = IniRecord();
+void saveIni(SettingsRecord& r, IniWindows* windows) {
   if (windows) windows->collect(r);
   r.CellCount = IniCodec::kCellEntries;
   const IniError e = writeSettings(IniCodec::encode(r));
@@ -162,9 +161,9 @@ void saveIni(IniWindows* windows) {
 
 }  // namespace
 
-void LoadIni(IniWindows* windows) {
+void LoadIni(SettingsRecord& record, IniWindows* windows) {
   try {
-    loadIni(windows);
+    loadIni(record, windows);
   } catch (const std::exception& e) {
     showLoadError(errorOfException(e));
   } catch (...) {
@@ -172,10 +171,10 @@ void LoadIni(IniWindows* windows) {
   }
 }
 
-void SaveIni(IniWindows* windows) {
+void SaveIni(SettingsRecord& record, IniWindows* windows) {
   // Nothing has been written when collecting the values fails: the old file stays.
   try {
-    saveIni(windows);
+    saveIni(record, windows);
   } catch (const std::exception& e) {
     showSaveError(errorOfException(e));
   } catch (...) {

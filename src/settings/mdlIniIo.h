@@ -23,11 +23,12 @@ public:
   virtual void collect(SettingsRecord& record) = 0;
 };
 
-// Without windows the file alone is read into IniRecord() or written from it. Loading first
+// The file is read into `record` or written from it; with windows, they take the values and
+// give them back. Without windows the file alone is read or written. Loading first
 // removes the temporary files that killed saves left, and keeps a copy of a file it could not
 // take whole (error 62, 380 ...) as "K31_000.in4.broken-YYYYMMDD-HHMMSS" beside it.
-void LoadIni(IniWindows* windows = nullptr);
-void SaveIni(IniWindows* windows = nullptr);
+void LoadIni(SettingsRecord& record, IniWindows* windows = nullptr);
+void SaveIni(SettingsRecord& record, IniWindows* windows = nullptr);
 
 // ---- where the file is -----------------------------------------------------------------
 // The file's name in a folder: the folder, one "/" (none added when it ends in one), the

@@ -14,9 +14,8 @@ const QString kUnavailable = QStringLiteral("音合使用不可");
 // The platform this board was made for had one system without the speech component.
 bool speechlessSystem() { return KVP4Res::GetOsInfo() == QLatin1String("Windows Vista"); }
 
-const QString& flagSound(int16_t flag) {
+const QString& flagSound(const SoundInfo& s, int16_t flag) {
   static const QString none;
-  const SoundInfo& s = Live().sound;
   switch (flag) {
   case 1: return s.PreTapeSound1;
   case 2: return s.PreTapeSound2;
@@ -27,7 +26,8 @@ const QString& flagSound(int16_t flag) {
 
 }  // namespace
 
-Tape::Tape(SoundChannels& sounds, QObject* parent) : QObject(parent), sounds_(sounds) {}
+Tape::Tape(SoundChannels& sounds, const SoundInfo& settings, QObject* parent)
+    : QObject(parent), sounds_(sounds), settings_(settings) {}
 
 Tape::~Tape() { ReleaseVoice(); }
 
@@ -46,7 +46,7 @@ void Tape::setPos(int32_t pos) {
 // The pre-announcement sound: synchronous mode makes the speech wait for the chime.
 // Returns false when "■" was pressed while it played: the announcement is not spoken.
 bool Tape::preSound(const QString& path, const char* channel) {
-  const bool sync = OptionSet(Live().sound.PreTapeSoundSync);
+  const bool sync = OptionSet(settings_.PreTapeSoundSync);
   const uint64_t stops = stops_;
   preChannel_ = QString::fromLatin1(channel);
   prePath_ = path;
@@ -101,13 +101,13 @@ void Tape::TapeNext() {
     return;
   }
   setPos(pos_ + 1);
-  const SoundInfo& snd = Live().sound;
+  const SoundInfo& snd = settings_;
   QString chime;
   if (OptionSet(snd.PreTapeSoundAlways)) {
     chime = snd.PreTapeSound;
   } else {
     const int16_t flag = TapeSoundFlag(pos_);
-    if (flag >= 1 && flag <= 3) chime = flagSound(flag);
+    if (flag >= 1 && flag <= 3) chime = flagSound(snd, flag);
   }
   announce(chime, "S3");
 }
@@ -115,7 +115,7 @@ void Tape::TapeNext() {
 // The chime, then the entry's text. The speech is made while a synchronous chime plays, so it
 // follows the chime at once.
 void Tape::announce(const QString& chime, const char* channel) {
-  const bool waits = !chime.isEmpty() && OptionSet(Live().sound.PreTapeSoundSync);
+  const bool waits = !chime.isEmpty() && OptionSet(settings_.PreTapeSoundSync);
   if (waits && voice_ && pos_ >= 1 && pos_ <= TapeCount()) {
     voice_->Stop();
     voice_->Cue(data_[pos_ - 1].Text);
@@ -136,7 +136,7 @@ void Tape::TapeBack() {
   setPos(pos_ - 1);
   // Stepping back takes the sound by flag, always, on the step sounds' channel.
   const int16_t flag = TapeSoundFlag(pos_);
-  announce(flag >= 1 && flag <= 3 ? flagSound(flag) : QString(), "S2");
+  announce(flag >= 1 && flag <= 3 ? flagSound(settings_, flag) : QString(), "S2");
 }
 
 void Tape::TapeSpeak(int32_t pos) {

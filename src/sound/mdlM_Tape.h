@@ -15,12 +15,14 @@
 
 class QWidget;
 class SoundChannels;
+struct SoundInfo;
 
 class Tape : public QObject {
   Q_OBJECT
 public:
-  // The pre-announcement sounds play on `sounds`, which outlives the tape.
-  explicit Tape(SoundChannels& sounds, QObject* parent = nullptr);
+  // The pre-announcement sounds play on `sounds`, as the live sound settings choose them; both
+  // outlive the tape.
+  Tape(SoundChannels& sounds, const SoundInfo& settings, QObject* parent = nullptr);
   ~Tape() override;
 
   void InitVoice();
@@ -82,6 +84,7 @@ private:
   void announce(const QString& chime, const char* channel);
 
   SoundChannels& sounds_;
+  const SoundInfo& settings_;
   QList<sound::TapeEntry> data_;
   int32_t pos_ = 0;
   bool voiceAvailable_ = false;

@@ -37,22 +37,20 @@ public:
 
 struct BoardTest : ::testing::Test {
   testsupport::Stubs stubs;
-  SettingsRecord saved = Live();
+  testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program;
 
   void SetUp() override {
-    DataIo::Route() = DataIo::RouteData{};
     QuietVoice::spoken.clear();
-    Live().dataDir.FareDataDir = kSample;
-    Live().dataDir.TapeDataDir = kSample;
-    program = std::make_unique<Program>();
+    program = std::make_unique<Program>(&rideClock.clock);
+    program->settings().dataDir.FareDataDir = kSample;
+    program->settings().dataDir.TapeDataDir = kSample;
     program->tape().setVoiceFactory([] { return std::make_unique<QuietVoice>(); });
+    rideClock.follow(program->ride());
     program->Start();
   }
   void TearDown() override {
     program.reset();
-    Live() = saved;
-    DataIo::Route() = DataIo::RouteData{};
   }
   frmCtl& ctl() { return program->console(); }
   Form1& panel() { return program->panel(); }

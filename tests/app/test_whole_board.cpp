@@ -50,9 +50,9 @@ TEST_F(WholeBoard, TapeStepsTheDataAlongTheSampleRoute) {
   auto* next = tape->findChild<QPushButton*>(QStringLiteral("cmdTapeNext"));
   ASSERT_NE(next, nullptr);
   next->click();  // the welcome, not linked
-  EXPECT_EQ(DataIo::Route().CurrentIndex, 0);
+  EXPECT_EQ(program->ride().route().CurrentIndex, 0);
   next->click();  // "次は、市役所前です。" steps the data
-  EXPECT_EQ(DataIo::Route().CurrentIndex, 1);
+  EXPECT_EQ(program->ride().route().CurrentIndex, 1);
   EXPECT_EQ(panel().ChimeiCtl()->currentName(), QStringLiteral("市役所前"));
   ASSERT_EQ(boardtest::QuietVoice::spoken.size(), 2);
   EXPECT_TRUE(boardtest::QuietVoice::spoken[1].contains(QStringLiteral("市役所前")));

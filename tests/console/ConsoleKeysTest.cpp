@@ -77,9 +77,8 @@ protected:
   testsupport::Stubs stubs;
   LampWaiter lamp;
   FareDir dir;
-  SettingsRecord savedLive = Live();
-  CtlInfo savedCtl = IniRecord().ctl;
   QStringList spoken;
+  testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program;
 
   void SetUp() override {
@@ -92,30 +91,29 @@ protected:
     start();
   }
   void start() {
-    DataIo::Route() = DataIo::RouteData{};
-    program = std::make_unique<Program>();
+    program = std::make_unique<Program>(&rideClock.clock);
     program->tape().setVoiceFactory([this] { return std::make_unique<FakeVoice>(&spoken); });
+    rideClock.waits = &lamp.waits;
+    rideClock.during = [this] { if (lamp.onWait) lamp.onWait(); };
+    rideClock.follow(program->ride());
     program->Start();
-    Live().dataDir.FareDataDir = dir.path();
-    Live().dataDir.TapeDataDir = dir.path();
-    DegitColorInfo& d = Live().degitColor;
+    program->settings().dataDir.FareDataDir = dir.path();
+    program->settings().dataDir.TapeDataDir = dir.path();
+    DegitColorInfo& d = program->settings().degitColor;
     d.ShowStopOrder = d.ShowSeiriNum = d.ShowRouteNum = d.ShowDataColumn = 0;
-    Live().seiriken.UseSeiriPrev = 0;
+    program->settings().seiriken.UseSeiriPrev = 0;
     for (int i = 1; i <= 50; ++i) {
       panel().Degit(i)->setZeroMode(0);
       panel().Degit(i)->setFillZero(0);
       panel().Degit(i)->setShift(0);
     }
-    IniRecord().ctl = CtlInfo{};
-    IniRecord().ctl.ChimeiSpeed = 1;
-    ctl().SetCtrlDataInfo();
+    program->iniRecord().ctl = CtlInfo{};
+    program->iniRecord().ctl.ChimeiSpeed = 1;
+    ctl().SetCtrlDataInfo(program->iniRecord().ctl);
     activate(&ctl());
   }
   void TearDown() override {
     program.reset();
-    Live() = savedLive;
-    IniRecord().ctl = savedCtl;
-    DataIo::Route() = DataIo::RouteData{};
     QFile::remove(KeyFilePath());
   }
 
@@ -184,7 +182,6 @@ TEST_F(ConsoleKeys, KeysSetTheRouteAndStepTheBoardFromEitherWindow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DataIo::Route() = DataIo::RouteData{};
     lamp.waits.clear();
     activate(c.panelActive ? static_cast<QWidget*>(&panel()) : &ctl());
     for (Key k : c.route) press(k);
@@ -203,7 +200,7 @@ TEST_F(ConsoleKeys, KeysSetTheRouteAndStepTheBoardFromEitherWindow) {
     press(c.back);
     press(c.back);  // at the first stop: nothing moves
     EXPECT_EQ(strip(), QStringLiteral("駅前"));
-    EXPECT_EQ(DataIo::Route().CurrentIndex, 0);
+    EXPECT_EQ(program->ride().route().CurrentIndex, 0);
   }
 }
 
@@ -221,7 +218,7 @@ TEST_F(ConsoleKeys, TheListPanelTakesTheSameKeys) {
   EXPECT_EQ(label(0), QString());  // the keypad behind is not touched
   press({Qt::Key_Return});
   ASSERT_TRUE(stubs.boxes.shown.isEmpty());
-  EXPECT_EQ(DataIo::Route().RouteNo, QStringLiteral("12"));
+  EXPECT_EQ(program->ride().route().RouteNo, QStringLiteral("12"));
   EXPECT_EQ(strip(), QStringLiteral("中央通り"));  // section 3
 
   // A route clicked into the lists is typed over the same way.
@@ -252,15 +249,20 @@ TEST_F(ConsoleKeys, BackspaceTakesBackADigitAndEscapeClearsTheEntry) {
   EXPECT_EQ(label(2), QStringLiteral("7"));
 }
 
-TEST_F(ConsoleKeys, EnterAndSpacePressTheFocusedButtonAndArrowsMoveTheFocusedBar) {
+TEST_F(ConsoleKeys, MappedKeysActWhateverButtonHasTheFocusAndArrowsMoveTheFocusedBar) {
   typeRoute();
+  // "データ送り" clicked once keeps the focus: Enter is still "リセット", not another step.
   auto* forward = find<QPushButton>(QStringLiteral("Command2_1"));
   forward->setFocus(Qt::TabFocusReason);
   press({Qt::Key_Return});
+  EXPECT_EQ(lamp.waits, (QList<int>{3000, 3000}));
+  EXPECT_EQ(strip(), QStringLiteral("駅前"));
+  // Space is in no action of the defaults: it presses the focused button.
+  press({Qt::Key_Space});
   EXPECT_EQ(strip(), QStringLiteral("市役所前"));
   press({Qt::Key_Space});
   EXPECT_EQ(strip(), QStringLiteral("中央通り"));
-  EXPECT_EQ(lamp.waits, QList<int>{3000});  // Enter pressed the button, not "リセット"
+  EXPECT_EQ(lamp.waits, (QList<int>{3000, 3000}));
 
   auto* speed = find<QScrollBar>(QStringLiteral("HScroll1_0"));
   EXPECT_EQ(speed->focusPolicy(), Qt::StrongFocus);
@@ -273,19 +275,46 @@ TEST_F(ConsoleKeys, EnterAndSpacePressTheFocusedButtonAndArrowsMoveTheFocusedBar
   EXPECT_EQ(strip(), QStringLiteral("県立病院前"));
   EXPECT_EQ(speed->value(), 3);
 
-  // A keypad key reached with Tab: Enter presses it.
+  // A keypad key reached with Tab (as after OK in the options dialog): Enter sets the route,
+  // Space types the key.
   auto* seven = find<QPushButton>(QStringLiteral("CommandButton1_7"));
   EXPECT_EQ(seven->focusPolicy(), Qt::TabFocus);
   seven->setFocus(Qt::TabFocusReason);
   press({Qt::Key_Return});
+  EXPECT_EQ(label(2), QStringLiteral("1"));
+  EXPECT_EQ(lamp.waits, (QList<int>{3000, 3000, 3000}));
+  press({Qt::Key_Space});
   EXPECT_EQ(label(2), QStringLiteral("17"));
+}
+
+TEST_F(ConsoleKeys, AFootSwitchOnSpaceStepsWhereTheFocusRestsOnReset) {
+  KeyMap keys = KeyMap::Defaults();
+  keys.assign(KeyAction::DataForward, QKeyCombination(Qt::Key_Space));
+  program->keys().setMap(keys);
+  typeRoute();
+  QWidget* reset = QApplication::focusWidget();
+  ASSERT_NE(reset, nullptr);
+  EXPECT_EQ(reset->objectName(), QStringLiteral("Command1_1"));  // where the focus starts
+  press({Qt::Key_Space});
+  press({Qt::Key_Space});
+  EXPECT_EQ(strip(), QStringLiteral("中央通り"));
+  EXPECT_EQ(lamp.waits, QList<int>{3000}) << "the route was not set again";
+}
+
+TEST(KeyUseWarning, NamesTheKeysThatMoveTheFocusOrThatThePanelUses) {
+  for (QKeyCombination k : {QKeyCombination(Qt::Key_Tab), QKeyCombination(Qt::Key_F11),
+                            QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL | Qt::Key_Minus)})
+    EXPECT_FALSE(KeyUseWarning(k).isEmpty()) << KeyText(k).toStdString();
+  for (QKeyCombination k : {QKeyCombination(Qt::Key_F13), QKeyCombination(Qt::Key_PageDown),
+                            QKeyCombination(Qt::Key_Space), QKeyCombination(Qt::Key_Minus)})
+    EXPECT_TRUE(KeyUseWarning(k).isEmpty()) << KeyText(k).toStdString();
 }
 
 TEST_F(ConsoleKeys, TheOtherKeysDoWhatTheirControlsDoAndNothingWhereTheyAreOff) {
   press({Qt::Key_F2});  // "表示消去" is off before a route is set
   EXPECT_FALSE(find<QCheckBox>(QStringLiteral("Check1"))->isChecked());
   press({Qt::Key_PageDown});
-  EXPECT_EQ(DataIo::Route().RecordCount, 0);
+  EXPECT_EQ(program->ride().route().RecordCount, 0);
 
   typeRoute();
   press({Qt::Key_F3});
@@ -298,7 +327,7 @@ TEST_F(ConsoleKeys, TheOtherKeysDoWhatTheirControlsDoAndNothingWhereTheyAreOff) 
   EXPECT_EQ(cell(1), QString());
   // While the board is blank the panels and the step buttons are off, and so are their keys.
   type({{Qt::Key_PageDown}, {Qt::Key_Slash}, {Qt::Key_9}, {Qt::Key_F6}});
-  EXPECT_EQ(DataIo::Route().CurrentIndex, 1);
+  EXPECT_EQ(program->ride().route().CurrentIndex, 1);
   EXPECT_EQ(label(0), QStringLiteral("12"));
   EXPECT_EQ(ctl().BackPanel(), 0);
   press({Qt::Key_F2});
@@ -330,6 +359,24 @@ TEST_F(ConsoleKeys, TheOtherKeysDoWhatTheirControlsDoAndNothingWhereTheyAreOff) 
   EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
 }
 
+TEST_F(ConsoleKeys, StepsAlreadyQueuedEachShowTheCellsUnderTheirOwnName) {
+  // Key repeat, a bouncing foot switch or a busy machine: the second "データ送り" is waiting in
+  // the queue while the first one draws. The board must end on one stop, cells and name alike.
+  typeRoute();
+  ASSERT_EQ(strip(), QStringLiteral("駅前"));
+  QWindow* to = active()->windowHandle();
+  for (int i = 0; i < 2; ++i) {
+    QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier));
+    QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier));
+  }
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(program->ride().position(), 3);
+  EXPECT_EQ(strip(), QStringLiteral("中央通り"));
+  EXPECT_EQ(cell(1), QStringLiteral("220"));
+  EXPECT_EQ(cell(3), QStringLiteral("170"));
+}
+
 TEST_F(ConsoleKeys, KeysDuringTheLampTestChangeNothing) {
   type({{Qt::Key_Slash}, {Qt::Key_1}, {Qt::Key_2}, {Qt::Key_Minus}, {Qt::Key_1}});
   lamp.onWait = [this] {
@@ -339,7 +386,7 @@ TEST_F(ConsoleKeys, KeysDuringTheLampTestChangeNothing) {
   press({Qt::Key_Return});
   lamp.onWait = nullptr;
   EXPECT_EQ(lamp.waits, QList<int>{3000});  // one route setting, not a second from the Enter
-  EXPECT_EQ(DataIo::Route().CurrentIndex, 0);
+  EXPECT_EQ(program->ride().route().CurrentIndex, 0);
   EXPECT_EQ(strip(), QStringLiteral("駅前"));
   EXPECT_EQ(label(0), QStringLiteral("12"));
   EXPECT_FALSE(find<QCheckBox>(QStringLiteral("Check2"))->isChecked());
@@ -348,12 +395,13 @@ TEST_F(ConsoleKeys, KeysDuringTheLampTestChangeNothing) {
 }
 
 TEST_F(ConsoleKeys, KeysDuringTheRealLampTestAreSwallowedLikeClicks) {
-  ApiLib::setWaiter(nullptr);  // the real three seconds, input swallowed meanwhile
+  rideClock.waitOutLampTest = false;  // the real three seconds, input swallowed meanwhile
   type({{Qt::Key_Slash}, {Qt::Key_1}, {Qt::Key_2}, {Qt::Key_Minus}, {Qt::Key_1}});
   QTimer::singleShot(300, [this] { type({{Qt::Key_PageDown}, {Qt::Key_Slash}, {Qt::Key_F3}}); });
   press({Qt::Key_Return});
+  rideClock.runRealTime(Ride::kLampTestMs + 300);
   EXPECT_EQ(strip(), QStringLiteral("駅前"));
-  EXPECT_EQ(DataIo::Route().CurrentIndex, 0);
+  EXPECT_EQ(program->ride().route().CurrentIndex, 0);
   EXPECT_EQ(label(0), QStringLiteral("12"));
   EXPECT_FALSE(find<QCheckBox>(QStringLiteral("Check2"))->isChecked());
   press({Qt::Key_PageDown});  // and afterwards keys work again

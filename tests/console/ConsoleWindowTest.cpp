@@ -86,38 +86,36 @@ protected:
   testsupport::Stubs stubs;
   LampWaiter lamp;
   FareDir dir;
-  SettingsRecord savedLive = Live();
-  CtlInfo savedCtl = IniRecord().ctl;
+  testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program;
 
   void SetUp() override {
     ApiLib::setWaiter(&lamp);
-    DataIo::Route() = DataIo::RouteData{};
     dir.write(QStringLiteral("12.hy3"), sampleRoute());
-    program = std::make_unique<Program>();
+    program = std::make_unique<Program>(&rideClock.clock);
+    rideClock.waits = &lamp.waits;
+    rideClock.during = [this] { if (lamp.onWait) lamp.onWait(); };
+    rideClock.follow(program->ride());
     program->Start();
     // Whatever a settings file left behind, the console starts from the fresh state here.
-    Live().dataDir.FareDataDir = dir.path();
-    DegitColorInfo& d = Live().degitColor;
+    program->settings().dataDir.FareDataDir = dir.path();
+    DegitColorInfo& d = program->settings().degitColor;
     d.ShowStopOrder = d.ShowSeiriNum = d.ShowRouteNum = d.ShowDataColumn = 0;
-    Live().seiriken.UseSeiriPrev = 0;
-    Live().panel.PanelAuto = kOptionOn;
-    Live().panel.PanelManual = 0;
+    program->settings().seiriken.UseSeiriPrev = 0;
+    program->settings().panel.PanelAuto = kOptionOn;
+    program->settings().panel.PanelManual = 0;
     for (int i = 1; i <= 50; ++i) {
       panel().Degit(i)->setZeroMode(0);
       panel().Degit(i)->setFillZero(0);
       panel().Degit(i)->setShift(0);
     }
-    IniRecord().ctl = CtlInfo{};
-    IniRecord().ctl.ChimeiSpeed = 1;
-    ctl().SetCtrlDataInfo();
+    program->iniRecord().ctl = CtlInfo{};
+    program->iniRecord().ctl.ChimeiSpeed = 1;
+    ctl().SetCtrlDataInfo(program->iniRecord().ctl);
     ctl().findChild<QRadioButton*>(QStringLiteral("Option4_0"))->setChecked(true);
   }
   void TearDown() override {
     program.reset();
-    Live() = savedLive;
-    IniRecord().ctl = savedCtl;
-    DataIo::Route() = DataIo::RouteData{};
   }
 
   frmCtl& ctl() { return program->console(); }
@@ -193,7 +191,7 @@ TEST_F(ConsoleWindow, ListRouteSettingAndSteppingToBothEnds) {
   for (int i = 0; i < 3; ++i) clickRow(find<QListWidget>(QStringLiteral("List3_%1").arg(i).toLatin1()), section[i]);
   click(find("Command1_0"));
   ASSERT_TRUE(stubs.boxes.shown.isEmpty());
-  EXPECT_EQ(DataIo::Route().RouteNo, QStringLiteral("00012"));
+  EXPECT_EQ(program->ride().route().RouteNo, QStringLiteral("00012"));
 
   // Record 3, 中央通り: fares from cell 3 on; cells 1 and 2 keep the 0 of the lamp test's end.
   EXPECT_EQ(strip(), QStringLiteral("中央通り"));
@@ -213,16 +211,16 @@ TEST_F(ConsoleWindow, ListRouteSettingAndSteppingToBothEnds) {
   const QStringList atEnd = cells();
   EXPECT_EQ(atEnd.mid(2, 9), (QStringList{"360", "340", "310", "290", "270", "240", "220", "190", "170"}));
   click(forward);  // the last stop: nothing moves
-  EXPECT_EQ(DataIo::Route().CurrentIndex, 10);
+  EXPECT_EQ(program->ride().route().CurrentIndex, 10);
   EXPECT_EQ(cells(), atEnd);
 
   for (int i = 0; i < 10; ++i) click(back);
-  EXPECT_EQ(DataIo::Route().CurrentIndex, 0);
+  EXPECT_EQ(program->ride().route().CurrentIndex, 0);
   EXPECT_EQ(strip(), QStringLiteral("駅前"));
   const QStringList atStart = cells();
   EXPECT_EQ(atStart[2], QString());  // record 1 has no fare for ticket 3
   click(back);
-  EXPECT_EQ(DataIo::Route().CurrentIndex, 0);
+  EXPECT_EQ(program->ride().route().CurrentIndex, 0);
   EXPECT_EQ(cells(), atStart);
 }
 
@@ -253,21 +251,21 @@ TEST_F(ConsoleWindow, LateNightDisplayClearAndBacklight) {
   click(find("Option4_2"));
   EXPECT_EQ(ctl().selectedBacklight(), 2);
   EXPECT_EQ(panel().lblSeiriNum(7)->palette().color(QPalette::WindowText),
-            ApiLib::ColorFromBgr(Live().panel.SeiriNumColor[2]));
+            ApiLib::ColorFromBgr(program->settings().panel.SeiriNumColor[2]));
   EXPECT_EQ(panel().picture().toImage(), panel().imgRes(2).toImage());
 
   // A user picture that is missing keeps the face; one that is no picture says so.
-  Live().panel.PanelAuto = 0;
-  Live().panel.PanelManual = kOptionOn;
-  Live().panel.PanelOn1User = kOptionOn;
-  Live().panel.UserPanelFile[1] = dir.path() + QStringLiteral("/missing.bmp");
-  Live().panel.SeiriNumColor[1] = 0x0000FF;
+  program->settings().panel.PanelAuto = 0;
+  program->settings().panel.PanelManual = kOptionOn;
+  program->settings().panel.PanelOn1User = kOptionOn;
+  program->settings().panel.UserPanelFile[1] = dir.path() + QStringLiteral("/missing.bmp");
+  program->settings().panel.SeiriNumColor[1] = 0x0000FF;
   click(find("Option4_1"));
   EXPECT_TRUE(stubs.boxes.shown.isEmpty());
   EXPECT_EQ(panel().lblSeiriNum(50)->palette().color(QPalette::WindowText), QColor(255, 0, 0));
   dir.write(QStringLiteral("bad.bmp"), QByteArray("BM this is no bitmap"));
-  Live().panel.UserPanelFile[1] = dir.path() + QStringLiteral("/bad.bmp");
-  Live().panel.SeiriNumColor[1] = 0x00FF00;
+  program->settings().panel.UserPanelFile[1] = dir.path() + QStringLiteral("/bad.bmp");
+  program->settings().panel.SeiriNumColor[1] = 0x00FF00;
   ctl().Option4_Click(1);
   ASSERT_EQ(stubs.boxes.shown.size(), 1);
   EXPECT_EQ(stubs.boxes.shown[0].title, QStringLiteral("エラー"));
@@ -316,8 +314,8 @@ TEST_F(ConsoleWindow, BadFareFilesLeaveRouteAndDisplayUntouched) {
     EXPECT_TRUE(lamp.waits.isEmpty());  // no lamp test after a refusal
     EXPECT_EQ(cells(), shown);
     EXPECT_EQ(strip(), name);
-    EXPECT_EQ(DataIo::Route().RouteNo, QStringLiteral("12"));
-    EXPECT_EQ(DataIo::Route().CurrentIndex, 2);
+    EXPECT_EQ(program->ride().route().RouteNo, QStringLiteral("12"));
+    EXPECT_EQ(program->ride().route().CurrentIndex, 2);
   }
   click(find("Command2_1"));  // still the old route underneath
   EXPECT_EQ(strip(), QStringLiteral("県立病院前"));
@@ -357,7 +355,7 @@ TEST_F(ConsoleWindow, PreviewToggleScrollBarsAndTheSettingsExchange) {
   EXPECT_EQ(panel().ChimeiCtl()->ScrollStartWait(), 500);
   EXPECT_EQ(panel().ChimeiCtl()->Speed(), 40);
 
-  CtlInfo& c = IniRecord().ctl;
+  CtlInfo& c = program->iniRecord().ctl;
   const CtlInfo saved = c;
   c = CtlInfo{};
   c.CtlLeft = 1500;
@@ -367,7 +365,7 @@ TEST_F(ConsoleWindow, PreviewToggleScrollBarsAndTheSettingsExchange) {
   c.CtlFrameMode = 1;
   c.SeiriPrevOpen = 1;
   c.LateNightFare = 1;
-  ctl().SetCtrlDataInfo();
+  ctl().SetCtrlDataInfo(program->iniRecord().ctl);
   EXPECT_EQ(ctl().width(), 600);
   EXPECT_EQ(toggle->text(), QStringLiteral("<<"));
   EXPECT_EQ(find<QLabel>("Label1_0")->text(), QStringLiteral("7"));
@@ -377,7 +375,7 @@ TEST_F(ConsoleWindow, PreviewToggleScrollBarsAndTheSettingsExchange) {
   EXPECT_EQ(ctl().BackPanel(), 1);
 
   c = CtlInfo{};
-  ctl().GetCtrlDataInfo();
+  ctl().GetCtrlDataInfo(program->iniRecord().ctl);
   // The position goes back exactly as it came: no drift by the window frame.
   EXPECT_EQ(c.CtlLeft, 1500);
   EXPECT_EQ(c.CtlTop, 3000);

@@ -35,7 +35,9 @@ QString panelTitle() { return QStringLiteral("ファルネケーション - 型�
 // Where the console's buttons are inside its window: read off a console of the same build.
 QPoint consoleButton(const QString& name) {
   testsupport::Stubs stubs;
-  Program program;
+  testsupport::LampTestClock rideClock;
+  Program program(&rideClock.clock);
+  rideClock.follow(program.ride());
   auto* b = program.console().findChild<QPushButton*>(name);
   if (!b) return {};
   return b->mapTo(&program.console(), b->rect().center());

@@ -54,9 +54,11 @@ TEST(Looks, SetOnlyTheColourSettings) {
 
 TEST(Looks, DefaultGivesBackTheColoursOfAStartWithoutSettingsFile) {
   testsupport::Stubs stubs;
-  Program program;
+  testsupport::LampTestClock rideClock;
+  Program program(&rideClock.clock);
+  rideClock.follow(program.ride());
   program.Start();  // the test's program folder has no settings file
-  const SettingsRecord fresh = Live();
+  const SettingsRecord fresh = program.settings();
   EXPECT_EQ(Looks::Matching(fresh), Looks::Find(Looks::Default));
   SettingsRecord r = fresh;
   Looks::Apply(*Looks::Find(Looks::LedRed), r);

@@ -42,7 +42,7 @@ bool WaitFor(const std::function<bool()>& cond, int ms = 10000) {
 
 struct ImportDialog : ::testing::Test {
   testsupport::Stubs stubs;
-  SettingsRecord saved = Live();
+  DataDirInfo dirs;
   QTemporaryDir tmp;
   QString fares, tapes;
   std::unique_ptr<GtfsImportDialog> dialog;
@@ -50,14 +50,13 @@ struct ImportDialog : ::testing::Test {
   void SetUp() override {
     fares = tmp.filePath(QStringLiteral("fares"));
     tapes = tmp.filePath(QStringLiteral("tapes"));
-    Live().dataDir.FareDataDir = fares;
-    Live().dataDir.TapeDataDir = tapes;
-    dialog = std::make_unique<GtfsImportDialog>();
+    dirs.FareDataDir = fares;
+    dirs.TapeDataDir = tapes;
+    dialog = std::make_unique<GtfsImportDialog>(dirs);
     dialog->show();
   }
   void TearDown() override {
     dialog.reset();
-    Live() = saved;
   }
   template <typename T>
   T* find(const char* name) {

@@ -173,14 +173,20 @@ TEST(DecideKey, TheFocusedControlKeepsTheKeysItMovesBy) {
       {K(Qt::Key_Right), FocusKind::List, D::Act, KeyAction::DataForward},
       {K(Qt::Key_Down), FocusKind::List, D::Native, {}},
       {K(Qt::Key_Down), FocusKind::None, D::Native, {}},
-      {K(Qt::Key_Return), FocusKind::Button, D::PressFocused, {}},
-      {K(Qt::Key_Enter, Num), FocusKind::Button, D::PressFocused, {}},
+      // Enter is the map's "リセット" on a focused button too; Space, in no action, presses it.
+      {K(Qt::Key_Return), FocusKind::Button, D::Act, KeyAction::Reset},
+      {K(Qt::Key_Enter, Num), FocusKind::Button, D::Act, KeyAction::Reset},
       {K(Qt::Key_Return), FocusKind::None, D::Act, KeyAction::Reset},
       {K(Qt::Key_Return), FocusKind::List, D::Act, KeyAction::Reset},
       {K(Qt::Key_Space), FocusKind::Button, D::Native, {}},
       {K(Qt::Key_3), FocusKind::List, D::Act, KeyAction::Digit3},  // no jump inside the list
       {K(Qt::Key_Tab), FocusKind::Button, D::Native, {}},
       {K(Qt::Key_F13), FocusKind::None, D::Native, {}},
+      // A text field keeps what it types and edits by; the map's other keys still act.
+      {K(Qt::Key_3), FocusKind::Text, D::Native, {}},
+      {K(Qt::Key_Right), FocusKind::Text, D::Native, {}},
+      {K(Qt::Key_Backspace), FocusKind::Text, D::Native, {}},
+      {K(Qt::Key_PageDown), FocusKind::Text, D::Act, KeyAction::DataForward},
   };
   for (const Case& c : cases) {
     const KeyDecision d = DecideKey(m, c.key, c.focus);
@@ -191,7 +197,10 @@ TEST(DecideKey, TheFocusedControlKeepsTheKeysItMovesBy) {
   KeyMap mine = m;
   mine.assign(KeyAction::DataForward, K(Qt::Key_Space));
   EXPECT_EQ(DecideKey(mine, K(Qt::Key_Space), FocusKind::None).kind, D::Act);
-  EXPECT_EQ(DecideKey(mine, K(Qt::Key_Space), FocusKind::Button).kind, D::Native);
+  EXPECT_EQ(DecideKey(mine, K(Qt::Key_Space), FocusKind::Button).kind, D::Act);
+  // And a key in no action keeps a focused button's own use.
+  mine.remove(KeyAction::Reset, K(Qt::Key_Return));
+  EXPECT_EQ(DecideKey(mine, K(Qt::Key_Return), FocusKind::Button).kind, D::PressFocused);
 }
 
 TEST(KeyFileCodec, WhatIsWrittenReadsBackAndAHandWrittenFileKeepsTheRestDefault) {

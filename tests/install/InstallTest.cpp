@@ -226,7 +226,6 @@ protected:
     Installed::SetUp();
     savedProgram_ = QDir(ApiLib::ProgramDir()).filePath(ApiLib::ProgramBaseName());
     savedFolder_ = QDir::currentPath();
-    savedLive_ = Live();
     ApiLib::SetProgramPath(path(QStringLiteral("bin/K31_000")));
     mdlIniIo::SetConfigDir(config_.path());
     ASSERT_TRUE(QDir::setCurrent(home_.path()));
@@ -236,11 +235,11 @@ protected:
     mdlIniIo::SetConfigDir(QString());
     ApiLib::SetProgramPath(savedProgram_);
     QDir::setCurrent(savedFolder_);
-    Live() = savedLive_;
   }
   void start() {
-    program_ = std::make_unique<Program>();
+    program_ = std::make_unique<Program>(&rideClock.clock);
     program_->tape().setVoiceFactory([] { return std::make_unique<Quiet>(); });
+    rideClock.follow(program_->ride());
     program_->Start();
   }
   void setRoute12() {
@@ -263,9 +262,9 @@ protected:
 
   testsupport::Stubs stubs_;
   QTemporaryDir config_, home_;
+  testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program_;
   QString savedProgram_, savedFolder_;
-  SettingsRecord savedLive_;
 };
 
 TEST_F(InstalledBoard, Route12SetsAndShowsItsFaresAtTheFirstStart) {
@@ -273,7 +272,7 @@ TEST_F(InstalledBoard, Route12SetsAndShowsItsFaresAtTheFirstStart) {
   ASSERT_TRUE(QFileInfo::exists(settingsFile()));
   setRoute12();
   EXPECT_TRUE(stubs_.boxes.shown.isEmpty()) << stubs_.boxes.shown.first().text.toStdString();
-  EXPECT_EQ(DataIo::Route().RecordCount, 11);
+  EXPECT_EQ(program_->ride().route().RecordCount, 11);
   EXPECT_EQ(program_->panel().Degit(1)->shownText().trimmed(), QStringLiteral("170"));
   EXPECT_EQ(program_->panel().ChimeiCtl()->currentName(), QStringLiteral("駅前"));
   // Whoever runs it, an installation's bin/ never takes the settings.
@@ -294,7 +293,7 @@ TEST_F(InstalledBoard, AnExistingSettingsFileIsNeverTouched) {
   QFile f(settingsFile());
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), own);
-  EXPECT_TRUE(Live().dataDir.FareDataDir.isEmpty());
+  EXPECT_TRUE(program_->settings().dataDir.FareDataDir.isEmpty());
   setRoute12();
   // So route 12 is looked for in the working folder, where there is none.
   ASSERT_EQ(stubs_.boxes.shown.size(), 1);

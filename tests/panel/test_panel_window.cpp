@@ -14,7 +14,9 @@
 namespace {
 struct PanelTest : ::testing::Test {
   testsupport::Stubs stubs;
-  Program program;
+  testsupport::LampTestClock rideClock;
+  Program program{&rideClock.clock};
+  bool followed = (rideClock.follow(program.ride()), true);
   void SetUp() override { program.Start(); }
 };
 }  // namespace
@@ -129,12 +131,12 @@ TEST_F(PanelTest, CellsThatRefuseUserSettingsOpenNoDialog) {
 
 TEST_F(PanelTest, KeepsItsPositionInTwips) {
   Form1& panel = program.panel();
-  IniRecord().formPos.PanelLeft = 1500;
-  IniRecord().formPos.PanelTop = 3000;
-  panel.SetFormInfo(IniRecord().formPos.PanelLeft, IniRecord().formPos.PanelTop);
+  program.iniRecord().formPos.PanelLeft = 1500;
+  program.iniRecord().formPos.PanelTop = 3000;
+  panel.SetFormInfo(program.iniRecord().formPos.PanelLeft, program.iniRecord().formPos.PanelTop);
   EXPECT_EQ(panel.pos(), QPoint(100, 200));
-  IniRecord().formPos = {};
-  panel.GetFormInfo(IniRecord().formPos.PanelLeft, IniRecord().formPos.PanelTop);
-  EXPECT_EQ(IniRecord().formPos.PanelLeft, 1500);
-  EXPECT_EQ(IniRecord().formPos.PanelTop, 3000);
+  program.iniRecord().formPos = {};
+  panel.GetFormInfo(program.iniRecord().formPos.PanelLeft, program.iniRecord().formPos.PanelTop);
+  EXPECT_EQ(program.iniRecord().formPos.PanelLeft, 1500);
+  EXPECT_EQ(program.iniRecord().formPos.PanelTop, 3000);
 }

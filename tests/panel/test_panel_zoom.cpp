@@ -34,7 +34,9 @@ struct NoDisplayFile {
 struct PanelZoomTest : ::testing::Test {
   NoDisplayFile noDisplayFile;
   testsupport::Stubs stubs;
-  Program program;
+  testsupport::LampTestClock rideClock;
+  Program program{&rideClock.clock};
+  bool followed = (rideClock.follow(program.ride()), true);
   Form1& panel = program.panel();
   void SetUp() override { program.Start(); }
 

@@ -70,7 +70,9 @@ TEST(TicketLabels, ModesOutsideTheListNumberNothing) {
 
 TEST(TicketLabels, SwitchingBackRestoresTheDigitFontOnThePanel) {
   testsupport::Stubs stubs;
-  Program program;
+  testsupport::LampTestClock rideClock;
+  Program program(&rideClock.clock);
+  rideClock.follow(program.ride());
   program.Start();
   QLabel* first = program.panel().lblSeiriNum(1);
   mdlK31_000::SeirikenNumSet(program.panel(), 4, 0);

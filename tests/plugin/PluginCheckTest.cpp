@@ -174,7 +174,9 @@ TEST(PluginProblems, ATicketLargerThanThePreviewIsWarnedAbout) {
 // of its preview area once ">>" has opened it.
 TEST(PluginProblems, TheVisibleMaximumIsWhatTheConsoleShows) {
   testsupport::Stubs stubs;
-  Program program;
+  testsupport::LampTestClock rideClock;
+  Program program(&rideClock.clock);
+  rideClock.follow(program.ride());
   program.Start();
   frmCtl& console = program.console();
   auto* toggle = console.findChild<QAbstractButton*>(QStringLiteral("Check4"));

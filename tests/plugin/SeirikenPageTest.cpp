@@ -39,22 +39,18 @@ struct Console {
 class SeirikenPageTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    saved_ = Live().seiriken;
-    Live().seiriken = SettingsRecord::DesignDefaults().seiriken;
     Seiriken::ClearCache();
   }
-  void TearDown() override { Live().seiriken = saved_; }
   testsupport::Stubs stubs;
   PluginDir dir;
-
-private:
-  SeirikenInfo saved_;
+  // The live ticket settings the page edits, its owner's in the program.
+  SeirikenInfo live = SettingsRecord::DesignDefaults().seiriken;
 };
 
 }  // namespace
 
 TEST_F(SeirikenPageTest, CaptionsAndNames) {
-  SeirikenPage page;
+  SeirikenPage page{live};
   EXPECT_EQ(page.chkUseSeiriPrev->text(), "整理券プレビュー機能を使用する");
   EXPECT_EQ(page.Frame10->title(), "整理券プラグイン設定");
   EXPECT_EQ(page.Label2->text(), "整理券プラグイン（整理券プレビューを使用しない場合は、何も入れないでください）：");
@@ -75,13 +71,13 @@ TEST_F(SeirikenPageTest, CaptionsAndNames) {
 }
 
 TEST_F(SeirikenPageTest, PreviewSwitchShowsTheFramesAndIsLive) {
-  SeirikenPage page;
+  SeirikenPage page{live};
   page.resize(540, 340);
   EXPECT_TRUE(page.Frame10->isHidden());
   EXPECT_FALSE(page.Frame7->isEnabled());
   const QImage off = page.grab().toImage();
   page.chkUseSeiriPrev->click();
-  EXPECT_EQ(Live().seiriken.UseSeiriPrev, 1);
+  EXPECT_EQ(live.UseSeiriPrev, 1);
   EXPECT_FALSE(page.Frame10->isHidden());
   EXPECT_TRUE(page.Frame7->isEnabled());
   const QImage on = page.grab().toImage();
@@ -90,12 +86,12 @@ TEST_F(SeirikenPageTest, PreviewSwitchShowsTheFramesAndIsLive) {
   const QRect below(0, 40, on.width(), on.height() - 40);
   EXPECT_NE(off.copy(below), on.copy(below));
   page.chkUseSeiriPrev->click();
-  EXPECT_EQ(Live().seiriken.UseSeiriPrev, 0);
+  EXPECT_EQ(live.UseSeiriPrev, 0);
   EXPECT_TRUE(page.Frame7->isHidden());
 }
 
 TEST_F(SeirikenPageTest, ChoosingAPluginShowsItAndFillsTheConsole) {
-  SeirikenPage page;
+  SeirikenPage page{live};
   Console console;
   console.attach(page);
   console.corps = {"前の会社"};
@@ -105,7 +101,7 @@ TEST_F(SeirikenPageTest, ChoosingAPluginShowsItAndFillsTheConsole) {
   EXPECT_EQ(stubs.dialogs.lastFilter, QString("整理券プラグイン(*.4SP)") + QChar(0) + "*.4SP" + QChar(0) + QChar(0));
   EXPECT_TRUE(stubs.boxes.shown.isEmpty());
   EXPECT_EQ(page.txtSeiriPlgDir->text(), SamplePath("Barcode.4SP"));
-  EXPECT_EQ(Live().seiriken.SeiriPlgFile, SamplePath("Barcode.4SP"));
+  EXPECT_EQ(live.SeiriPlgFile, SamplePath("Barcode.4SP"));
   EXPECT_EQ(page.List1->count(), 10);
   EXPECT_TRUE(page.txtPlginComment->toPlainText().startsWith("運賃箱の読取機"));
   EXPECT_EQ(console.corps, QStringList({"みどり台交通", "東山観光バス", "さくら市営バス", "湖北ライン"}));
@@ -113,7 +109,7 @@ TEST_F(SeirikenPageTest, ChoosingAPluginShowsItAndFillsTheConsole) {
 }
 
 TEST_F(SeirikenPageTest, CancelChangesNothing) {
-  SeirikenPage page;
+  SeirikenPage page{live};
   Console console;
   console.attach(page);
   stubs.dialogs.nextFile = SamplePath("Standard.4SP");
@@ -130,7 +126,7 @@ TEST_F(SeirikenPageTest, CancelChangesNothing) {
 }
 
 TEST_F(SeirikenPageTest, BadFileAfterAGoodOneKeepsTheOldPlugin) {
-  SeirikenPage page;
+  SeirikenPage page{live};
   Console console;
   console.attach(page);
   stubs.dialogs.nextFile = SamplePath("Barcode.4SP");
@@ -151,7 +147,7 @@ TEST_F(SeirikenPageTest, BadFileAfterAGoodOneKeepsTheOldPlugin) {
     EXPECT_EQ(stubs.boxes.shown[0].title, "プラグインロードエラー");
     EXPECT_EQ(stubs.boxes.shown[0].icon, ApiLib::MsgIcon::Critical);
     EXPECT_EQ(page.txtSeiriPlgDir->text(), SamplePath("Barcode.4SP"));
-    EXPECT_EQ(Live().seiriken.SeiriPlgFile, SamplePath("Barcode.4SP"));
+    EXPECT_EQ(live.SeiriPlgFile, SamplePath("Barcode.4SP"));
     EXPECT_EQ(Items(page.List1), lines);
     EXPECT_EQ(page.txtPlginComment->toPlainText(), comment);
     EXPECT_TRUE(console.corps.isEmpty()) << "the company list was emptied before the attempt";
@@ -160,7 +156,7 @@ TEST_F(SeirikenPageTest, BadFileAfterAGoodOneKeepsTheOldPlugin) {
 }
 
 TEST_F(SeirikenPageTest, StoredPluginLoadsSilently) {
-  SeirikenPage page;
+  SeirikenPage page{live};
   Console console;
   console.attach(page);
   SeirikenInfo stored;
@@ -176,8 +172,8 @@ TEST_F(SeirikenPageTest, StoredPluginLoadsSilently) {
   EXPECT_FALSE(page.Frame10->isHidden());
   EXPECT_TRUE(page.Option4[1]->isChecked());
   EXPECT_EQ(page.Label10->text(), "2025/05/05");
-  EXPECT_EQ(Live().seiriken.DateSystemRoute, kOptionOn);
-  EXPECT_EQ(Live().seiriken.DateSystemPrint, 0);
+  EXPECT_EQ(live.DateSystemRoute, kOptionOn);
+  EXPECT_EQ(live.DateSystemPrint, 0);
 
   stored.SeiriPlgFile = SamplePath("Standard.4SP");
   page.SetFromSettings(stored);
@@ -193,28 +189,28 @@ TEST_F(SeirikenPageTest, StoredPluginLoadsSilently) {
   EXPECT_EQ(back.FixedDate, "2025/05/05");
 
   // A value the controls already show still reaches the live settings.
-  Live().seiriken.UseSeiriPrev = 2;
-  Live().seiriken.SeiriPlgFile = "elsewhere";
+  live.UseSeiriPrev = 2;
+  live.SeiriPlgFile = "elsewhere";
   page.SetFromSettings(stored);
-  EXPECT_EQ(Live().seiriken.UseSeiriPrev, 1);
-  EXPECT_EQ(Live().seiriken.SeiriPlgFile, stored.SeiriPlgFile);
+  EXPECT_EQ(live.UseSeiriPrev, 1);
+  EXPECT_EQ(live.SeiriPlgFile, stored.SeiriPlgFile);
 
   // A record with no date mode leaves the group with none selected, as stored.
   stored.DateSystemRoute = 0;
   page.SetFromSettings(stored);
   for (QRadioButton* b : page.Option4) EXPECT_FALSE(b->isChecked());
-  EXPECT_EQ(Live().seiriken.DateSystemRoute, 0);
+  EXPECT_EQ(live.DateSystemRoute, 0);
 }
 
 TEST_F(SeirikenPageTest, ClearLeavesConsoleAlone) {
-  SeirikenPage page;
+  SeirikenPage page{live};
   Console console;
   console.attach(page);
   stubs.dialogs.nextFile = SamplePath("Barcode.4SP");
   page.Command1_Click();
   page.Command11_Click();
   EXPECT_TRUE(page.txtSeiriPlgDir->text().isEmpty());
-  EXPECT_EQ(Live().seiriken.SeiriPlgFile, "");
+  EXPECT_EQ(live.SeiriPlgFile, "");
   EXPECT_EQ(page.List1->count(), 0);
   EXPECT_TRUE(page.txtPlginComment->toPlainText().isEmpty());
   EXPECT_EQ(console.corps.size(), 4);
@@ -222,14 +218,14 @@ TEST_F(SeirikenPageTest, ClearLeavesConsoleAlone) {
 }
 
 TEST_F(SeirikenPageTest, TypedPathAndDateControlsAreLive) {
-  SeirikenPage page;
+  SeirikenPage page{live};
   page.txtSeiriPlgDir->setText("/somewhere/typed.4SP");
-  EXPECT_EQ(Live().seiriken.SeiriPlgFile, "/somewhere/typed.4SP");
+  EXPECT_EQ(live.SeiriPlgFile, "/somewhere/typed.4SP");
   EXPECT_EQ(page.List1->count(), 0) << "typing loads nothing";
   page.chkUseSeiriPrev->click();  // the date frame takes clicks only while shown
   page.Option4[2]->click();
-  EXPECT_EQ(Live().seiriken.DateFixed, kOptionOn);
-  EXPECT_EQ(Live().seiriken.DateSystemPrint, 0);
+  EXPECT_EQ(live.DateFixed, kOptionOn);
+  EXPECT_EQ(live.DateSystemPrint, 0);
 
   const QString before = page.Label10->text();
   stubs.dialogs.nextDateResult = 0;
@@ -241,5 +237,5 @@ TEST_F(SeirikenPageTest, TypedPathAndDateControlsAreLive) {
   stubs.dialogs.nextDate.wDay = 9;
   page.Command7_Click();
   EXPECT_EQ(page.Label10->text(), "2027/03/09");
-  EXPECT_EQ(Live().seiriken.FixedDate, "2027/03/09");
+  EXPECT_EQ(live.FixedDate, "2027/03/09");
 }

@@ -213,23 +213,6 @@ TEST(TicketPreview, BarcodeOutOfRangeIsCrossedOut) {
   EXPECT_LT(inked, 2 * 176 + 10);
 }
 
-// The console's form of the call reads the live settings and the clock at the moment of use.
-TEST(TicketPreview, LiveFormReadsSettingsAndClock) {
-  testsupport::Stubs stubs;
-  testsupport::FixedClock clock(kNow);
-  ApiLib::setClock(&clock);
-  const SeirikenInfo saved = Live().seiriken;
-  Live().seiriken = Settings(1, SamplePath("Standard.4SP"));
-  QImage on(220, 93, QImage::Format_RGB32), off(220, 93, QImage::Format_RGB32);
-  auto st = Stop("駅前", 2, 2);
-  EXPECT_TRUE(mdlSeiriken::SeirikenPreview(on, st));
-  Live().seiriken.UseSeiriPrev = 0;
-  EXPECT_FALSE(mdlSeiriken::SeirikenPreview(off, st));
-  Live().seiriken = saved;
-  EXPECT_GT(CountNot(on, qRgb(255, 255, 255)), 1000);
-  EXPECT_EQ(CountNot(off, qRgb(255, 255, 255)), 0);
-}
-
 TEST(TicketPreview, BadPluginDrawsNothing) {
   PluginDir dir;
   QImage area(220, 93, QImage::Format_RGB32);

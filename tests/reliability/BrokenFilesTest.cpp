@@ -172,7 +172,7 @@ TEST(BrokenFiles, SettingsFilesGiveTheLoadMessageAndChangeNothing) {
   const QString savedProgram = ApiLib::ProgramDir() + "/" + ApiLib::ProgramBaseName();
   ApiLib::SetProgramPath(dir.path() + "/K31_000");
   mdlIniIo::SetConfigDir(dir.path() + "/config");
-  const SettingsRecord savedIni = IniRecord();
+  SettingsRecord record;  // what the loader reads into
 
   const QByteArray good = IniCodec::encode(SettingsRecord());
   QByteArray hugeText = good;
@@ -182,22 +182,21 @@ TEST(BrokenFiles, SettingsFilesGiveTheLoadMessageAndChangeNothing) {
   auto check = [&](const std::string& what, const QByteArray& bytes, bool mustFail) {
     SCOPED_TRACE(what);
     write(dir, "K31_000.in4", bytes);
-    IniRecord() = SettingsRecord();
-    IniRecord().dataDir.FareDataDir = QStringLiteral("そのまま");
+    record = SettingsRecord();
+    record.dataDir.FareDataDir = QStringLiteral("そのまま");
     stubs.boxes.shown.clear();
-    mdlIniIo::LoadIni();
+    mdlIniIo::LoadIni(record);
     const bool failed = stubs.boxes.shown.size() == 1;
     if (mustFail) EXPECT_TRUE(failed);
     if (failed) {
       const QString error = stubs.boxes.shown[0].text.section(QStringLiteral("\r\n\r\n"), 0, 0);
       EXPECT_TRUE(error.endsWith(QStringLiteral("モジュール:mdlIniIo.LoadIni()")));
-      EXPECT_EQ(IniRecord().dataDir.FareDataDir, QStringLiteral("そのまま"));
+      EXPECT_EQ(record.dataDir.FareDataDir, QStringLiteral("そのまま"));
     }
   };
   for (const QByteArray& bytes : cases) check("hand-broken", bytes, true);
   for (const auto& [name, bytes] : Kept("settings_file")) check(name.toStdString(), bytes, false);
 
-  IniRecord() = savedIni;
   mdlIniIo::SetConfigDir(QString());
   ApiLib::SetProgramPath(savedProgram);
 }

@@ -127,12 +127,10 @@ protected:
   testsupport::Stubs stubs;
   FareDir fares;
   FareDir tapes;
-  SettingsRecord savedLive = Live();
-  SettingsRecord savedIni = IniRecord();
+  testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program;
 
   void SetUp() override {
-    DataIo::Route() = DataIo::RouteData{};
     // Good routes of several lengths, and the broken files an operator's folder may hold.
     fares.write(QStringLiteral("12.hy3"), readSample("12.hy3"));
     fares.writeStops(QStringLiteral("5"), 5);
@@ -148,10 +146,11 @@ protected:
 
     dialogDriver.setSingleShot(true);
     QObject::connect(&dialogDriver, &QTimer::timeout, [this] { driveDialog(); });
-    program = std::make_unique<Program>();
+    program = std::make_unique<Program>(&rideClock.clock);
     program->tape().setVoiceFactory([] { return std::make_unique<QuietVoice>(); });
+    rideClock.follow(program->ride());
     program->Start();
-    SettingsRecord& live = Live();
+    SettingsRecord& live = program->settings();
     live.dataDir.FareDataDir = fares.path();
     live.dataDir.TapeDataDir = tapes.path();
     // No sound files: the sound paths are run, nothing reaches a device.
@@ -165,9 +164,6 @@ protected:
   }
   void TearDown() override {
     program.reset();
-    Live() = savedLive;
-    IniRecord() = savedIni;
-    DataIo::Route() = DataIo::RouteData{};
   }
 
   frmCtl& ctl() { return program->console(); }
@@ -315,7 +311,7 @@ TEST_F(OperatorSoak, RandomActionsKeepTheBoardConsistent) {
     const std::string where = std::string("action ") + std::to_string(a) + " (" + what + "), seed " + std::to_string(seed);
     ASSERT_FALSE(stuck) << "a modal wait ran past 5 s at " << where;
 
-    const DataIo::RouteData& r = DataIo::Route();
+    const DataIo::RouteData& r = program->ride().route();
     ASSERT_GE(r.RecordCount, 0) << where;
     ASSERT_LE(r.RecordCount, DataIo::kTableRecords) << where;
     if (r.loaded()) {

@@ -83,8 +83,7 @@ protected:
   testsupport::Stubs stubs;
   QTemporaryDir tmp;
   QString programDir, configDir, savedProgramPath;
-  SettingsRecord savedIni = IniRecord();
-  SettingsRecord savedLive = Live();
+  SettingsRecord record;  // what the loader reads into and the save writes from
   QString mounted;
 
   void SetUp() override {
@@ -98,7 +97,7 @@ protected:
     mdlIniIo::SetConfigDir(configDir);
     // The file alone (no windows handed in): what the windows hold is the settings tests'
     // business.
-    IniRecord() = settingsfiles::HandBuiltRecord();
+    record = settingsfiles::HandBuiltRecord();
     ASSERT_TRUE(writeFile(iniPath(), previous()));
     // Written at an earlier run, as a previous settings file is.
     QFile old(iniPath());
@@ -110,16 +109,14 @@ protected:
     mdlIniIo::SetFileWriter(nullptr);
     mdlIniIo::SetConfigDir(QString());
     ApiLib::SetProgramPath(savedProgramPath);
-    IniRecord() = savedIni;
-    Live() = savedLive;
   }
 
   QString iniPath() const { return programDir + "/K31_000.in4"; }
   static QByteArray previous() { return settingsfiles::HandBuiltFile(); }
   // Something the next save would change.
-  static void changeSettings() {
-    IniRecord().dataDir.FareDataDir = QStringLiteral("/新しい運賃フォルダー");
-    IniRecord().CellInfo[0].Shift = 3;
+  void changeSettings() {
+    record.dataDir.FareDataDir = QStringLiteral("/新しい運賃フォルダー");
+    record.CellInfo[0].Shift = 3;
   }
   // The config folder blocked by a file where the folder should be (root writes anywhere).
   void blockConfigFolder() {
@@ -128,10 +125,10 @@ protected:
   // The next start: what LoadIni reads back.
   void expectPreviousLoads() {
     stubs.boxes.shown.clear();
-    IniRecord() = SettingsRecord();
-    mdlIniIo::LoadIni();
+    record = SettingsRecord();
+    mdlIniIo::LoadIni(record);
     EXPECT_TRUE(stubs.boxes.shown.isEmpty());
-    EXPECT_TRUE(IniRecord() == settingsfiles::HandBuiltRecord());
+    EXPECT_TRUE(record == settingsfiles::HandBuiltRecord());
   }
   QStringList folderFiles() const { return QDir(programDir).entryList(QDir::Files | QDir::Hidden); }
   bool mountOver(const QString& dir, const QString& type, const QString& options, unsigned long flags,
@@ -151,7 +148,7 @@ TEST_F(SettingsSaveFaults, FoldersThatTakeNoFileKeepThePreviousFileAndSaySo) {
   RefusingWriter refusing{QString()};
   mdlIniIo::SetFileWriter(&refusing);
   changeSettings();
-  mdlIniIo::SaveIni();
+  mdlIniIo::SaveIni(record);
   EXPECT_EQ(refusing.calls, 2);  // beside the program, then the config folder
   ASSERT_EQ(stubs.boxes.shown.size(), 1);
   EXPECT_EQ(stubs.boxes.shown[0].text, mdlIniIo::SaveErrorText(IniError::of(IniErrorNo::PermissionDenied)));
@@ -165,15 +162,15 @@ TEST_F(SettingsSaveFaults, ASaveThatWentToTheConfigFolderIsWhatTheNextStartReads
   RefusingWriter refusing{QFileInfo(programDir).absoluteFilePath()};
   mdlIniIo::SetFileWriter(&refusing);
   changeSettings();
-  const SettingsRecord saved = IniRecord();
-  mdlIniIo::SaveIni();
+  const SettingsRecord saved = record;
+  mdlIniIo::SaveIni(record);
   EXPECT_TRUE(stubs.boxes.shown.isEmpty());
   EXPECT_EQ(readFile(iniPath()), previous());
   EXPECT_EQ(readFile(configDir + "/K31_000.in4"), IniCodec::encode(saved));
-  IniRecord() = SettingsRecord();
-  mdlIniIo::LoadIni();
+  record = SettingsRecord();
+  mdlIniIo::LoadIni(record);
   EXPECT_TRUE(stubs.boxes.shown.isEmpty());
-  EXPECT_TRUE(IniRecord() == saved) << "the next start read the older file beside the program";
+  EXPECT_TRUE(record == saved) << "the next start read the older file beside the program";
 }
 
 TEST_F(SettingsSaveFaults, AReadOnlyFileSystemKeepsThePreviousFileAndSaysSo) {
@@ -185,7 +182,7 @@ TEST_F(SettingsSaveFaults, AReadOnlyFileSystemKeepsThePreviousFileAndSaysSo) {
     GTEST_SKIP() << "cannot remount read-only here: " << std::strerror(errno);
   blockConfigFolder();
   changeSettings();
-  mdlIniIo::SaveIni();
+  mdlIniIo::SaveIni(record);
   ASSERT_EQ(stubs.boxes.shown.size(), 1);
   EXPECT_TRUE(stubs.boxes.shown[0].text.startsWith(QStringLiteral("エラー Code:75\r\n内容:")))
       << stubs.boxes.shown[0].text.toStdString();
@@ -212,7 +209,7 @@ TEST_F(SettingsSaveFaults, AFullFileSystemKeepsThePreviousFileAndSaysSo) {
   }
   blockConfigFolder();
   changeSettings();
-  mdlIniIo::SaveIni();
+  mdlIniIo::SaveIni(record);
   ASSERT_EQ(stubs.boxes.shown.size(), 1);
   const QString text = stubs.boxes.shown[0].text;
   EXPECT_EQ(text, mdlIniIo::SaveErrorText(IniError::of(IniErrorNo::DiskFull)));
@@ -225,13 +222,13 @@ TEST_F(SettingsSaveFaults, AFullFileSystemKeepsThePreviousFileAndSaysSo) {
 
 TEST_F(SettingsSaveFaults, DyingBetweenWritingAndReplacingLeavesThePreviousFile) {
   changeSettings();
-  const qint64 size = IniCodec::encode(IniRecord()).size();
+  const qint64 size = IniCodec::encode(record).size();
   const pid_t child = ::fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
     DyingWriter dying(size);
     mdlIniIo::SetFileWriter(&dying);
-    mdlIniIo::SaveIni();
+    mdlIniIo::SaveIni(record);
     ::_exit(3);  // the writer never got to its last piece
   }
   int status = 0;
@@ -245,14 +242,14 @@ TEST_F(SettingsSaveFaults, DyingBetweenWritingAndReplacingLeavesThePreviousFile)
   QStringList files = folderFiles();
   files.removeAll(QStringLiteral("K31_000.in4"));
   EXPECT_LE(files.size(), 1) << files.join(",").toStdString();
-  ASSERT_TRUE(writeFile(programDir + "/K31_000.in4.Xa81Qz", IniCodec::encode(IniRecord())));
+  ASSERT_TRUE(writeFile(programDir + "/K31_000.in4.Xa81Qz", IniCodec::encode(record)));
   EXPECT_EQ(readFile(iniPath()), previous());
   expectPreviousLoads();
 
   // The next save goes through whatever the dead one left.
   changeSettings();
-  const SettingsRecord now = IniRecord();
-  mdlIniIo::SaveIni();
+  const SettingsRecord now = record;
+  mdlIniIo::SaveIni(record);
   EXPECT_TRUE(stubs.boxes.shown.isEmpty());
   EXPECT_EQ(readFile(iniPath()), IniCodec::encode(now));
 }

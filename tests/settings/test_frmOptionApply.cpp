@@ -162,7 +162,7 @@ TEST_F(OptionApply, StripTakesColoursFontModeAndBoldAtOk) {
   const QImage shown = strip->grab().toImage();
   EXPECT_EQ(shown.pixelColor(shown.width() / 2, 2), ApiLib::ColorFromBgr(0x203040));
   // Only a checked box (1) makes the glyphs bold; a greyed one does not.
-  Live().chimei.ChimeiFontBold = 2;
+  settings().chimei.ChimeiFontBold = 2;
   dlg().refreshFromLive();
   pressOk();
   EXPECT_FALSE(strip->FontBold());
@@ -181,7 +181,7 @@ TEST_F(OptionApply, OkWithoutChangesReappliesEverything) {
   panel().ChimeiCtl()->setFontBold(true);
 
   pressOk();
-  const SettingsRecord& s = Live();
+  const SettingsRecord& s = settings();
   EXPECT_GT(countColor(panel().Degit(5)->face(), s.degitColor.DegitBackColor), 0);
   EXPECT_EQ(countColor(panel().Degit(5)->face(), 0x010101), 0);
   EXPECT_EQ(panel().TimeDegit(0)->DegitForeColor(), s.degitColor.DegitForeColor);

@@ -82,7 +82,7 @@ TEST_F(OptionEnabling, PerStatePanelFramesFollowTheAutomaticChoice) {
 }
 
 TEST_F(OptionEnabling, LoadedSettingsSetTheSameStates) {
-  SettingsRecord& live = Live();
+  SettingsRecord& live = settings();
   live.panel.UseSeiriNumAuto = 0;
   live.degitColor.ShowStopOrder = 1;
   live.degitColor.StopOrderCell = 7;
@@ -122,17 +122,17 @@ TEST_F(OptionEnabling, LoadedSettingsSetTheSameStates) {
 }
 
 TEST_F(OptionEnabling, GreyedCheckBoxFromAFileCountsAsOn) {
-  Live().panel.UseSeiriNumAuto = 2;
+  settings().panel.UseSeiriNumAuto = 2;
   dlg().refreshFromLive();
   auto* check1 = find<QCheckBox>(QStringLiteral("Check1"));
   EXPECT_EQ(check1->checkState(), Qt::PartiallyChecked);
   EXPECT_TRUE(find(QStringLiteral("Frame3"))->isEnabled());
-  EXPECT_EQ(Live().panel.UseSeiriNumAuto, 2);
+  EXPECT_EQ(settings().panel.UseSeiriNumAuto, 2);
   // The user's click makes it a plain on/off box again.
   check1->click();
   EXPECT_FALSE(check1->isTristate());
   EXPECT_NE(check1->checkState(), Qt::PartiallyChecked);
-  EXPECT_EQ(Live().panel.UseSeiriNumAuto, check1->isChecked() ? 1 : 0);
+  EXPECT_EQ(settings().panel.UseSeiriNumAuto, check1->isChecked() ? 1 : 0);
 }
 
 TEST_F(OptionEnabling, ValueAListCannotHoldStopsTheLoadAtThatValue) {
@@ -154,9 +154,9 @@ TEST_F(OptionEnabling, ValueAListCannotHoldStopsTheLoadAtThatValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Live() = SettingsRecord::DesignDefaults();
+    settings() = SettingsRecord::DesignDefaults();
     dlg().refreshFromLive();
-    SettingsRecord& live = Live();
+    SettingsRecord& live = settings();
     live.dataDir.FareDataDir = QStringLiteral("/srv/運賃");  // the first value of the transfer
     live.sound.PreTapeSound3 = QStringLiteral("/srv/last.wav");  // the last one
     c.set(live);
@@ -172,23 +172,23 @@ TEST_F(OptionEnabling, ValueAListCannotHoldStopsTheLoadAtThatValue) {
       EXPECT_EQ(e.code(), 380);
       EXPECT_STREQ(e.what(), "プロパティの値が不正です。");
     }
-    // Values before the bad one are in the controls, the ones after are not, and Live() says
+    // Values before the bad one are in the controls, the ones after are not, and settings() says
     // what the controls show.
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("Text2_0"))->text(), QStringLiteral("/srv/運賃"));
     EXPECT_TRUE(find<QLineEdit>(QStringLiteral("txtSelectSound_6"))->text().isEmpty());
-    EXPECT_TRUE(Live().sound.PreTapeSound3.isEmpty());
-    EXPECT_EQ(Live().panel.SeiriNumMode, find<QComboBox>(QStringLiteral("Combo2"))->currentIndex());
-    EXPECT_EQ(Live().chimei.ChimeiFontMode, find<QComboBox>(QStringLiteral("Combo3"))->currentIndex());
-    EXPECT_EQ(Live().degitColor.SeiriNumCell, find<QComboBox>(QStringLiteral("Combo4_1"))->currentIndex());
-    EXPECT_EQ(Live().sound.StepSoundColumn, find<QComboBox>(QStringLiteral("Combo1"))->currentIndex());
-    EXPECT_EQ(Live().panel.SeiriNumZeroPad, find<QCheckBox>(QStringLiteral("Check2"))->isChecked() ? 1 : 0);
+    EXPECT_TRUE(settings().sound.PreTapeSound3.isEmpty());
+    EXPECT_EQ(settings().panel.SeiriNumMode, find<QComboBox>(QStringLiteral("Combo2"))->currentIndex());
+    EXPECT_EQ(settings().chimei.ChimeiFontMode, find<QComboBox>(QStringLiteral("Combo3"))->currentIndex());
+    EXPECT_EQ(settings().degitColor.SeiriNumCell, find<QComboBox>(QStringLiteral("Combo4_1"))->currentIndex());
+    EXPECT_EQ(settings().sound.StepSoundColumn, find<QComboBox>(QStringLiteral("Combo1"))->currentIndex());
+    EXPECT_EQ(settings().panel.SeiriNumZeroPad, find<QCheckBox>(QStringLiteral("Check2"))->isChecked() ? 1 : 0);
   }
 }
 
 TEST_F(OptionEnabling, SetOptionInfoGivesThePreviewTheLoadedDigitColours) {
-  Live().degitColor.DegitBackColor = 0x102030;
-  Live().degitColor.DegitBaseForeColor = 0x405060;
-  Live().degitColor.DegitForeColor = 0x0000FF;
+  settings().degitColor.DegitBackColor = 0x102030;
+  settings().degitColor.DegitBaseForeColor = 0x405060;
+  settings().degitColor.DegitForeColor = 0x0000FF;
   dlg().SetOptionInfo();
   auto* preview = find<M_Degit>(QStringLiteral("M_Degit1"));
   EXPECT_EQ(preview->BackColor(), 0x102030u);

@@ -21,19 +21,20 @@
 class OptionDialogTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Live() = SettingsRecord::DesignDefaults();
-    program = std::make_unique<Program>();
+    program = std::make_unique<Program>(&rideClock.clock);
+    rideClock.follow(program->ride());
     mdlK31_000::ResetAllDegit(panel());
-    mdlK31_000::SetModelDefault(panel(), Live().panel.UseSeiriNumAuto, Live().panel.SeiriNumColor);
+    mdlK31_000::SetModelDefault(panel(), settings().panel.UseSeiriNumAuto, settings().panel.SeiriNumColor);
     dlg().LoadHidden();
   }
   void TearDown() override {
     program.reset();
-    Live() = SettingsRecord::DesignDefaults();
   }
 
   frmOption& dlg() { return program->options(); }
   Form1& panel() { return program->panel(); }
+  // The live settings the dialog edits: the program's.
+  SettingsRecord& settings() { return program->settings(); }
 
   // The control of that name; a missing one fails the test.
   template <class W = QWidget>
@@ -81,5 +82,6 @@ protected:
   }
 
   testsupport::Stubs stubs;
+  testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program;
 };

@@ -24,7 +24,7 @@ TEST_F(OptionLive, TypingInAPathBoxChangesTheSettingAtOnce) {
   box->setFocus();
   typeText(box, QStringLiteral("/srv/運賃"));
   EXPECT_EQ(box->text(), QStringLiteral("/srv/運賃"));
-  EXPECT_EQ(Live().dataDir.FareDataDir, QStringLiteral("/srv/運賃"));
+  EXPECT_EQ(settings().dataDir.FareDataDir, QStringLiteral("/srv/運賃"));
 }
 
 TEST_F(OptionLive, EveryKindOfControlWritesItsField) {
@@ -66,12 +66,12 @@ TEST_F(OptionLive, EveryKindOfControlWritesItsField) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.act();
-    EXPECT_TRUE(c.holds(Live()));
+    EXPECT_TRUE(c.holds(settings()));
   }
 }
 
 TEST_F(OptionLive, LoadingKeepsEveryValueAsStored) {
-  // Reading from Live() while the controls write to it must not lose a value on the way.
+  // Reading from settings() while the controls write to it must not lose a value on the way.
   SettingsRecord want = SettingsRecord::DesignDefaults();
   want.dataDir = {QStringLiteral("/f"), QStringLiteral("/t")};
   want.panel.UseSeiriNumAuto = 1;
@@ -108,10 +108,10 @@ TEST_F(OptionLive, LoadingKeepsEveryValueAsStored) {
   want.sound.PreTapeSound1 = QStringLiteral("p1.wav");
   want.sound.PreTapeSound2 = QStringLiteral("p2.wav");
   want.sound.PreTapeSound3 = QStringLiteral("p3.wav");
-  Live() = want;
+  settings() = want;
   dlg().refreshFromLive();
 
-  const SettingsRecord& got = Live();
+  const SettingsRecord& got = settings();
   EXPECT_EQ(got.dataDir.FareDataDir, want.dataDir.FareDataDir);
   EXPECT_EQ(got.dataDir.TapeDataDir, want.dataDir.TapeDataDir);
   const auto& p = got.panel;
@@ -168,8 +168,8 @@ TEST_F(OptionLive, FolderChooserFillsItsBoxUnlessCancelled) {
     click(QStringLiteral("Command3_%1").arg(i));
     EXPECT_EQ(box->text(), QStringLiteral("/srv/データ%1").arg(i));
   }
-  EXPECT_EQ(Live().dataDir.FareDataDir, QStringLiteral("/srv/データ0"));
-  EXPECT_EQ(Live().dataDir.TapeDataDir, QStringLiteral("/srv/データ1"));
+  EXPECT_EQ(settings().dataDir.FareDataDir, QStringLiteral("/srv/データ0"));
+  EXPECT_EQ(settings().dataDir.TapeDataDir, QStringLiteral("/srv/データ1"));
 }
 
 TEST_F(OptionLive, SoundChoosersFillTheirOwnBoxes) {
@@ -195,10 +195,10 @@ TEST_F(OptionLive, SoundChoosersFillTheirOwnBoxes) {
     EXPECT_EQ(stubs.dialogs.lastTitle, QStringLiteral("サウンドの選択"));
     EXPECT_EQ(stubs.dialogs.lastFilter, OptionPages::SoundFilter());
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("txtSelectSound_%1").arg(i))->text(), file);
-    EXPECT_EQ(field(Live()), file);
+    EXPECT_EQ(field(settings()), file);
     stubs.dialogs.nextFile.clear();
     click(QStringLiteral("cmdSelectSound_%1").arg(i));
-    EXPECT_EQ(field(Live()), file);
+    EXPECT_EQ(field(settings()), file);
   }
 }
 
@@ -214,7 +214,7 @@ TEST_F(OptionLive, PanelImageChoosersFillTheirOwnBoxes) {
     EXPECT_EQ(stubs.dialogs.lastTitle, QStringLiteral("パネル画像の選択"));
     EXPECT_EQ(stubs.dialogs.lastFilter, OptionPages::PanelImageFilter());
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("txtSelectPanel_%1").arg(k))->text(), stubs.dialogs.nextFile);
-    EXPECT_EQ(Live().panel.UserPanelFile[size_t(k)], stubs.dialogs.nextFile);
+    EXPECT_EQ(settings().panel.UserPanelFile[size_t(k)], stubs.dialogs.nextFile);
   }
 }
 
@@ -233,7 +233,7 @@ public:
 TEST_F(OptionLive, ColourButtonsTakeTheChosenColourUnlessCancelled) {
   CustomColourDialogs colours;
   KVP4Res::setDialogs(&colours);
-  Live().CustColors[0] = 0x13579B;
+  settings().CustColors[0] = 0x13579B;
   struct Case {
     const char* button;
     std::function<uint32_t(const SettingsRecord&)> field;
@@ -253,15 +253,15 @@ TEST_F(OptionLive, ColourButtonsTakeTheChosenColourUnlessCancelled) {
     colours.nextColor = 0x0000FF;
     button->click();
     EXPECT_EQ(button->color(), before);
-    EXPECT_EQ(c.field(Live()), before);
+    EXPECT_EQ(c.field(settings()), before);
     colours.nextColorResult = 1;
     button->click();
     EXPECT_EQ(button->color(), 0x0000FFu);
-    EXPECT_EQ(c.field(Live()), 0x0000FFu);
+    EXPECT_EQ(c.field(settings()), 0x0000FFu);
     EXPECT_EQ(colours.seenCustom0, 0x13579Bu);
   }
   // The custom colours the user edited are kept with the settings.
-  EXPECT_EQ(Live().CustColors[16], 0xABCDEFu);
+  EXPECT_EQ(settings().CustColors[16], 0xABCDEFu);
   KVP4Res::setDialogs(&stubs.dialogs);
 }
 
@@ -301,7 +301,7 @@ TEST_F(OptionLive, ClosingOrEscapeOnlyHides) {
   dlg().show();
   pressKey(&dlg(), Qt::Key_Escape);
   EXPECT_FALSE(dlg().isVisible());
-  EXPECT_EQ(Live().dataDir.FareDataDir, QStringLiteral("/kept"));
+  EXPECT_EQ(settings().dataDir.FareDataDir, QStringLiteral("/kept"));
   EXPECT_EQ(find<QLineEdit>(QStringLiteral("Text2_0"))->text(), QStringLiteral("/kept"));
 }
 

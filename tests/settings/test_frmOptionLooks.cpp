@@ -45,7 +45,7 @@ TEST_F(OptionLooks, ALookFillsTheColourButtonsAndOnlyThose) {
   QStringList names;
   for (const Look& look : Looks::All()) names << look.name;
   EXPECT_EQ(offered, names);
-  const SettingsRecord before = Live();
+  const SettingsRecord before = settings();
   for (const Look& look : Looks::All()) {
     SCOPED_TRACE(look.name.toStdString());
     choose(look.name);
@@ -59,7 +59,7 @@ TEST_F(OptionLooks, ALookFillsTheColourButtonsAndOnlyThose) {
     // The buttons are the live settings, and the preview follows them at once.
     SettingsRecord want = before;
     Looks::Apply(look, want);
-    EXPECT_EQ(Live(), want);
+    EXPECT_EQ(settings(), want);
     auto* preview = find<M_Degit>(QStringLiteral("M_Degit1"));
     EXPECT_EQ(preview->BackColor(), look.degitBack);
     EXPECT_EQ(preview->DegitForeColor(), look.degitLit);
@@ -67,7 +67,7 @@ TEST_F(OptionLooks, ALookFillsTheColourButtonsAndOnlyThose) {
   // "既定" after another look gives back exactly the colours the board started with.
   choose(Looks::LedRed);
   choose(Looks::Default);
-  EXPECT_EQ(Live(), before);
+  EXPECT_EQ(settings(), before);
 }
 
 TEST_F(OptionLooks, TheUserChangesALooksColourAsBeforeAndOkShowsItOnThePanel) {
@@ -76,8 +76,8 @@ TEST_F(OptionLooks, TheUserChangesALooksColourAsBeforeAndOkShowsItOnThePanel) {
   stubs.dialogs.nextColorResult = 1;
   stubs.dialogs.nextColor = 0x3060FF;
   click(QStringLiteral("Command8_2"));
-  EXPECT_EQ(Live().degitColor.DegitForeColor, 0x3060FFu);
-  EXPECT_EQ(Looks::Matching(Live()), nullptr);
+  EXPECT_EQ(settings().degitColor.DegitForeColor, 0x3060FFu);
+  EXPECT_EQ(Looks::Matching(settings()), nullptr);
   panel().Degit(12)->setValue(120);
   click(QStringLiteral("Command4"));
   QApplication::processEvents();

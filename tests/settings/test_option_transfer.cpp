@@ -178,21 +178,18 @@ TEST(OptionTransfer, OptionButtonsStaySelectedOnePerGroup) {
 }
 
 TEST(OptionTransfer, TheLoaderLearnsHowTheDialogsTransferEnded) {
-  IniRecord() = settingsfiles::HandBuiltRecord();
-  IniRecord().sound.StepSoundColumn = 150;
-  const SettingsRecord liveBefore = Live();
-  OptionTransfer::SetOptionInfo(Hooks{});
+  SettingsRecord ini = settingsfiles::HandBuiltRecord();
+  SettingsRecord live = SettingsRecord::DesignDefaults();
+  ini.sound.StepSoundColumn = 150;
+  OptionTransfer::SetOptionInfo(ini, live, Hooks{});
   EXPECT_EQ(OptionTransfer::TakeLastSetError().number, 380);
   EXPECT_TRUE(OptionTransfer::TakeLastSetError().ok());  // taken once
-  EXPECT_EQ(Live().sound.ResetSound, QStringLiteral("reset.mp3"));
+  EXPECT_EQ(live.sound.ResetSound, QStringLiteral("reset.mp3"));
 
-  IniRecord().sound.StepSoundColumn = 0;
-  OptionTransfer::SetOptionInfo(Hooks{});
+  ini.sound.StepSoundColumn = 0;
+  OptionTransfer::SetOptionInfo(ini, live, Hooks{});
   EXPECT_TRUE(OptionTransfer::TakeLastSetError().ok());
-  Live().dataDir.FareDataDir = QStringLiteral("/変わった");
-  OptionTransfer::GetOptionInfo();
-  EXPECT_EQ(IniRecord().dataDir.FareDataDir, QStringLiteral("/変わった"));
-
-  Live() = liveBefore;
-  IniRecord() = SettingsRecord();
+  live.dataDir.FareDataDir = QStringLiteral("/変わった");
+  OptionTransfer::GetOptionInfo(live, ini);
+  EXPECT_EQ(ini.dataDir.FareDataDir, QStringLiteral("/変わった"));
 }

@@ -66,7 +66,8 @@ struct SettingsFileTest : ::testing::Test {
   QTemporaryDir tmp;
   QString programDir, configDir;
   QString savedProgramPath;
-  SettingsRecord liveBefore;
+  SettingsRecord fileOnly;  // the record of the tests that read and write the file alone
+  testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program;
 
   void SetUp() override {
@@ -78,23 +79,22 @@ struct SettingsFileTest : ::testing::Test {
     QDir().mkpath(programDir);
     ApiLib::SetProgramPath(programDir + "/K31_000");
     mdlIniIo::SetConfigDir(configDir);
-    liveBefore = Live();
-    IniRecord() = SettingsRecord();
   }
   void TearDown() override {
     program.reset();
     mdlIniIo::SetFileWriter(nullptr);
     mdlIniIo::SetConfigDir(QString());
     ApiLib::SetProgramPath(savedProgramPath);
-    Live() = liveBefore;
-    IniRecord() = SettingsRecord();
   }
 
   void start() {
-    program = std::make_unique<Program>();
+    program = std::make_unique<Program>(&rideClock.clock);
+    rideClock.follow(program->ride());
     program->Start();
   }
   Form1& panel() { return program->panel(); }
+  SettingsRecord& ini() { return program ? program->iniRecord() : fileOnly; }
+  SettingsRecord& settings() { return program->settings(); }
   QString iniPath() const { return programDir + "/K31_000.in4"; }
   static void writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -122,7 +122,7 @@ struct SettingsFileTest : ::testing::Test {
       }
       void collect(SettingsRecord&) override {}
     } panelOnly(program.get());
-    mdlIniIo::LoadIni(&panelOnly);
+    mdlIniIo::LoadIni(program->iniRecord(), &panelOnly);
   }
 };
 
@@ -131,7 +131,7 @@ struct SettingsFileTest : ::testing::Test {
 TEST_F(SettingsFileTest, FirstStartIsSilentAndFirstQuitWritesTheTable) {
   start();
   EXPECT_TRUE(stubs.boxes.shown.isEmpty());
-  EXPECT_TRUE(IniRecord() == SettingsRecord());  // nothing read, nothing applied
+  EXPECT_TRUE(ini() == SettingsRecord());  // nothing read, nothing applied
   EXPECT_FALSE(QFile::exists(iniPath()));
 
   panel().Degit(5)->setShift(2);
@@ -142,7 +142,7 @@ TEST_F(SettingsFileTest, FirstStartIsSilentAndFirstQuitWritesTheTable) {
   EXPECT_TRUE(stubs.boxes.shown.isEmpty()) << boxTexts().join("|").toStdString();
 
   const QByteArray file = readFile(iniPath());
-  const SettingsRecord& r = IniRecord();
+  const SettingsRecord& r = ini();
   qsizetype textBytes = 0;
   for (const QString* t : {&r.dataDir.FareDataDir, &r.dataDir.TapeDataDir, &r.panel.UserPanelFile[0],
                            &r.panel.UserPanelFile[1], &r.panel.UserPanelFile[2],
@@ -167,7 +167,7 @@ TEST_F(SettingsFileTest, LoadsAFileBuiltFromTheTableIntoTheCellsAndTheStrip) {
   panel().Degit(12)->setValue(888);
   loadIntoPanelOnly();
   EXPECT_TRUE(stubs.boxes.shown.isEmpty()) << boxTexts().join("|").toStdString();
-  EXPECT_TRUE(IniRecord() == HandBuiltRecord());
+  EXPECT_TRUE(ini() == HandBuiltRecord());
 
   const SettingsRecord want = HandBuiltRecord();
   const QImage face = panel().grabFace();
@@ -204,13 +204,13 @@ TEST_F(SettingsFileTest, StartUpHandsTheFileToEveryWindow) {
   writeFile(iniPath(), HandBuiltFile());
   start();
   EXPECT_TRUE(stubs.boxes.shown.isEmpty()) << boxTexts().join("|").toStdString();
-  EXPECT_TRUE(IniRecord() == HandBuiltRecord());
+  EXPECT_TRUE(ini() == HandBuiltRecord());
   EXPECT_EQ(panel().Degit(33)->Shift(), settingsfiles::cellShift(32));
   SettingsRecord live61, file61;
-  OptionTransfer::GetOptionInfo(Live(), live61);
+  OptionTransfer::GetOptionInfo(settings(), live61);
   OptionTransfer::GetOptionInfo(HandBuiltRecord(), file61);
   EXPECT_TRUE(live61 == file61);
-  EXPECT_TRUE(Live().CustColors == HandBuiltRecord().CustColors);  // for the colour chooser
+  EXPECT_TRUE(settings().CustColors == HandBuiltRecord().CustColors);  // for the colour chooser
   // The dialog's SetProp comes last and paints the same colours.
   EXPECT_EQ(panel().Degit(7)->BackColor(), 0x102030u);
   EXPECT_EQ(panel().Degit(7)->DegitForeColor(), 0x00A0FFu);
@@ -225,12 +225,12 @@ TEST_F(SettingsFileTest, QuitSavesWhatTheDialogAndTheCellsHoldNow) {
   writeFile(iniPath(), HandBuiltFile());
   start();
   // What the user changed since: a folder in the dialog, a custom colour, one cell's shift.
-  Live().dataDir.TapeDataDir = QStringLiteral("/放送/新しい");
-  Live().CustColors[16] = 0x123456;
+  settings().dataDir.TapeDataDir = QStringLiteral("/放送/新しい");
+  settings().CustColors[16] = 0x123456;
   panel().Degit(2)->setShift(0);
   program->SaveIni();
   EXPECT_TRUE(stubs.boxes.shown.isEmpty()) << boxTexts().join("|").toStdString();
-  SettingsRecord want = IniRecord();
+  SettingsRecord want = ini();
   EXPECT_EQ(want.dataDir.TapeDataDir, QStringLiteral("/放送/新しい"));
   EXPECT_EQ(want.CustColors[16], 0x123456u);
   EXPECT_EQ(want.CellInfo[1].Shift, 0);
@@ -265,14 +265,14 @@ TEST_F(SettingsFileTest, BrokenFilesGiveTheLoadMessageAndChangeNothing) {
     for (int n = 1; n <= 50; ++n) panel().Degit(n)->setBackColor(0x0000FF);
     panel().Degit(3)->setValue(123);
     panel().ChimeiCtl()->setForeColor(0x00FF00);
-    IniRecord() = SettingsRecord();
+    ini() = SettingsRecord();
     writeFile(iniPath(), c.bytes);
     program->LoadIni();
     ASSERT_EQ(stubs.boxes.shown.size(), 1);
     EXPECT_EQ(errorPart(stubs.boxes.shown[0].text), kLoadError62);
     EXPECT_EQ(stubs.boxes.shown[0].buttons, ApiLib::MsgButtons::Ok);
     EXPECT_TRUE(stubs.boxes.shown[0].title.isEmpty());  // the program's own title
-    EXPECT_TRUE(IniRecord() == SettingsRecord());
+    EXPECT_TRUE(ini() == SettingsRecord());
     EXPECT_EQ(panel().Degit(40)->BackColor(), 0x0000FFu);
     EXPECT_EQ(panel().Degit(3)->shownText(), QStringLiteral("123"));
     EXPECT_EQ(panel().ChimeiCtl()->ForeColor(), 0x00FF00u);
@@ -310,7 +310,7 @@ TEST_F(SettingsFileTest, APipeInTheFilesPlaceIsReportedWithoutWaiting) {
   ASSERT_EQ(stubs.boxes.shown.size(), 1);
   EXPECT_EQ(stubs.boxes.shown[0].text,
             QStringLiteral("エラー Code:75\r\n内容:パス名が無効です。\r\nモジュール:mdlIniIo.LoadIni()"));
-  EXPECT_TRUE(IniRecord() == SettingsRecord());
+  EXPECT_TRUE(ini() == SettingsRecord());
 }
 
 TEST_F(SettingsFileTest, AnIndexOutsideItsListIsReportedAndEndsTheLoad) {
@@ -318,30 +318,30 @@ TEST_F(SettingsFileTest, AnIndexOutsideItsListIsReportedAndEndsTheLoad) {
   file[settingsfiles::offsetOfSeiriNumMode()] = 12;  // Combo2 has entries 0 to 11
   writeFile(iniPath(), file);
   start();
-  EXPECT_EQ(IniRecord().panel.SeiriNumMode, 12);
+  EXPECT_EQ(ini().panel.SeiriNumMode, 12);
   // The loader's own steps ran before the dialog's; the dialog's SetProp did not.
   EXPECT_EQ(panel().Degit(2)->BackColor(), 0x102030u);
   ASSERT_EQ(stubs.boxes.shown.size(), 1);
   EXPECT_EQ(errorPart(stubs.boxes.shown[0].text),
             QStringLiteral("エラー Code:380\r\n内容:プロパティの値が不正です。\r\nモジュール:"
                            "mdlIniIo.LoadIni()"));
-  EXPECT_EQ(Live().panel.SeiriNumColor[2], 0x070809u);  // before the bad value
-  EXPECT_NE(Live().panel.SeiriNumMode, 12);          // the bad value itself
-  EXPECT_NE(Live().sound.StepSound, QStringLiteral("step.wav"));  // after it
+  EXPECT_EQ(settings().panel.SeiriNumColor[2], 0x070809u);  // before the bad value
+  EXPECT_NE(settings().panel.SeiriNumMode, 12);          // the bad value itself
+  EXPECT_NE(settings().sound.StepSound, QStringLiteral("step.wav"));  // after it
   EXPECT_EQ(panel().pos(), QPoint(0, 0));            // the panel's position was not applied
 }
 
 TEST_F(SettingsFileTest, WhatWeSaveIsTheTableAndReadsBackWithJapaneseTexts) {
   // Without windows, SaveIni writes the record as it is.
-  IniRecord() = HandBuiltRecord();
-  mdlIniIo::SaveIni();
+  ini() = HandBuiltRecord();
+  mdlIniIo::SaveIni(ini());
   EXPECT_TRUE(stubs.boxes.shown.isEmpty());
   EXPECT_EQ(readFile(iniPath()), HandBuiltFile());
-  IniRecord() = SettingsRecord();
-  mdlIniIo::LoadIni();
+  ini() = SettingsRecord();
+  mdlIniIo::LoadIni(ini());
   EXPECT_TRUE(stubs.boxes.shown.isEmpty());
-  EXPECT_TRUE(IniRecord() == HandBuiltRecord());
-  EXPECT_EQ(IniRecord().panel.UserPanelFile[2], QStringLiteral("～－パネル①"));
+  EXPECT_TRUE(ini() == HandBuiltRecord());
+  EXPECT_EQ(ini().panel.UserPanelFile[2], QStringLiteral("～－パネル①"));
 }
 
 TEST_F(SettingsFileTest, ASaveThatFailsPartWayLeavesTheOldFile) {
@@ -387,19 +387,19 @@ TEST_F(SettingsFileTest, TheFileLivesBesideTheProgramOrInTheConfigFolder) {
   writeFile(closed, "x");
   ApiLib::SetProgramPath(closed + "/K31_000");
   EXPECT_FALSE(mdlIniIo::ProgramFolderWritable());
-  IniRecord() = HandBuiltRecord();
-  IniRecord().dataDir.FareDataDir = QStringLiteral("/設定フォルダー");
-  mdlIniIo::SaveIni();
+  ini() = HandBuiltRecord();
+  ini().dataDir.FareDataDir = QStringLiteral("/設定フォルダー");
+  mdlIniIo::SaveIni(ini());
   EXPECT_TRUE(stubs.boxes.shown.isEmpty()) << boxTexts().join("|").toStdString();
   EXPECT_EQ(mdlIniIo::LoadPath(), configDir + "/K31_000.in4");
-  IniRecord() = SettingsRecord();
-  mdlIniIo::LoadIni();
-  EXPECT_EQ(IniRecord().dataDir.FareDataDir, QStringLiteral("/設定フォルダー"));
+  ini() = SettingsRecord();
+  mdlIniIo::LoadIni(ini());
+  EXPECT_EQ(ini().dataDir.FareDataDir, QStringLiteral("/設定フォルダー"));
 
   // Neither folder takes the file: the save message, nothing written.
   mdlIniIo::SetConfigDir(closed + "/K31");
   stubs.boxes.shown.clear();
-  mdlIniIo::SaveIni();
+  mdlIniIo::SaveIni(ini());
   ASSERT_EQ(stubs.boxes.shown.size(), 1);
   EXPECT_TRUE(stubs.boxes.shown[0].text.startsWith(QStringLiteral("エラー Code:75\r\n内容:")));
   EXPECT_FALSE(stubs.boxes.shown[0].text.contains(QStringLiteral("モジュール")));

@@ -36,13 +36,12 @@ class StopDuringChime : public ::testing::Test {
 protected:
   void SetUp() override {
     ApiLib::setWaiter(nullptr);
-    saved = Live();
     tape.setVoiceFactory([this]() -> std::unique_ptr<sound::Voice> {
       auto v = std::make_unique<CountingVoice>();
       voice = v.get();
       return v;
     });
-    SoundInfo& s = Live().sound;
+    SoundInfo& s = live.sound;
     s.PreTapeSoundAlways = kOptionOn;
     s.PreTapeSoundByFlag = 0;
     s.PreTapeSound = WriteFile(dir, QStringLiteral("chime.wav"), MakeWav(3000, 4000));
@@ -63,7 +62,6 @@ protected:
   void TearDown() override {
     qApp->removeEventFilter(&keys);
     sounds.SndCloseAll();
-    Live() = saved;
   }
   // Clicks "送り" with `during` run 300 ms into the chime; how long the click held the board.
   qint64 nextWith(const std::function<void()>& during) {
@@ -75,9 +73,9 @@ protected:
   }
 
   QTemporaryDir dir;
-  SettingsRecord saved;
+  SettingsRecord live = SettingsRecord::DesignDefaults();  // the owner's live settings
   SoundChannels sounds;
-  Tape tape{sounds};
+  Tape tape{sounds, live.sound};
   CountingVoice* voice = nullptr;
   QWidget window;
   TapePanel* panel = nullptr;
@@ -85,7 +83,7 @@ protected:
 };
 
 TEST_F(StopDuringChime, StopButtonEndsASynchronousChimeAndTheAnnouncement) {
-  Live().sound.PreTapeSoundSync = kOptionOn;
+  live.sound.PreTapeSoundSync = kOptionOn;
   ASSERT_TRUE(panel->cmdTapeStop()->isEnabled());
   const qint64 held = nextWith([this] { QTest::mouseClick(panel->cmdTapeStop(), Qt::LeftButton); });
   EXPECT_LT(held, 1500) << "the chime was waited for to its end";
@@ -94,7 +92,7 @@ TEST_F(StopDuringChime, StopButtonEndsASynchronousChimeAndTheAnnouncement) {
 }
 
 TEST_F(StopDuringChime, StopKeysEndASynchronousChime) {
-  Live().sound.PreTapeSoundSync = kOptionOn;
+  live.sound.PreTapeSoundSync = kOptionOn;
   for (Qt::Key key : {Qt::Key_F9, Qt::Key_MediaStop}) {
     voice->spoken.clear();
     const qint64 held = nextWith([this, key] { QTest::keyClick(&window, key); });
@@ -106,8 +104,8 @@ TEST_F(StopDuringChime, StopKeysEndASynchronousChime) {
 }
 
 TEST_F(StopDuringChime, OtherKeysAndClicksStayHeldBack) {
-  Live().sound.PreTapeSoundSync = kOptionOn;
-  Live().sound.PreTapeSound = WriteFile(dir, QStringLiteral("short.wav"), MakeWav(700, 4000));
+  live.sound.PreTapeSoundSync = kOptionOn;
+  live.sound.PreTapeSound = WriteFile(dir, QStringLiteral("short.wav"), MakeWav(700, 4000));
   int backs = 0;
   QObject::connect(panel->cmdTapeBack(), &QPushButton::clicked, [&] { ++backs; });
   const qint64 held = nextWith([this] {
@@ -120,7 +118,7 @@ TEST_F(StopDuringChime, OtherKeysAndClicksStayHeldBack) {
 }
 
 TEST_F(StopDuringChime, StopEndsAnAsynchronousChimeWithTheSpeech) {
-  Live().sound.PreTapeSoundSync = 0;
+  live.sound.PreTapeSoundSync = 0;
   panel->cmdTapeNext()->click();
   ASSERT_EQ(voice->spoken.size(), 1);
   ASSERT_TRUE(sounds.ChannelPlaying(QStringLiteral("S3")));

@@ -40,7 +40,6 @@ public:
 class TapeStepping : public ::testing::Test {
 protected:
   void SetUp() override {
-    saved = Live();
     tape.setVoiceFactory([this]() -> std::unique_ptr<sound::Voice> {
       if (!withVoice) return nullptr;
       auto v = std::make_unique<FakeVoice>();
@@ -49,7 +48,7 @@ protected:
     });
     QObject::connect(&tape, &Tape::stepRequested, [this](int d) { steps << d; });
     folder = dir.path() + QLatin1Char('/');
-    SoundInfo& s = Live().sound;
+    SoundInfo& s = live.sound;
     s.PreTapeSoundAlways = 0;
     s.PreTapeSoundByFlag = kOptionOn;
     s.PreTapeSoundSync = 0;
@@ -61,7 +60,6 @@ protected:
   }
   void TearDown() override {
     sounds.SndCloseAll();
-    Live() = saved;
   }
   QString chime(const char* name) { return WriteFile(dir, name, MakeWav(1500, 4000)); }
   void writeTape(const char* name, const char* utf8) {
@@ -74,10 +72,10 @@ protected:
 
   testsupport::Stubs stubs;
   SoundChannels sounds;
-  Tape tape{sounds};
+  SettingsRecord live = SettingsRecord::DesignDefaults();  // the owner's live settings
+  Tape tape{sounds, live.sound};
   QTemporaryDir dir;
   QString folder;
-  SettingsRecord saved;
   bool withVoice = true;
   FakeVoice* voice = nullptr;
   QList<int> steps;
@@ -150,31 +148,31 @@ TEST_F(TapeStepping, ForwardChimeIsChosenByFlagOnS3) {
   writeTape("12Tp.csv", kThree);
   start();
   tape.TapeNext();
-  EXPECT_EQ(sounds.OpenPath("S3"), Live().sound.PreTapeSound1);
+  EXPECT_EQ(sounds.OpenPath("S3"), live.sound.PreTapeSound1);
   tape.TapeNext();
-  EXPECT_EQ(sounds.OpenPath("S3"), Live().sound.PreTapeSound2);
+  EXPECT_EQ(sounds.OpenPath("S3"), live.sound.PreTapeSound2);
   tape.TapeNext();  // flag 3 has an empty file: the flag-2 chime plays on
-  EXPECT_EQ(sounds.OpenPath("S3"), Live().sound.PreTapeSound2);
+  EXPECT_EQ(sounds.OpenPath("S3"), live.sound.PreTapeSound2);
   EXPECT_TRUE(sounds.OpenPath("S2").isEmpty());
   EXPECT_EQ(voice->spoken.size(), 3);
 }
 
 TEST_F(TapeStepping, AlwaysChimeGoesForwardOnlyBackStaysByFlagOnS2) {
-  Live().sound.PreTapeSoundAlways = kOptionOn;
-  Live().sound.PreTapeSoundByFlag = 0;
+  live.sound.PreTapeSoundAlways = kOptionOn;
+  live.sound.PreTapeSoundByFlag = 0;
   writeTape("12Tp.csv", kThree);
   start();
   tape.TapeNext();
   tape.TapeNext();
-  EXPECT_EQ(sounds.OpenPath("S3"), Live().sound.PreTapeSound);
+  EXPECT_EQ(sounds.OpenPath("S3"), live.sound.PreTapeSound);
   tape.TapeBack();  // entry 1, flag 1
-  EXPECT_EQ(sounds.OpenPath("S2"), Live().sound.PreTapeSound1);
-  EXPECT_EQ(sounds.OpenPath("S3"), Live().sound.PreTapeSound);
+  EXPECT_EQ(sounds.OpenPath("S2"), live.sound.PreTapeSound1);
+  EXPECT_EQ(sounds.OpenPath("S3"), live.sound.PreTapeSound);
 }
 
 TEST_F(TapeStepping, SynchronousChimeWaitsBeforeTheSpeech) {
-  Live().sound.PreTapeSoundSync = kOptionOn;
-  Live().sound.PreTapeSoundAsync = 0;
+  live.sound.PreTapeSoundSync = kOptionOn;
+  live.sound.PreTapeSoundAsync = 0;
   writeTape("12Tp.csv", kThree);
   start();
   stubs.waits.waits.clear();

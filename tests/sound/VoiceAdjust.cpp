@@ -114,7 +114,8 @@ TEST_F(VoiceAdjust, TheTapeSpeaksWithTheRealVoiceAndStopsAtOnce) {
   soundtest::WriteFile(dir, "12Tp.csv",
                        ApiLib::ToSjis(QStringLiteral("次は、県立病院前です。,0,0\r\n")));
   SoundChannels sounds;
-  Tape tape(sounds);
+  const SoundInfo soundSettings = SettingsRecord::DesignDefaults().sound;
+  Tape tape(sounds, soundSettings);
   tape.InitVoice();
   ASSERT_TRUE(tape.VoiceAvailable());
   EXPECT_EQ(tape.Frame().caption, QStringLiteral("音合使用可"));
