@@ -40,6 +40,8 @@ VoiceSettings VoiceSettings::Load() {
   v.speed = std::clamp(f.value(QStringLiteral("voice/speed"), v.speed).toInt(), 50, 200);
   v.pitch = std::clamp(f.value(QStringLiteral("voice/pitch"), v.pitch).toInt(), 0, 100);
   v.volume = std::clamp(f.value(QStringLiteral("voice/volume"), v.volume).toInt(), 0, 100);
+  v.chimeVolume =
+      std::clamp(f.value(QStringLiteral("sound/chimes"), v.chimeVolume).toInt(), 0, 100);
   return v;
 }
 
@@ -53,6 +55,7 @@ void VoiceSettings::Save() const {
   f.setValue(QStringLiteral("voice/speed"), speed);
   f.setValue(QStringLiteral("voice/pitch"), pitch);
   f.setValue(QStringLiteral("voice/volume"), volume);
+  f.setValue(QStringLiteral("sound/chimes"), chimeVolume);
   f.sync();
 }
 

@@ -30,6 +30,9 @@ struct VoiceSettings {
   int speed = 100;      // percent of normal, 50..200
   int pitch = 50;       // 0..100, 50 = the voice's own
   int volume = 100;     // 0..100
+  // The chimes' level (every sound of the channels S1 to S4), 0..100 in the same decibel
+  // steps as the speech: 100 plays a file at its own level.
+  int chimeVolume = 100;
 
   // Defaults when the file is missing, unreadable or not a regular file (a FIFO there must not
   // hold up the start).

@@ -39,6 +39,13 @@ VoiceDialog::VoiceDialog(QWidget* owner, const QString& title,
   };
   showLevel(volume_->value());
   connect(volume_, &QSlider::valueChanged, this, showLevel);
+  chimes_ = makeSlider(0, 100, settings.chimeVolume, QStringLiteral("チャイムの音量"));
+  auto showChimes = [this](int v) {
+    chimes_->setToolTip(v == 0 ? QStringLiteral("無音")
+                               : QStringLiteral("%1 dB").arg(SpeechDecibels(v), 0, 'f', 1));
+  };
+  showChimes(chimes_->value());
+  connect(chimes_, &QSlider::valueChanged, this, showChimes);
 
   int selected = -1;
   for (size_t i = 0; i < engines_.size(); ++i) {
@@ -71,6 +78,7 @@ VoiceDialog::VoiceDialog(QWidget* owner, const QString& title,
   form->addRow(QStringLiteral("速さ："), speed_);
   form->addRow(QStringLiteral("高さ："), pitch_);
   form->addRow(QStringLiteral("音量："), volume_);
+  form->addRow(QStringLiteral("チャイムの音量："), chimes_);
   form->addRow(buttons);
 }
 
@@ -91,6 +99,7 @@ VoiceSettings VoiceDialog::result() const {
   s.speed = speed_->value();
   s.pitch = pitch_->value();
   s.volume = volume_->value();
+  s.chimeVolume = chimes_->value();
   return s;
 }
 

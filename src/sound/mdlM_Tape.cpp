@@ -55,6 +55,7 @@ bool Tape::preSound(const QString& path, const char* channel) {
 }
 
 void Tape::InitVoice() {
+  sounds_.SetChimeVolume(sound::VoiceSettings::Load().chimeVolume);
   voice_.reset();
   voiceAvailable_ = false;
   if (speechlessSystem()) {
@@ -158,6 +159,8 @@ void Tape::TapeStop() {
 
 void Tape::TapeAdjust(QWidget* owner) {
   if (voice_) voice_->ShowAdjust(owner, QStringLiteral("音声の調節"));
+  // The dialog keeps the chimes' level beside the voice's.
+  sounds_.SetChimeVolume(sound::VoiceSettings::Load().chimeVolume);
 }
 
 int16_t Tape::TapeLinkFlag(int32_t pos) const {

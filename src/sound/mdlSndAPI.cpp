@@ -4,6 +4,7 @@
 
 #include "sound/Mixer.h"
 #include "sound/SoundStream.h"
+#include "sound/Speech.h"
 #include "support/ApiLib.h"
 
 #include <QElapsedTimer>
@@ -119,6 +120,7 @@ void SoundChannels::SndPlay(const QString& path, const QString& channel, bool wa
   if (!stream) return;  // the open failed: closed, silent
   s->stream = stream;
   s->path = path;
+  sound::SetChannelGain(s->mixerChannel, chimeGain_);
   if (!sound::PlaySource(s->mixerChannel, stream)) return;
 
   if (!wait) return;
@@ -143,6 +145,7 @@ QString SoundChannels::Audition(const QString& path) {
   QString why;
   const std::shared_ptr<sound::SoundStream> stream = sound::OpenSound(path, kind, &why);
   if (!stream) return why;
+  sound::SetChannelGain(s->mixerChannel, chimeGain_);
   if (!sound::PlaySource(s->mixerChannel, stream))
     return QStringLiteral("音声の出力装置を開けません。");
   s->stream = stream;
@@ -150,6 +153,11 @@ QString SoundChannels::Audition(const QString& path) {
   if (sound::NoAudioDevice())
     return QStringLiteral("音声の出力装置がありません。音は鳴らしていますが、聞こえません。");
   return QString();
+}
+
+void SoundChannels::SetChimeVolume(int volume) {
+  // The same decibel steps as the speech's slider.
+  chimeGain_ = sound::SpeechGain(volume) * float(sound::kMaxVolume) / float(sound::kSpeechFullVolume);
 }
 
 void SoundChannels::SndClose(const QString& channel) {

@@ -26,6 +26,9 @@ public:
   // empty when it plays on a sound device.
   QString Audition(const QString& path);
 
+  // The level every sound of these channels plays at (VoiceSettings::chimeVolume, 0..100).
+  void SetChimeVolume(int volume);
+
   // Stops and closes one channel ("■" during a chime); nothing when it holds nothing.
   void SndClose(const QString& channel);
   void SndCloseAll();
@@ -58,4 +61,5 @@ private:
 
   std::map<QString, Slot> slots_;
   int syncLimitMs_ = kSyncLimitMs;
+  float chimeGain_ = 1.0f;
 };
