@@ -55,7 +55,11 @@ TapePanel::~TapePanel() { ApiLib::removeWaitPassThrough(this); }
 
 void TapePanel::sync() {
   const Tape::FrameState& f = tape_.Frame();
-  setTitle(f.caption);
+  // Without a sound device the tape still steps, but nobody hears it: the frame says so.
+  setTitle(f.noAudioDevice ? f.caption + QStringLiteral("（音声出力なし）") : f.caption);
+  setToolTip(f.noAudioDevice ? QStringLiteral("音声の出力装置がありません。放送もサウンドも聞こえません。")
+                             : QString());
+  setAccessibleDescription(toolTip());
   setEnabled(f.enabled);
   for (QPushButton* b : {next_, back_, stop_, set_}) b->setEnabled(f.buttonsEnabled);
 }

@@ -3,6 +3,7 @@
 #include "sound/mdlM_Tape.h"
 
 #include "settings/SettingsRecord.h"
+#include "sound/Mixer.h"
 #include "sound/mdlSndAPI.h"
 #include "support/KVP4Res.h"
 
@@ -123,6 +124,7 @@ void Tape::announce(const QString& chime, const char* channel) {
     if (!preSound(chime, channel)) return;
     voice_->Start();
     if (voice_->Status() == sound::kSpeechFailed) voice_->Stop();
+    checkDevice();
     return;
   }
   if (!chime.isEmpty() && !preSound(chime, channel)) return;
@@ -145,6 +147,14 @@ void Tape::TapeSpeak(int32_t pos) {
   voice_->Stop();
   voice_->Speak(data_[pos - 1].Text);
   if (voice_->Status() == sound::kSpeechFailed) voice_->Stop();
+  checkDevice();
+}
+
+void Tape::checkDevice() {
+  const bool missing = sound::NoAudioDevice();
+  if (missing == frame_.noAudioDevice) return;
+  frame_.noAudioDevice = missing;
+  emit frameChanged();
 }
 
 // "■" stops the announcement and the chime before it, whether the speech waits for the chime

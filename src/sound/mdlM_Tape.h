@@ -52,6 +52,8 @@ public:
     bool enabled = false;
     QString caption = QStringLiteral("音合使用不可");
     bool buttonsEnabled = false;
+    // The board found no sound device: the announcements and chimes are not heard.
+    bool noAudioDevice = false;
   };
   const FrameState& Frame() const { return frame_; }
   // The console's display-clear box: disabling always holds, enabling only with a voice.
@@ -82,6 +84,8 @@ private:
   void setPos(int32_t pos);
   bool preSound(const QString& path, const char* channel);
   void announce(const QString& chime, const char* channel);
+  // Shows on the frame whether the last sound found a device to be heard on.
+  void checkDevice();
 
   SoundChannels& sounds_;
   const SoundInfo& settings_;

@@ -128,6 +128,23 @@ TEST_F(StopDuringChime, StopEndsAnAsynchronousChimeWithTheSpeech) {
   EXPECT_FALSE(sounds.ChannelPlaying(QStringLiteral("S3")));
 }
 
+// With no sound device the board plays on the dummy driver; the tape frame and "試聴" say that
+// nothing is heard.
+TEST_F(StopDuringChime, WithoutASoundDeviceTheFrameSaysNothingIsHeard) {
+  sound::CloseAudio();
+  const QByteArray driver = qgetenv("SDL_AUDIODRIVER");
+  qputenv("SDL_AUDIODRIVER", "no-such-driver");  // as a machine with neither server nor card
+  EXPECT_FALSE(panel->title().contains(QStringLiteral("音声出力なし")));
+  panel->cmdTapeNext()->click();
+  EXPECT_TRUE(sound::NoAudioDevice());
+  EXPECT_TRUE(tape.Frame().noAudioDevice);
+  EXPECT_EQ(panel->title(), QStringLiteral("音合使用可（音声出力なし）"));
+  EXPECT_TRUE(sounds.Audition(live.sound.PreTapeSound).contains(QStringLiteral("出力装置がありません")));
+  sounds.SndCloseAll();
+  sound::CloseAudio();
+  qputenv("SDL_AUDIODRIVER", driver);
+}
+
 // A MIDI at the slowest tempo is a few bytes that would play for minutes.
 QByteArray slowestMidi() {
   const unsigned char track[] = {
