@@ -15,12 +15,21 @@
 #include <QTextEdit>
 #include <QScrollBar>
 #include <QWidget>
+#include <QWindow>
 
 KeyRouter::KeyRouter(QObject* parent) : QObject(parent) {
   // The key of "■" works while the board waits for a synchronous sound: it ends the wait.
   ApiLib::addWaitPassThrough(this, [this](QObject* receiver, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
-    if (!serves(qobject_cast<QWidget*>(receiver))) return false;
+    // A key from the window system reaches the window object before any widget: that pass
+    // must get through too, or the widgets never see the key.
+    QWidget* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget) {
+      if (auto* window = qobject_cast<QWindow*>(receiver))
+        for (const QPointer<QWidget>& w : windows_)
+          if (w && w->windowHandle() == window) widget = w;
+    }
+    if (!serves(widget)) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const std::optional<QKeyCombination> k =
         KeyFromEvent(key->key(), key->modifiers(), key->text());

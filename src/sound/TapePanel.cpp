@@ -6,6 +6,8 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QPushButton>
 
 namespace {
@@ -43,8 +45,15 @@ TapePanel::TapePanel(Tape& tape, QWidget* parent) : QGroupBox(parent), tape_(tap
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-        return receiver == stop_ && stop_->isEnabled();
+      case QEvent::MouseButtonDblClick: {
+        if (!stop_->isEnabled()) return false;
+        if (receiver == stop_) return true;
+        // A click from the window system reaches the window object first, at a place in it.
+        auto* w = qobject_cast<QWindow*>(receiver);
+        if (!w || w != window()->windowHandle()) return false;
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        return stop_->rect().contains(stop_->mapFrom(window(), at));
+      }
       default:
         return false;
     }
