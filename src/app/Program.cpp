@@ -146,6 +146,7 @@ void Program::wireTape() {
   Ride* ride = ride_.get();
   Tape* tape = tape_.get();
   // A linked announcement steps the data as the step buttons do, under the same rules.
+  connect(tape, &Tape::positionChanged, ride, &Ride::tapeMoved);
   connect(tape, &Tape::stepRequested, ride, [ride](int direction) {
     if (direction == 0) ride->stepBack();
     else ride->stepForward();

@@ -175,24 +175,18 @@ void Ride::finishRouteSetting() {
 // ---- stepping -------------------------------------------------------------------------------
 
 RideAnswer Ride::stepForward() {
-  if (RideAnswer a = check(RideCommand::StepForward); !a) return a;
-  if (!Journey::StepStop(route_, Journey::Step::Forward))
-    return refuse(RideCommand::StepForward, QStringLiteral("これより先の停留所はありません"));
-  if (play_) {
-    ++busy_;
-    play_(Journey::StepSoundPath(route_, settings_.sound), QStringLiteral("S2"),
-          OptionSet(settings_.sound.StepSoundSync), 0);
-    --busy_;
-  }
-  DispData(position());
-  emit stepped(position());
-  return RideAnswer::yes();
+  return step(RideCommand::StepForward, Journey::Step::Forward,
+              QStringLiteral("これより先の停留所はありません"));
 }
 
 RideAnswer Ride::stepBack() {
-  if (RideAnswer a = check(RideCommand::StepBack); !a) return a;
-  if (!Journey::StepStop(route_, Journey::Step::Back))
-    return refuse(RideCommand::StepBack, QStringLiteral("これより前の停留所はありません"));
+  return step(RideCommand::StepBack, Journey::Step::Back,
+              QStringLiteral("これより前の停留所はありません"));
+}
+
+RideAnswer Ride::step(RideCommand command, Journey::Step direction, const QString& atEnd) {
+  if (RideAnswer a = check(command); !a) return a;
+  if (!Journey::StepStop(route_, direction)) return refuse(command, atEnd);
   if (play_) {
     ++busy_;
     play_(Journey::StepSoundPath(route_, settings_.sound), QStringLiteral("S2"),
@@ -290,6 +284,12 @@ RideAnswer Ride::tapeBack() {
   if (RideAnswer a = check(RideCommand::TapeBack); !a) return a;
   tape_.back();
   return RideAnswer::yes();
+}
+
+void Ride::tapeMoved(int position) {
+  if (position == tapePosition_) return;
+  tapePosition_ = position;
+  emit tapePositionChanged(position);
 }
 
 RideAnswer Ride::tapeStop() {

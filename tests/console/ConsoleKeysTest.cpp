@@ -377,6 +377,46 @@ TEST_F(ConsoleKeys, StepsAlreadyQueuedEachShowTheCellsUnderTheirOwnName) {
   EXPECT_EQ(cell(3), QStringLiteral("170"));
 }
 
+TEST_F(ConsoleKeys, AMistypedRouteKeepsTheRunningRouteAndItsAnnouncements) {
+  typeRoute();
+  press({Qt::Key_PageDown});
+  ASSERT_EQ(strip(), QStringLiteral("市役所前"));
+  ASSERT_TRUE(find(QStringLiteral("cmdTapeNext"))->isEnabled());
+  // Route 99 has no fare data: the error, and route 12 goes on with its tape.
+  type({{Qt::Key_Slash}, {Qt::Key_9}, {Qt::Key_9}, {Qt::Key_Minus}, {Qt::Key_1}, {Qt::Key_Return}});
+  ASSERT_EQ(stubs.boxes.shown.size(), 1);
+  EXPECT_TRUE(find(QStringLiteral("grpM_Tape"))->isEnabled());
+  EXPECT_TRUE(find(QStringLiteral("cmdTapeNext"))->isEnabled());
+  EXPECT_EQ(program->tape().TapeCount(), 2);
+  press({Qt::Key_PageDown});
+  EXPECT_EQ(strip(), QStringLiteral("中央通り"));
+  spoken.clear();
+  press({Qt::Key_F8});
+  spoken.removeAll(QStringLiteral("(stop)"));
+  EXPECT_EQ(spoken, QStringList{QStringLiteral("ご乗車ありがとうございます。")});
+}
+
+TEST_F(ConsoleKeys, TheConsoleShowsWhichAnnouncementComesNext) {
+  auto* position = find<QLabel>(QStringLiteral("lblTapePosition"));
+  typeRoute();
+  EXPECT_EQ(position->toolTip(), QStringLiteral("次の放送：1/2「ご乗車ありがとうございます。」"));
+  // データ送り moves the display only: the tape still stands at its first entry, and says so.
+  press({Qt::Key_PageDown});
+  EXPECT_EQ(position->toolTip(), QStringLiteral("次の放送：1/2「ご乗車ありがとうございます。」"));
+  press({Qt::Key_F8});
+  EXPECT_EQ(position->toolTip(), QStringLiteral("次の放送：2/2「次は、市役所前です。」"));
+  press({Qt::Key_F8});
+  EXPECT_EQ(position->toolTip(), QStringLiteral("次の放送：なし（2 件すべて済み）"));
+  EXPECT_EQ(program->ride().tapePosition(), 2) << "the ride knows where the tape stands";
+  // The line is drawn inside the tape frame, whole in height.
+  QWidget* frame = find(QStringLiteral("grpM_Tape"));
+  const QRect line = QRect(position->mapTo(frame, QPoint(0, 0)), position->size());
+  EXPECT_TRUE(frame->rect().contains(line)) << line.y() << "+" << line.height();
+  EXPECT_GE(line.height(), position->fontMetrics().height());
+  const QImage shot = ctl().grab().toImage();
+  testsupport::SaveShot(shot, QStringLiteral("console-tape-position.png"));
+}
+
 TEST_F(ConsoleKeys, KeysDuringTheLampTestChangeNothing) {
   type({{Qt::Key_Slash}, {Qt::Key_1}, {Qt::Key_2}, {Qt::Key_Minus}, {Qt::Key_1}});
   lamp.onWait = [this] {
@@ -406,6 +446,27 @@ TEST_F(ConsoleKeys, KeysDuringTheRealLampTestAreSwallowedLikeClicks) {
   EXPECT_FALSE(find<QCheckBox>(QStringLiteral("Check2"))->isChecked());
   press({Qt::Key_PageDown});  // and afterwards keys work again
   EXPECT_EQ(strip(), QStringLiteral("市役所前"));
+}
+
+TEST_F(ConsoleKeys, TabWalksTheTapeButtonsAsTheyStandAndShiftF10OpensTheMenu) {
+  typeRoute();
+  QWidget* back = find(QStringLiteral("cmdTapeBack"));
+  back->setFocus(Qt::TabFocusReason);
+  QStringList order;
+  for (int i = 0; i < 3; ++i) {
+    press({Qt::Key_Tab});
+    order << QApplication::focusWidget()->objectName();
+  }
+  EXPECT_EQ(order, (QStringList{"cmdTapeNext", "cmdTapeStop", "cmdTapeSet"}));
+  press({Qt::Key_Tab, Qt::ShiftModifier});
+  press({Qt::Key_Tab, Qt::ShiftModifier});
+  press({Qt::Key_Tab, Qt::ShiftModifier});
+  EXPECT_EQ(QApplication::focusWidget(), back);
+
+  ASSERT_FALSE(ctl().MnuConsole()->isVisible());
+  press({Qt::Key_F10, Qt::ShiftModifier});
+  EXPECT_TRUE(ctl().MnuConsole()->isVisible());
+  ctl().MnuConsole()->hide();
 }
 
 TEST_F(ConsoleKeys, TabWalksOnlyTheShownPanelWithAFocusRingAtEveryStop) {
