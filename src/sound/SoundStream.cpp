@@ -135,11 +135,9 @@ public:
     mpg123_format(d->mh_, rate, channels, MPG123_ENC_FLOAT_32);
     d->rate_ = int(rate);
     d->channels_ = channels;
-    // Walking the frame headers gives the true length; a jingle is read in a moment.
-    if (mpg123_scan(d->mh_) == MPG123_OK) {
-      const off_t frames = mpg123_length(d->mh_);
-      if (frames > 0) d->claimedMs_ = int64_t(frames) * 1000 / rate;
-    }
+    // No length is claimed: without a Xing header it is a guess that may be a third of the
+    // truth, and walking every frame header first costs 40 ms on a long file. A synchronous
+    // wait ends when the decoding does.
     return d;
   }
   ~MpegDecoder() override {
@@ -151,7 +149,6 @@ public:
   }
   int rate() const override { return rate_; }
   int channels() const override { return channels_; }
-  int64_t claimedMs() const override { return claimedMs_; }
   int Decode(float* out, int frames) override {
     const size_t want = size_t(frames) * size_t(channels_) * sizeof(float);
     size_t got = 0;
@@ -171,7 +168,6 @@ private:
   int fd_ = -1;
   mpg123_handle* mh_ = nullptr;
   int rate_ = 0, channels_ = 0, errors_ = 0;
-  int64_t claimedMs_ = -1;
 };
 
 // ---- MIDI ------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <complex>
 #include <sndfile.h>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace soundtest;
 
@@ -69,6 +70,7 @@ struct FloatCase {
   double amplitude;
   int expectedPeak;  // in the 16-bit mix
 };
+void PrintTo(const FloatCase& c, std::ostream* os) { *os << c.name; }
 
 class FloatWav : public ::testing::TestWithParam<FloatCase> {};
 
@@ -145,6 +147,7 @@ struct RateCase {
   int rate;
   double hz;
 };
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
 
 class Resampling : public ::testing::TestWithParam<RateCase> {};
 
@@ -217,6 +220,7 @@ struct Mp3Case {
   bool damaged;  // a stretch of bytes in the middle overwritten
   int minMs;
 };
+void PrintTo(const Mp3Case& c, std::ostream* os) { *os << c.name; }
 
 class Mp3Length : public ::testing::TestWithParam<Mp3Case> {};
 
@@ -271,6 +275,7 @@ struct CutCase {
   const char* name;
   bool replace;  // played again on the channel, rather than stopped
 };
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class CutsFade : public ::testing::TestWithParam<CutCase> {};
 

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace soundtest;
 
@@ -239,6 +240,7 @@ struct AuditionCase {
   QByteArray (*bytes)();
   const char* because;   // part of the answer; "" when it plays
 };
+void PrintTo(const AuditionCase& c, std::ostream* os) { *os << c.name; }
 
 class Audition : public ::testing::TestWithParam<AuditionCase> {};
 
