@@ -82,6 +82,9 @@ signals:
   void backlightRequested();
   // "OK": the panel takes what the dialog shows (SetProp).
   void applied();
+  // A sound file was chosen for one of the sound page's boxes (a MIDI one gets its SoundFont
+  // ready, so that it starts as fast as a WAV).
+  void soundChosen(const QString& path);
 
 protected:
   // The other parts keep reading the controls: closing only hides, and applies as "OK" does.

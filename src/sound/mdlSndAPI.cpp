@@ -160,6 +160,10 @@ void SoundChannels::SetChimeVolume(int volume) {
   chimeGain_ = sound::SpeechGain(volume) * float(sound::kMaxVolume) / float(sound::kSpeechFullVolume);
 }
 
+void SoundChannels::Prepare(const QString& path) {
+  if (typeOf(path) == DeviceType::Sequencer) sound::PrepareMidi();
+}
+
 void SoundChannels::SndClose(const QString& channel) {
   const auto it = slots_.find(Alias(channel));
   if (it != slots_.end()) close(it->second);

@@ -29,6 +29,9 @@ public:
   // The level every sound of these channels plays at (VoiceSettings::chimeVolume, 0..100).
   void SetChimeVolume(int volume);
 
+  // Gets ready to play `path` soon: a MIDI file's SoundFont loads in the background.
+  void Prepare(const QString& path);
+
   // Stops and closes one channel ("■" during a chime); nothing when it holds nothing.
   void SndClose(const QString& channel);
   void SndCloseAll();
