@@ -422,6 +422,26 @@ TEST_P(RealSpeech, RecordedMixHasNoGapLongerThanTheTextsOwnPauses) {
   EXPECT_LT(spokenMs, wholeMs * 12 / 10);
 }
 
+// A thousands comma is no pause: the fare is read as one number, with no longer silence in it
+// than the voice leaves between the words of the same text written without the comma.
+TEST_P(RealSpeech, AFareWithAThousandsCommaIsReadWithoutAPause) {
+  auto engine = GetParam().make();
+  if (!engine->available()) GTEST_SKIP() << GetParam().name << " is not installed here";
+  std::atomic<bool> cancel{false};
+  sound::Pcm plain;
+  ASSERT_TRUE(engine->Synthesise(QStringLiteral("運賃は1250円です。"), {}, cancel, plain));
+  const int ownGap = longestGap(plain.samples, plain.channels, plain.rate);
+  DiskCapture capture;
+  ASSERT_TRUE(capture.ok());
+  sound::Speaker speaker;
+  speaker.Speak(engine.get(), QStringLiteral("運賃は1,250円です。"), {});
+  EXPECT_EQ(speaker.pieces().size(), 1);
+  for (int i = 0; i < 1000 && speaker.Status() == sound::kSpeechSpeaking; ++i) RunFor(10);
+  const std::vector<int16_t> mixed = capture.samples();
+  EXPECT_GT(Peak(mixed), 1000);
+  EXPECT_LE(longestGap(mixed, 2, capture.rate()), ownGap + 40) << "own " << ownGap << " ms";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Engines, RealSpeech,
     ::testing::Values(RealEngine{"espeak_ng", [] { return sound::MakeEspeakEngine(); }},
