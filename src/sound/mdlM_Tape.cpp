@@ -56,14 +56,14 @@ bool Tape::preSound(const QString& path, const char* channel) {
 }
 
 void Tape::InitVoice() {
-  sounds_.SetChimeVolume(sound::VoiceSettings::Load().chimeVolume);
+  applyChimeLevel();
   voice_.reset();
   voiceAvailable_ = false;
   if (speechlessSystem()) {
     setFrame(false, &kUnavailable);
     return;
   }
-  voice_ = voiceFactory_ ? voiceFactory_() : sound::CreateVoice();
+  voice_ = voiceFactory_ ? voiceFactory_() : sound::CreateVoice(voiceStore_);
   voiceAvailable_ = voice_ != nullptr;
   setFrame(voiceAvailable_, voiceAvailable_ ? &kAvailable : &kUnavailable);
 }
@@ -167,10 +167,16 @@ void Tape::TapeStop() {
   preChannel_.clear();
 }
 
+// The chimes' level is kept with the voice's settings.
+void Tape::applyChimeLevel() {
+  const sound::VoiceSettings v =
+      voiceStore_ ? sound::VoiceSettings::From(*voiceStore_) : sound::VoiceSettings::Load();
+  sounds_.SetChimeVolume(v.chimeVolume);
+}
+
 void Tape::TapeAdjust(QWidget* owner) {
   if (voice_) voice_->ShowAdjust(owner, QStringLiteral("音声の調節"));
-  // The dialog keeps the chimes' level beside the voice's.
-  sounds_.SetChimeVolume(sound::VoiceSettings::Load().chimeVolume);
+  applyChimeLevel();
 }
 
 int16_t Tape::TapeLinkFlag(int32_t pos) const {

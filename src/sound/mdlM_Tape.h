@@ -14,6 +14,7 @@
 #include <memory>
 
 class QWidget;
+class OptionsStore;
 class SoundChannels;
 struct SoundInfo;
 
@@ -68,6 +69,9 @@ public:
   // a factory returning nullptr is a machine without speech synthesis.
   void setVoiceFactory(std::function<std::unique_ptr<sound::Voice>()> factory);
   sound::Voice* Voice() const { return voice_.get(); }
+  // The side settings store the real engines keep their voice settings in (the owner's, which
+  // outlives the tape); null: one of the voice's own over the configuration folder.
+  void setVoiceStore(OptionsStore* store) { voiceStore_ = store; }
 
 signals:
   // The position moved (a step, a load).
@@ -86,6 +90,7 @@ private:
   void announce(const QString& chime, const char* channel);
   // Shows on the frame whether the last sound found a device to be heard on.
   void checkDevice();
+  void applyChimeLevel();
 
   SoundChannels& sounds_;
   const SoundInfo& settings_;
@@ -97,4 +102,5 @@ private:
   std::function<std::unique_ptr<sound::Voice>()> voiceFactory_;
   uint64_t stops_ = 0;          // "■" presses, so a chime's wait can tell it was stopped
   QString preChannel_, prePath_;  // the chime the last announcement began with
+  OptionsStore* voiceStore_ = nullptr;
 };

@@ -2,6 +2,7 @@
 // configuration folder.
 #include "SoundFixtures.h"
 #include "TestSupport.h"
+#include "settings/OptionsStore.h"
 #include "sound/VoiceDialog.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
@@ -11,6 +12,7 @@
 #include <QStandardItemModel>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
@@ -85,6 +87,28 @@ TEST_F(VoiceAdjust, AcceptedChoicesAreKeptForTheNextStart) {
   });
   voice->ShowAdjust(nullptr, QStringLiteral("音声の調節"));
   EXPECT_EQ(sound::VoiceSettings::Load().speed, 80);
+}
+
+TEST_F(VoiceAdjust, ChoicesThatCannotBeKeptAreSaidSoAndStillUsed) {
+  testsupport::Stubs stubs;
+  QTemporaryDir tmp;
+  // A file where the configuration folder should be: no voice.ini can go there.
+  QFile blocker(tmp.filePath(QStringLiteral("config")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  OptionsStore store(tmp.filePath(QStringLiteral("config/K31")));
+  auto voice = sound::CreateVoice(&store);
+  ASSERT_TRUE(voice);
+  sound::setAdjustRunner([](QWidget*, const QString&, const auto&, sound::VoiceSettings& s) {
+    s.speed = 80;
+    return true;
+  });
+  voice->ShowAdjust(nullptr, QStringLiteral("音声の調節"));
+  ASSERT_EQ(stubs.boxes.shown.size(), 1);
+  EXPECT_TRUE(stubs.boxes.shown[0].text.startsWith(QStringLiteral("音声の設定を保存できませんでした。")))
+      << stubs.boxes.shown[0].text.toStdString();
+  EXPECT_TRUE(stubs.boxes.shown[0].text.contains(tmp.filePath(QStringLiteral("config/K31/voice.ini")))) << stubs.boxes.shown[0].text.toStdString();
+  EXPECT_EQ(sound::VoiceSettings::From(store).speed, 80);  // for this run
 }
 
 TEST_F(VoiceAdjust, AFifoOrADeviceAsTheSettingsFileGivesTheDefaultsAtOnce) {
