@@ -108,13 +108,16 @@ install(CODE "
   include(\"${CMAKE_SOURCE_DIR}/cmake/PackageContact.cmake\")
   k31_package_contact(K31_MAINTAINER \"${K31_PACKAGE_CONTACT}\")
   if(NOT K31_MAINTAINER STREQUAL \"\")
-    configure_file(\"${CMAKE_SOURCE_DIR}/packaging/changelog\" \"${CMAKE_BINARY_DIR}/changelog\" @ONLY)
-    execute_process(COMMAND \"${K31_GZIP}\" -9nf \"${CMAKE_BINARY_DIR}/changelog\" RESULT_VARIABLE rc)
+    # Made where it is installed, so that installs running side by side (the tests do) never
+    # share one file.
+    set(doc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${K31_DOC_DEST}\")
+    file(MAKE_DIRECTORY \"\${doc}\")
+    configure_file(\"${CMAKE_SOURCE_DIR}/packaging/changelog\" \"\${doc}/changelog\" @ONLY)
+    execute_process(COMMAND \"${K31_GZIP}\" -9nf \"\${doc}/changelog\" RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR \"gzip failed on the changelog\")
     endif()
-    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${K31_DOC_DEST}\" TYPE FILE
-         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ FILES \"${CMAKE_BINARY_DIR}/changelog.gz\")
+    file(CHMOD \"\${doc}/changelog.gz\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   endif()")
 
 # ---- manual pages, compressed as Debian keeps them ---------------------------------------

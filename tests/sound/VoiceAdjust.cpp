@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <sys/stat.h>
@@ -150,9 +151,12 @@ TEST_F(VoiceAdjust, TheTapeSpeaksWithTheRealVoiceAndStopsAtOnce) {
   tape.LoadTape(dir.path() + "/", "12");
   tape.TapeNext();
   EXPECT_EQ(tape.Voice()->Status(), sound::kSpeechSpeaking);
-  // Open JTalk synthesises in its own process first (about 0.2 s here), espeak-ng at once;
-  // the sentence itself lasts longer than either wait.
-  soundtest::RunFor(800);
+  // Open JTalk synthesises in its own process first (about 0.2 s here, more on a busy
+  // machine), espeak-ng at once: wait until the speech is heard, then stop it mid-sentence.
+  QElapsedTimer waited;
+  waited.start();
+  do soundtest::RunFor(50);
+  while (soundtest::Peak(capture.written()) <= 300 && waited.elapsed() < 15000);
   tape.TapeStop();
   EXPECT_EQ(tape.Voice()->Status(), sound::kSpeechIdle);
   tape.ReleaseVoice();
