@@ -180,12 +180,18 @@ TEST(SynchronousLimit, ASoundLongerThanTheLimitIsCutThere) {
 
 // ---- the idle device --------------------------------------------------------------------------
 
-// Context switches of every thread of this process but the calling one.
-int64_t otherThreadsSwitches() {
+// Context switches of threads of this process: every one but the calling one, or only it;
+// SDL's own threads (the device's, which wakes for every buffer) are left out on request.
+enum class Threads { Others, OthersButSdl, This };
+int64_t threadSwitches(Threads which = Threads::Others) {
   int64_t sum = 0;
   const QString self = QString::number(gettid());
   for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    if (tid == self) continue;
+    if ((tid == self) != (which == Threads::This)) continue;
+    if (which == Threads::OthersButSdl) {
+      QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+      if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("SDL")) continue;
+    }
     QFile f(QStringLiteral("/proc/self/task/%1/status").arg(tid));
     if (!f.open(QIODevice::ReadOnly)) continue;
     for (const QByteArray& line : f.readAll().split('\n'))
@@ -193,9 +199,47 @@ int64_t otherThreadsSwitches() {
   }
   return sum;
 }
+int64_t otherThreadsSwitches() { return threadSwitches(); }
+
+// Waiting for a synchronous sound, the interface thread is woken by the mixer when the sound
+// ends, not every few milliseconds to look.
+TEST(SynchronousWait, WakesTheInterfaceOnlyAFewTimesASecond) {
+  QTemporaryDir dir;
+  DiskCapture capture;
+  ASSERT_TRUE(capture.ok());
+  ApiLib::setWaiter(nullptr);
+  SoundChannels sounds;
+  const QString path = WriteFile(dir, QStringLiteral("chime.wav"), MakeWav(1000, 4000));
+  const int64_t before = threadSwitches(Threads::This);
+  QElapsedTimer t;
+  t.start();
+  sounds.SndPlay(path, QStringLiteral("S3"), true, 0);
+  // It ends when its last buffer has gone to the device.
+  EXPECT_GE(t.elapsed(), 900);
+  EXPECT_LT(t.elapsed(), 1300) << "the end was not noticed at once";
+  EXPECT_LT(threadSwitches(Threads::This) - before, 40);
+}
+
+// A MIDI sound renders ahead into its ring and sleeps until the device has played a good part
+// of it: no thread of ours polls while it plays.
+TEST(StreamThreads, SleepWhileTheRingIsFull) {
+  QTemporaryDir dir;
+  DiskCapture capture;
+  ASSERT_TRUE(capture.ok());
+  const auto stream = sound::OpenSound(WriteFile(dir, QStringLiteral("tune.mid"), MakeMidi()),
+                                       sound::SoundKind::Midi);
+  ASSERT_TRUE(stream);
+  ASSERT_TRUE(sound::PlaySource(0, stream));
+  QThread::msleep(200);
+  const int64_t before = threadSwitches(Threads::OthersButSdl);
+  QThread::msleep(1000);
+  EXPECT_LT(threadSwitches(Threads::OthersButSdl) - before, 30);
+  sound::Halt(0);
+}
 
 TEST(IdleDevice, ClosesAfterTheLastSoundAndOpensForTheNext) {
   sound::CloseAudio();  // as at start: opened by the first sound
+  const bool midiBefore = sound::MidiPrepared();
   QTemporaryDir dir;
   SoundChannels sounds;
   const QString chime = WriteFile(dir, QStringLiteral("chime.wav"), MakeWav(200, 4000));
@@ -210,8 +254,9 @@ TEST(IdleDevice, ClosesAfterTheLastSoundAndOpensForTheNext) {
   const int64_t before = otherThreadsSwitches();
   QThread::msleep(1000);
   EXPECT_LE(otherThreadsSwitches() - before, 5);
-  // No MIDI was played: the SoundFont was never loaded.
-  EXPECT_FALSE(sound::MidiPrepared());
+  // No MIDI was played (in this test: run alone, as CTest runs it, in this process): the
+  // SoundFont was never loaded.
+  if (!midiBefore) EXPECT_FALSE(sound::MidiPrepared());
   sounds.SndPlay(chime, QStringLiteral("S2"), false, 0);
   EXPECT_TRUE(sound::DeviceOpen());
   EXPECT_TRUE(sounds.ChannelPlaying(QStringLiteral("S2")));
