@@ -3,6 +3,9 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "app/SignalWatcher.h"
+#include "app/StartupProbe.h"
+#include "console/frmCtl.h"
+#include "panel/Form1.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -25,6 +28,7 @@ int main(int argc, char** argv) {
     app.installTranslator(&qtJapanese);
   app.setQuitOnLastWindowClosed(false);
   Program program;
+  StartupProbe::QuitWhenDrawnIfAsked({&program.panel(), &program.console()});
   program.Start();
   // Ended from outside (kill, Ctrl+C, a closed terminal, systemctl stop, the desktop session's
   // end), the board ends as a Yes to the quit question ends it, settings saved, and a save that

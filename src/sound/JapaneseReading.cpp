@@ -2,10 +2,11 @@
 // announcements.
 #include "sound/JapaneseReading.h"
 
+#include "sound/SoundLibraries.h"
+
 #include <QByteArray>
 #include <QFileInfo>
 #include <QStringList>
-#include <mecab.h>
 
 #include <algorithm>
 #include <mutex>
@@ -160,6 +161,7 @@ QStringList dictionaryCandidates() {
 }
 
 struct Tagger {
+  const MecabLibrary* lib = nullptr;  // set with mecab
   mecab_t* mecab = nullptr;
   std::mutex lock;
 };
@@ -168,6 +170,9 @@ Tagger& tagger() {
   static Tagger t;
   static std::once_flag once;
   std::call_once(once, [] {
+    // Opened only now, at the first reading: most runs never speak through espeak-ng.
+    const MecabLibrary* lib = Mecab();
+    if (!lib) return;
     for (const QString& dir : dictionaryCandidates()) {
       if (!QFileInfo(dir + QStringLiteral("/sys.dic")).isFile()) continue;
       // The dictionary is named explicitly: two are installed and the system default may be
@@ -180,15 +185,16 @@ Tagger& tagger() {
       }
       std::vector<char*> argv;
       for (QByteArray& a : args) argv.push_back(a.data());
-      mecab_t* m = mecab_new(int(argv.size()), argv.data());
+      mecab_t* m = lib->mecab_new(int(argv.size()), argv.data());
       if (!m) continue;
-      const mecab_dictionary_info_t* info = mecab_dictionary_info(m);
+      const mecab_dictionary_info_t* info = lib->mecab_dictionary_info(m);
       const QByteArray charset = info && info->charset ? QByteArray(info->charset).toLower()
                                                        : QByteArray();
       if (charset != "utf8" && charset != "utf-8") {
-        mecab_destroy(m);
+        lib->mecab_destroy(m);
         continue;
       }
+      t.lib = lib;
       t.mecab = m;
       break;
     }
@@ -201,7 +207,7 @@ QString readWithMecab(const QString& text) {
   if (!t.mecab || text.isEmpty()) return QString();
   const QByteArray utf8 = text.toUtf8();
   std::lock_guard<std::mutex> guard(t.lock);
-  const mecab_node_t* node = mecab_sparse_tonode2(t.mecab, utf8.constData(), size_t(utf8.size()));
+  const mecab_node_t* node = t.lib->mecab_sparse_tonode2(t.mecab, utf8.constData(), size_t(utf8.size()));
   QString out;
   for (; node; node = node->next) {
     if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
@@ -223,7 +229,7 @@ int FirstPhraseEnd(const QString& text, int minHead, int minRest) {
   if (!t.mecab || text.isEmpty()) return -1;
   const QByteArray utf8 = text.toUtf8();
   std::lock_guard<std::mutex> guard(t.lock);
-  const mecab_node_t* node = mecab_sparse_tonode2(t.mecab, utf8.constData(), size_t(utf8.size()));
+  const mecab_node_t* node = t.lib->mecab_sparse_tonode2(t.mecab, utf8.constData(), size_t(utf8.size()));
   int at = 0;  // characters so far
   for (; node; node = node->next) {
     if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
@@ -244,6 +250,12 @@ int FirstPhraseEnd(const QString& text, int minHead, int minRest) {
 }
 
 bool ReadingAvailable() { return tagger().mecab != nullptr; }
+
+bool ReadingInstalled() {
+  for (const QString& dir : dictionaryCandidates())
+    if (QFileInfo(dir + QStringLiteral("/sys.dic")).isFile()) return true;
+  return false;
+}
 
 QString NumberReading(const QString& digits) {
   static const QString kDigit[10] = {

@@ -7,8 +7,10 @@
 
 namespace sound {
 
-// Whether a MeCab dictionary in UTF-8 could be opened.
+// Whether a MeCab dictionary in UTF-8 could be opened (opening MeCab the first time).
 bool ReadingAvailable();
+// Whether a MeCab dictionary is installed where the reader looks, without opening MeCab.
+bool ReadingInstalled();
 // Where the first phrase of `text` ends (after its particles: "このバスは|北町…"), at least
 // `minHead` characters in and `minRest` before the end; -1 when there is none or no MeCab.
 int FirstPhraseEnd(const QString& text, int minHead, int minRest);
