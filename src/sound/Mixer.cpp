@@ -2,11 +2,11 @@
 // the device, and the speech queue's source.
 #include "sound/Mixer.h"
 
+#include "sound/SoundLibraries.h"
 #include "sound/SoundStream.h"
 
 #include <QFile>
 #include <SDL.h>
-#include <soxr.h>
 
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -361,6 +361,8 @@ std::vector<int16_t> ToDeviceFormat(const int16_t* samples, int64_t frames, int 
     }
     return out;
   }
+  const SoxrLibrary* lib = Soxr();
+  if (!lib) return out;
   // Resampled in one go, the channels kept as they are (one or two), then spread to two.
   const int kept = std::min(channels, kDeviceChannels);
   std::vector<int16_t> in(size_t(frames) * size_t(kept));
@@ -368,10 +370,10 @@ std::vector<int16_t> ToDeviceFormat(const int16_t* samples, int64_t frames, int 
     for (int c = 0; c < kept; ++c) in[size_t(i * kept + c)] = samples[i * channels + c];
   const size_t wanted = size_t(ConvertedFrames(frames, rate));
   std::vector<int16_t> resampled(wanted * size_t(kept));
-  const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
-  const soxr_quality_spec_t q = soxr_quality_spec(SOXR_VHQ, 0);
+  const soxr_io_spec_t io = lib->soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+  const soxr_quality_spec_t q = lib->soxr_quality_spec(SOXR_VHQ, 0);
   size_t done = 0;
-  const soxr_error_t err = soxr_oneshot(double(rate), double(kDeviceRate), unsigned(kept),
+  const soxr_error_t err = lib->soxr_oneshot(double(rate), double(kDeviceRate), unsigned(kept),
                                         in.data(), size_t(frames), nullptr, resampled.data(),
                                         wanted, &done, &io, &q, nullptr);
   if (err || done == 0) return out;

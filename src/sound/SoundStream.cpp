@@ -9,9 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <mpg123.h>
 #include <sndfile.h>
-#include <soxr.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -107,33 +105,39 @@ private:
 
 // ---- MP3 -------------------------------------------------------------------------------------
 
+// Only called once the library is known to be there.
+const Mpg123Library& mp() { return *Mpg123(); }
+const SoxrLibrary& sx() { return *Soxr(); }
+
 // libmpg123 decodes frame by frame to the file's real end, whatever a header claims, and finds
 // its way past damage to the next good frame.
 class MpegDecoder : public Decoder {
 public:
   static std::unique_ptr<Decoder> Open(const QString& path) {
-    static const bool ready = mpg123_init() == MPG123_OK;
+    // Without the library, libsndfile reads the file (it knows MP3 too, less well).
+    if (!Mpg123()) return nullptr;
+    static const bool ready = mp().mpg123_init() == MPG123_OK;
     if (!ready) return nullptr;
     const int fd = openRegular(path);
     if (fd < 0) return nullptr;
     auto d = std::unique_ptr<MpegDecoder>(new MpegDecoder);
     d->fd_ = fd;
     int err = MPG123_OK;
-    d->mh_ = mpg123_new(nullptr, &err);
+    d->mh_ = mp().mpg123_new(nullptr, &err);
     if (!d->mh_) return nullptr;
-    mpg123_param(d->mh_, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0.);
+    mp().mpg123_param(d->mh_, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0.);
     // Look as far as it takes for the next frame after damage.
-    mpg123_param(d->mh_, MPG123_RESYNC_LIMIT, -1, 0.);
-    if (mpg123_open_fd(d->mh_, fd) != MPG123_OK) return nullptr;
+    mp().mpg123_param(d->mh_, MPG123_RESYNC_LIMIT, -1, 0.);
+    if (mp().mpg123_open_fd(d->mh_, fd) != MPG123_OK) return nullptr;
     long rate = 0;
     int channels = 0, encoding = 0;
-    if (mpg123_getformat(d->mh_, &rate, &channels, &encoding) != MPG123_OK) return nullptr;
+    if (mp().mpg123_getformat(d->mh_, &rate, &channels, &encoding) != MPG123_OK) return nullptr;
     if (rate < 1000 || rate > 384000 || channels < 1 || channels > 2 ||
         encoding != MPG123_ENC_FLOAT_32)
       return nullptr;
     // One format from here on, even where a later frame says otherwise.
-    mpg123_format_none(d->mh_);
-    mpg123_format(d->mh_, rate, channels, MPG123_ENC_FLOAT_32);
+    mp().mpg123_format_none(d->mh_);
+    mp().mpg123_format(d->mh_, rate, channels, MPG123_ENC_FLOAT_32);
     d->rate_ = int(rate);
     d->channels_ = channels;
     // No length is claimed: without a Xing header it is a guess that may be a third of the
@@ -143,8 +147,8 @@ public:
   }
   ~MpegDecoder() override {
     if (mh_) {
-      mpg123_close(mh_);
-      mpg123_delete(mh_);
+      mp().mpg123_close(mh_);
+      mp().mpg123_delete(mh_);
     }
     if (fd_ >= 0) ::close(fd_);
   }
@@ -156,7 +160,7 @@ public:
     // A few tries: a new format or a damaged frame gives nothing once and then goes on.
     for (int tries = 0; tries < 64 && got == 0; ++tries) {
       size_t done = 0;
-      const int rc = mpg123_read(mh_, reinterpret_cast<unsigned char*>(out), want, &done);
+      const int rc = mp().mpg123_read(mh_, reinterpret_cast<unsigned char*>(out), want, &done);
       got = done;
       if (rc == MPG123_DONE) break;
       if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT && got == 0 && ++errors_ > 1000) return -1;
@@ -387,7 +391,7 @@ SoundStream::~SoundStream() {
   stop_ = true;
   wake_.release();
   if (thread_.joinable()) thread_.join();
-  if (resampler_) soxr_delete(resampler_);
+  if (resampler_) sx().soxr_delete(resampler_);
 }
 
 int64_t SoundStream::freeFrames() const {
@@ -448,10 +452,10 @@ SoundStream::Step SoundStream::fill() {
   soxr_error_t err = nullptr;
   if (n > 0) {
     size_t in = 0;
-    err = soxr_process(resampler_, stereo_.data(), size_t(n), &in, resampled_.data(),
+    err = sx().soxr_process(resampler_, stereo_.data(), size_t(n), &in, resampled_.data(),
                        resampled_.size() / kDeviceChannels, &out);
   } else {
-    err = soxr_process(resampler_, nullptr, 0, nullptr, resampled_.data(),
+    err = sx().soxr_process(resampler_, nullptr, 0, nullptr, resampled_.data(),
                        resampled_.size() / kDeviceChannels, &out);
   }
   if (err) {
@@ -511,11 +515,12 @@ std::shared_ptr<SoundStream> SoundStream::Start(std::unique_ptr<Decoder> decoder
   std::shared_ptr<SoundStream> s(new SoundStream);
   s->claimedMs_ = decoder->claimedMs();
   if (decoder->rate() != kDeviceRate) {
+    if (!Soxr()) return nullptr;
     // Very high quality: images and spurs far below anything a chime holds (-140 dB).
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    const soxr_quality_spec_t q = soxr_quality_spec(SOXR_VHQ, 0);
+    const soxr_io_spec_t io = sx().soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t q = sx().soxr_quality_spec(SOXR_VHQ, 0);
     soxr_error_t err = nullptr;
-    s->resampler_ = soxr_create(double(decoder->rate()), double(kDeviceRate), kDeviceChannels,
+    s->resampler_ = sx().soxr_create(double(decoder->rate()), double(kDeviceRate), kDeviceChannels,
                                 &err, &io, &q, nullptr);
     if (!s->resampler_ || err) return nullptr;
   }
