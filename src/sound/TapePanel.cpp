@@ -97,10 +97,14 @@ TapePanel::~TapePanel() { ApiLib::removeWaitPassThrough(this); }
 void TapePanel::sync() {
   const Tape::FrameState& f = tape_.Frame();
   // Without a sound device the tape still steps, but nobody hears it: the frame says so.
-  setTitle(f.noAudioDevice ? f.caption + QStringLiteral("（音声出力なし）") : f.caption);
+  const QString caption =
+      f.noAudioDevice ? f.caption + QStringLiteral("（音声出力なし）") : f.caption;
+  setTitle(caption);
+  // A frame's title is not read out on its own: the name says whether the voice can be used.
+  setAccessibleName(QStringLiteral("放送テープ（%1）").arg(caption));
   setToolTip(f.noAudioDevice ? QStringLiteral("音声の出力装置がありません。放送もサウンドも聞こえません。")
                              : QString());
-  setAccessibleDescription(toolTip());
+  setAccessibleDescription(f.noAudioDevice ? toolTip() : f.caption);
   setEnabled(f.enabled);
   for (QPushButton* b : {next_, back_, stop_, set_}) b->setEnabled(f.buttonsEnabled);
 }

@@ -56,7 +56,9 @@ def _stop_during_chime(d, args, by_key):
                     {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": raw})
     app = d.application()
     console = find(app, "集中操作盤")
-    tape = find(console, "放送テープ")
+    # Named with its caption: "放送テープ（音合使用可）".
+    tape = next((acc for acc in kd.walk(console) if (acc.name or "").startswith("放送テープ")), None)
+    check(tape is not None, "the console has no tape frame on the bus")
     wid = d.wait_for("the console's window",
                      lambda: next((w for w in xdotool(d, "search", "--onlyvisible", "--pid",
                                                       str(d.program.pid)).split()
