@@ -57,6 +57,8 @@ public:
     bool enabled = false;
     QString caption = QStringLiteral("音合使用不可");
     bool buttonsEnabled = false;
+    // The board found no sound device: the announcements and chimes are not heard.
+    bool noAudioDevice = false;
   };
   const FrameState& Frame() const { return frame_; }
   // The console's display-clear box: disabling always holds, enabling only with a voice.
@@ -88,7 +90,11 @@ signals:
 private:
   void setFrame(bool enabled, const QString* caption = nullptr);
   void setPos(int32_t pos);
-  void preSound(const QString& path, const char* channel);
+  bool preSound(const QString& path, const char* channel);
+  void announce(const QString& chime, const char* channel);
+  // Shows on the frame whether the last sound found a device to be heard on.
+  void checkDevice();
+  void applyChimeLevel();
 
   SoundChannels& sounds_;
   const SoundInfo& settings_;
@@ -99,5 +105,7 @@ private:
   std::unique_ptr<sound::Voice> voice_;
   FrameState frame_;
   std::function<std::unique_ptr<sound::Voice>()> voiceFactory_;
+  uint64_t stops_ = 0;          // "■" presses, so a chime's wait can tell it was stopped
+  QString preChannel_, prePath_;  // the chime the last announcement began with
   OptionsStore* voiceStore_ = nullptr;
 };
