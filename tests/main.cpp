@@ -1,9 +1,11 @@
 // The test runner: a QApplication on the offscreen platform, no sound device needed.
 #include "support/ApiLib.h"
 #include "support/Fonts.h"
+#include "TestIsolation.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -23,10 +25,14 @@ int main(int argc, char** argv) {
     setenv("HOME", home.path().toLocal8Bit().constData(), 1);
     unsetenv("XDG_CONFIG_HOME");
   }
+  // No test of this binary may write into the user's own configuration folder, whatever home
+  // it runs under.
+  QStandardPaths::setTestModeEnabled(true);
   QApplication app(argc, argv);
   Fonts::InstallSubstitutions();
   // Each run gets its own program folder, so no settings file of another run is read.
   QTemporaryDir programDir(QDir::tempPath() + QStringLiteral("/k31-tests-XXXXXX"));
   ApiLib::SetProgramPath(programDir.path() + QStringLiteral("/K31_000"));
+  testsupport::InstallIsolationCheck();
   return RUN_ALL_TESTS();
 }

@@ -30,7 +30,6 @@
 #include "support/MessageBoxes.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
@@ -261,11 +260,8 @@ void Program::Shutdown() {
     qWarning("K31: 表示の設定を保存できません: %s", qPrintable(problem));
   options_->hide();
   panel_->hide();
-  // Also when the end comes from outside (a signal, the session's end), with the console up and
-  // perhaps a dialog open: the decision is made. quit() would first close every visible window,
-  // and the console would ask its question again; exit() ends every event loop as it stands.
   console_->hide();
-  QCoreApplication::exit(0);
+  emit finished();
 }
 
 // ---- settings -------------------------------------------------------------------------------

@@ -42,7 +42,7 @@ public:
   void SaveIni();
 
   // What a Yes to the quit question does: the board dark, the sound and speech stopped, the
-  // settings saved, every window gone.
+  // settings saved, every window gone; then `finished`.
   void Shutdown();
 
   // The options dialog's "OK" (frmOption.SetProp): labels, their numbering and colour, every
@@ -70,6 +70,12 @@ public:
   SettingsRecord& settings() { return live_; }
   // The record that goes to and from the settings file (all zero and empty before it is read).
   SettingsRecord& iniRecord() { return ini_; }
+
+signals:
+  // The board has shut down: whoever runs the application's event loop ends it now. The owner
+  // does not end it itself, since a program in a process that goes on (a test run, a later
+  // host) would leave every later event loop and modal dialog of that process dead.
+  void finished();
 
 private:
   // mdlIniIo::IniWindows: the order in which a record's values reach the windows and return.

@@ -25,6 +25,10 @@ int main(int argc, char** argv) {
     app.installTranslator(&qtJapanese);
   app.setQuitOnLastWindowClosed(false);
   Program program;
+  // Also when the end comes from outside (a signal, the session's end), with the console up and
+  // perhaps a dialog open: the decision is made. quit() would first close every visible window,
+  // and the console would ask its question again; exit() ends every event loop as it stands.
+  QObject::connect(&program, &Program::finished, &app, [] { QCoreApplication::exit(0); });
   program.Start();
   // Ended from outside (kill, Ctrl+C, a closed terminal, systemctl stop, the desktop session's
   // end), the board ends as a Yes to the quit question ends it, settings saved. Only once it
