@@ -13,11 +13,20 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QLocale>
 #include <QMap>
+#include <QPalette>
+#include <QSet>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
+
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <unistd.h>
 
 namespace testsupport {
 namespace {
@@ -36,6 +45,43 @@ FileList filesUnder(const QString& root) {
     files.insert(fi.absoluteFilePath(), {fi.size(), fi.lastModified()});
   }
   return files;
+}
+
+// The process signals whose handling the board and its tests change. Not SIGPIPE: Qt itself
+// ignores it from the first program a QProcess starts, once for the process.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2};
+
+struct SignalHandlers {
+  struct sigaction actions[std::size(kSignals)] = {};
+  SignalHandlers() {
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], nullptr, &actions[i]);
+  }
+  // The handler alone: the C library adds flags of its own to whatever a handler is set with.
+  static bool same(const struct sigaction& a, const struct sigaction& b) {
+    return a.sa_handler == b.sa_handler;
+  }
+};
+
+// The programs this process started that still run (or are not yet reaped).
+QSet<QString> childProcesses() {
+  QSet<QString> children;
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return children;
+  while (dirent* t = readdir(tasks)) {
+    if (t->d_name[0] == '.') continue;
+    QFile f(QStringLiteral("/proc/self/task/%1/children").arg(QString::fromLatin1(t->d_name)));
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& pid : f.readAll().split(' '))
+      if (!pid.trimmed().isEmpty()) children.insert(QString::fromLatin1(pid.trimmed()));
+  }
+  closedir(tasks);
+  return children;
+}
+
+QString commandOf(const QString& pid) {
+  QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return pid;
+  return pid + QLatin1Char(' ') + QString::fromLocal8Bit(f.readAll().replace('\0', ' ')).trimmed();
 }
 
 QString programPath() { return ApiLib::ProgramDir() + QLatin1Char('/') + ApiLib::ProgramBaseName(); }
@@ -58,6 +104,11 @@ public:
     testMode_ = QStandardPaths::isTestModeEnabled();
     home_ = QDir::homePath();
     programDir_ = ApiLib::ProgramDir();
+    locale_ = QLocale().name();
+    palette_ = QApplication::palette();
+    font_ = QApplication::font();
+    signals_ = SignalHandlers();
+    children_ = childProcesses();
     homeFiles_ = filesUnder(home_);
     programFiles_ = filesUnder(programDir_);
   }
@@ -123,6 +174,26 @@ private:
       left << QStringLiteral("the working folder %1").arg(QDir::currentPath());
       QDir::setCurrent(currentDir_);
     }
+    if (QLocale().name() != locale_) {
+      left << QStringLiteral("the default locale %1 (was %2)").arg(QLocale().name(), locale_);
+      QLocale::setDefault(QLocale(locale_));
+    }
+    if (QApplication::palette() != palette_) {
+      left << QStringLiteral("the application's palette changed");
+      QApplication::setPalette(palette_);
+    }
+    if (QApplication::font() != font_) {
+      left << QStringLiteral("the application's font %1").arg(QApplication::font().toString());
+      QApplication::setFont(font_);
+    }
+    const SignalHandlers now;
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+      if (!SignalHandlers::same(now.actions[i], signals_.actions[i])) {
+        left << QStringLiteral("the handling of %1 changed").arg(QString::fromLocal8Bit(strsignal(kSignals[i])));
+        sigaction(kSignals[i], &signals_.actions[i], nullptr);
+      }
+    for (const QString& pid : childProcesses())
+      if (!children_.contains(pid)) left << QStringLiteral("a program still running: %1").arg(commandOf(pid));
     if (QStandardPaths::isTestModeEnabled() != testMode_) {
       left << QStringLiteral("the standard paths' test mode switched");
       QStandardPaths::setTestModeEnabled(testMode_);
@@ -158,6 +229,12 @@ private:
   }
 
   void checkSound(QStringList& left) {
+    // Only the tests look at the mix through the disk driver; the board's own device is the
+    // dummy or a real one, and it may stay open from one test to the next as in the program.
+    if (sound::AudioDriverName() == QLatin1String("disk")) {
+      left << QStringLiteral("the sound device open on the disk driver");
+      sound::CloseAudio();
+    }
     for (int c = 0; c < sound::kMixerChannels; ++c)
       if (sound::Playing(c)) {
         left << QStringLiteral("a sound playing on mixer channel %1").arg(c);
@@ -184,6 +261,11 @@ private:
   QProcessEnvironment environment_;
   QString currentDir_;
   bool testMode_ = false;
+  QString locale_;
+  QPalette palette_;
+  QFont font_;
+  SignalHandlers signals_;
+  QSet<QString> children_;
   QString home_, programDir_;
   FileList homeFiles_, programFiles_;
 };

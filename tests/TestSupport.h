@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QList>
+#include <QLocale>
 #include <functional>
 
 namespace testsupport {
@@ -158,6 +159,18 @@ private:
   QString path_;
   bool existed_ = false;
   QByteArray bytes_;
+};
+
+// Another default locale for one test, the previous one back however the test ends.
+class UsesLocale {
+public:
+  explicit UsesLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+  ~UsesLocale() { QLocale::setDefault(saved_); }
+  UsesLocale(const UsesLocale&) = delete;
+  UsesLocale& operator=(const UsesLocale&) = delete;
+
+private:
+  const QLocale saved_;
 };
 
 // Pictures for a person to look at, written only on request: K31_SHOTS_DIR names the folder.
