@@ -3,6 +3,8 @@
 #include "gtfs/GtfsFeed.h"
 #include "gtfs/GtfsImport.h"
 #include "gtfs/GtfsSource.h"
+#include "gtfs/GtfsTimes.h"
+#include "route/GtfsBatch.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -179,5 +181,72 @@ void BM_GtfsReadAndImportTrip(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * folderBytes());
 }
 BENCHMARK(BM_GtfsReadAndImportTrip)->Unit(benchmark::kMillisecond);
+
+const gtfs::Feed* readFeed(benchmark::State& state) {
+  static const gtfs::ReadResult read = gtfs::ReadFeedAt(feed().folder);
+  if (!read.feed) state.SkipWithError(read.message().toStdString().c_str());
+  return read.feed.get();
+}
+
+// Reference for the listing: the patterns alone (about 1250 of 100 stops).
+void BM_GtfsPatterns(benchmark::State& state) {
+  const gtfs::Feed* f = readFeed(state);
+  if (!f) return;
+  for (auto _ : state) benchmark::DoNotOptimize(gtfs::Patterns(*f));
+}
+BENCHMARK(BM_GtfsPatterns)->Unit(benchmark::kMillisecond);
+
+// What --list adds to them: each pattern's trips, headsigns, service days and departures, and
+// where the patterns alike at both ends part.
+void BM_GtfsListingByTimeAndDay(benchmark::State& state) {
+  const gtfs::Feed* f = readFeed(state);
+  if (!f) return;
+  for (auto _ : state) {
+    const std::vector<gtfs::Pattern> patterns = gtfs::Patterns(*f);
+    const std::vector<std::vector<int>> tripsOf = gtfs::TripsOfPatterns(*f, patterns);
+    const std::vector<QStringList> parting = gtfs::PartingStops(*f, patterns);
+    qsizetype chars = 0;
+    for (size_t i = 0; i < patterns.size(); ++i) {
+      std::vector<int32_t> leaves;
+      for (const int t : tripsOf[i]) leaves.push_back(gtfs::FirstDeparture(f->trips[size_t(t)]));
+      chars += gtfs::CompactTimes(leaves).size() + gtfs::Headsigns(*f, tripsOf[i]).size() +
+               gtfs::ServiceDays(*f, f->trips[size_t(patterns[i].trip)].service).size() + parting[i].size();
+    }
+    benchmark::DoNotOptimize(chars);
+  }
+}
+BENCHMARK(BM_GtfsListingByTimeAndDay)->Unit(benchmark::kMillisecond);
+
+// Reference for --all: each pattern's representative trip imported on its own, as many single
+// imports would (each gathering its route's fare rules again).
+void BM_GtfsImportEveryPattern(benchmark::State& state) {
+  const gtfs::Feed* f = readFeed(state);
+  if (!f) return;
+  const std::vector<gtfs::Pattern> patterns = gtfs::Patterns(*f);
+  for (auto _ : state) {
+    int ok = 0;
+    for (const gtfs::Pattern& p : patterns) ok += gtfs::ImportTrip(*f, {f->trips[size_t(p.trip)].id, 0, 0, false}).ok();
+    benchmark::DoNotOptimize(ok);
+  }
+  state.counters["patterns"] = double(patterns.size());
+}
+BENCHMARK(BM_GtfsImportEveryPattern)->Unit(benchmark::kMillisecond);
+
+// --all before it writes: numbering every pattern against an empty folder, importing each
+// with its route's fare rules gathered once, and making each one's timetable.
+void BM_GtfsAllPlanAndTimetables(benchmark::State& state) {
+  const gtfs::Feed* f = readFeed(state);
+  if (!f) return;
+  const std::vector<gtfs::Pattern> patterns = gtfs::Patterns(*f);
+  QTemporaryDir out;
+  for (auto _ : state) {
+    const GtfsBatch::Plan plan = GtfsBatch::MakePlan(*f, patterns, -1, {}, out.path(), out.path(), false);
+    qsizetype bytes = 0;
+    for (const GtfsBatch::Item& item : plan.items) bytes += gtfs::TimetableCsv(*f, item.result).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["patterns"] = double(patterns.size());
+}
+BENCHMARK(BM_GtfsAllPlanAndTimetables)->Unit(benchmark::kMillisecond);
 
 }  // namespace

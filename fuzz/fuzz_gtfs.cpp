@@ -8,6 +8,8 @@
 #include "gtfs/GtfsFeed.h"
 #include "gtfs/GtfsImport.h"
 #include "gtfs/GtfsSource.h"
+#include "gtfs/GtfsTimes.h"
+#include "route/GtfsBatch.h"
 #include "sound/TapeFile.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -43,6 +45,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const gtfs::Feed& feed = *read.feed;
   const std::vector<gtfs::Pattern> patterns = gtfs::Patterns(feed);
+  // What the listing shows: one entry a pattern, whatever the calendars and times hold.
+  const std::vector<std::vector<int>> tripsOf = gtfs::TripsOfPatterns(feed, patterns);
+  const std::vector<QStringList> parting = gtfs::PartingStops(feed, patterns);
+  FUZZ_CHECK(tripsOf.size() == patterns.size() && parting.size() == patterns.size());
+  for (size_t i = 0; i < patterns.size() && i < 8; ++i) {
+    FUZZ_CHECK(int(tripsOf[i].size()) == patterns[i].tripCount);
+    std::vector<int32_t> leaves;
+    for (const int t : tripsOf[i]) {
+      leaves.push_back(gtfs::FirstDeparture(feed.trips[size_t(t)]));
+      (void)gtfs::ServiceDays(feed, feed.trips[size_t(t)].service);
+    }
+    (void)gtfs::CompactTimes(leaves);
+    (void)gtfs::Headsigns(feed, tripsOf[i]);
+    FUZZ_CHECK(!GtfsBatch::PatternKey(feed, patterns[i]).isEmpty() || patterns[i].stops.empty());
+  }
+  for (size_t r = 0; r < feed.routes.size() && r < 4; ++r) {
+    const gtfs::FoundTrip found = gtfs::TripAt(feed, int(r), 8 * 3600, QDate(2025, 4, 1));
+    FUZZ_CHECK(found.trip >= 0 ? size_t(found.trip) < feed.trips.size() && feed.trips[size_t(found.trip)].route == int(r)
+                               : !found.error.isEmpty());
+  }
+  (void)feed.EndDate();
   int tried = 0;
   for (const gtfs::Pattern& p : patterns) {
     if (++tried > 4) break;
@@ -72,6 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(tape.ok && tape.entries.size() == r.tape.size());
       for (int i = 0; i < m; ++i) FUZZ_CHECK(tape.entries[i].Text == r.tape[i].Text);
       FUZZ_CHECK(!gtfs::Summary(feed, r).isEmpty());
+      // The files beside the route: a timetable with its heading, a source record of one line.
+      FUZZ_CHECK(gtfs::TimetableCsv(feed, r).startsWith("trip_id,service_id,headsign,"));
+      const QString source = GtfsRoute::SourceRecord(feed, r, {QStringLiteral("fuzz.zip"), QDateTime::fromSecsSinceEpoch(0)});
+      FUZZ_CHECK(source.count(QLatin1Char('\n')) == 1 && source.endsWith(QLatin1Char('\n')));
     }
   }
   return 0;

@@ -3,6 +3,7 @@
 
 #include "app/BoardDisplay.h"
 #include "route/DataIo.h"
+#include "route/RouteFolders.h"
 #include "console/GtfsImportDialog.h"
 #include "console/KeyDialog.h"
 #include "input/KeyRouter.h"
@@ -15,6 +16,8 @@
 #include "settings/FirstRunSettings.h"
 #include "settings/IniCodec.h"
 #include "settings/OptionTransfer.h"
+#include "settings/OptionsStore.h"
+#include "settings/SideOptions.h"
 #include "settings/SettingsRecord.h"
 #include "settings/frmOption.h"
 #include "sound/Speech.h"
@@ -35,6 +38,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
 
 Program::Program(Clock* clock) {
   Fonts::InstallSubstitutions();
@@ -45,8 +49,11 @@ Program::Program(Clock* clock) {
   // Before any window: a screen reader's press or toggle of a button is its click.
   ButtonAccessible::Install();
 
+  // display.ini, voice.ini and keys.ini: one store, over the settings file's configuration folder.
+  sideSettings_ = std::make_unique<OptionsStore>();
   sounds_ = std::make_unique<SoundChannels>();
   tape_ = std::make_unique<Tape>(*sounds_, live_.sound);
+  tape_->setVoiceStore(sideSettings_.get());
   if (!clock) {
     ownClock_ = std::make_unique<RealClock>();
     clock = ownClock_.get();
@@ -57,11 +64,11 @@ Program::Program(Clock* clock) {
   ride_->setSoundPlayer([sounds](const QString& path, const QString& channel, bool wait,
                                  int pauseMs) { sounds->SndPlay(path, channel, wait, pauseMs); });
   panel_ = std::make_unique<Form1>();
-  options_ = std::make_unique<frmOption>(live_);
+  panel_->setClock(*clock_);
   console_ = std::make_unique<frmCtl>(*ride_);
   display_ = std::make_unique<BoardDisplay>(*panel_, *console_);
 
-  wireOptions();
+  wireSeirikenPage();
   wireTape();
   wireRideToPanel();
   wireConsoleToPanel();
@@ -73,6 +80,7 @@ Program::~Program() {
   keys_.reset();
   display_.reset();
   console_.reset();
+  if (!options_) delete seirikenPage_;
   options_.reset();
   panel_.reset();
   ride_.reset();
@@ -119,24 +127,37 @@ void Program::wireConsoleToPanel() {
   });
 }
 
-void Program::wireOptions() {
+void Program::wireSeirikenPage() {
+  frmCtl* console = console_.get();
+  seirikenPage_ = new SeirikenPage(live_.seiriken);
+  SeirikenPage* page = seirikenPage_;
+  connect(page, &SeirikenPage::corpListCleared, console, &frmCtl::ClearCorpList);
+  connect(page, &SeirikenPage::corpsAdded, console, &frmCtl::AddCorps);
+  connect(page, &SeirikenPage::previewSizeChanged, console, &frmCtl::SetSeirikenPrevSize);
+}
+
+frmOption& Program::options() {
+  if (!options_) buildOptions();
+  return *options_;
+}
+
+void Program::buildOptions() {
+  options_ = std::make_unique<frmOption>(live_);
   frmOption* options = options_.get();
   frmCtl* console = console_.get();
 
   // Page 5 holds the ticket plug-in page; it fills the console's company list and sizes its
   // preview area.
-  seirikenPage_ = new SeirikenPage(live_.seiriken, options->seirikenPageHost());
   auto* pageLayout = new QVBoxLayout(options->seirikenPageHost());
   pageLayout->setContentsMargins(6, 4, 6, 4);  // as the other pages' frames
   pageLayout->addWidget(seirikenPage_);
   SeirikenPage* page = seirikenPage_;
   options->setSeirikenPage(page, [page](const SeirikenInfo& loaded) { page->SetFromSettings(loaded); });
-  connect(page, &SeirikenPage::corpListCleared, console, &frmCtl::ClearCorpList);
-  connect(page, &SeirikenPage::corpsAdded, console, &frmCtl::AddCorps);
-  connect(page, &SeirikenPage::previewSizeChanged, console, &frmCtl::SetSeirikenPrevSize);
 
   connect(options, &frmOption::backlightRequested, this, [this] { ride_->reapplyBacklight(); });
   connect(options, &frmOption::applied, this, &Program::SetProp);
+  // Its controls take the live settings as they stand: a load before it did the rest.
+  options->LoadHidden();
 }
 
 void Program::wireTape() {
@@ -144,6 +165,7 @@ void Program::wireTape() {
   Ride* ride = ride_.get();
   Tape* tape = tape_.get();
   // A linked announcement steps the data as the step buttons do, under the same rules.
+  connect(tape, &Tape::positionChanged, ride, &Ride::tapeMoved);
   connect(tape, &Tape::stepRequested, ride, [ride](int direction) {
     if (direction == 0) ride->stepBack();
     else ride->stepForward();
@@ -151,7 +173,9 @@ void Program::wireTape() {
   RideTape link;
   const SettingsRecord& live = live_;
   link.load = [tape, &live](const QString& routeFileName) {
-    tape->LoadTape(DataIo::FolderPrefix(live.dataDir.TapeDataDir), routeFileName);
+    // From where the route's fares came: the user's own folder, or the samples after it.
+    const RouteFolders::Pair folders = RouteFolders::ForRoute(live.dataDir, routeFileName);
+    tape->LoadTape(DataIo::FolderPrefix(folders.tape), routeFileName);
   };
   link.next = [tape] { tape->cmdTapeNext_Click(); };
   link.back = [tape] { tape->cmdTapeBack_Click(); };
@@ -164,9 +188,11 @@ void Program::wireTape() {
 void Program::wireKeys() {
   frmCtl* console = console_.get();
   keys_ = std::make_unique<KeyRouter>();
-  // A missing or broken key file is the defaults, silently; the key dialog says what was wrong.
-  const KeyFileLoad loaded = LoadKeyFile();
+  // A missing key file is the defaults, silently; what of a file did not read is the defaults
+  // too, said on the error stream and in the key dialog (no box at every start).
+  const KeyFileLoad loaded = LoadKeys(*sideSettings_);
   keyFileProblem_ = loaded.problem;
+  if (!loaded.problem.isEmpty()) std::fprintf(stderr, "K31: %s\n", qPrintable(loaded.problem));
   keys_->setMap(loaded.map);
   keys_->addWindow(panel_.get());
   keys_->addWindow(console);
@@ -184,11 +210,25 @@ void Program::ShowKeys() {
   if (!KeyDialog::Run(console_.get(), map, keyFileProblem_)) return;
   keys_->setMap(map);
   console_->ShowKeys(map);
-  const QString why = SaveKeyFile(map);
-  if (why.isEmpty()) {
+  // What the user wrote in a file that did not read whole is theirs: replaced only on their word,
+  // and then kept aside beside it.
+  OptionsStore& store = *sideSettings_;
+  if (store.unread(SideOptions::KeysFile) &&
+      ApiLib::MsgBox(QStringLiteral("キー設定ファイル %1 には読めなかったところがあります。\r\n"
+                                    "いまのキー操作で置き換えますか？\r\n\r\n"
+                                    "「はい」: 元のファイルを「%2.broken-日付」として同じフォルダーに残して保存します。\r\n"
+                                    "「いいえ」: ファイルはそのままで、いまのキー操作は終了するまで使えます。")
+                         .arg(QDir::toNativeSeparators(store.pathOf(SideOptions::KeysFile)),
+                              QString::fromLatin1(SideOptions::KeysFile.name)),
+                     ApiLib::MsgButtons::YesNo, ApiLib::MsgIcon::Question, QStringLiteral("キー操作"),
+                     console_.get()) != ApiLib::MsgResult::Yes)
+    return;
+  const std::optional<Problem> failed = SaveKeys(store, map);
+  if (!failed) {
     keyFileProblem_.clear();
     return;
   }
+  const QString why = failed->what;
   keyFileProblem_ = QStringLiteral("キー操作を保存できませんでした（%1）。").arg(why);
   ApiLib::MsgBox(QStringLiteral("キー操作を保存できませんでした。\r\n") + why +
                      QStringLiteral("\r\nこの設定は終了するまで使えます。"),
@@ -203,7 +243,7 @@ void Program::Start() {
   frmCtl& console = *console_;
   mdlK31_000::ResetAllDegit(panel);
   mdlK31_000::SetModelDefault(panel, live_.panel.UseSeiriNumAuto, live_.panel.SeiriNumColor);
-  options_->LoadHidden();
+  if (options_) options_->LoadHidden();
   console.show();
   console.raise();
   tape_->InitVoice();
@@ -219,14 +259,34 @@ void Program::Start() {
   LoadIni();
   // How big and on which monitor the board was shown last, with both windows on a screen that
   // is there now. The settings file has no room for it: it has a small file of its own.
-  QString problem;
-  const DisplaySettings display = DisplaySettings::Load(&problem);
-  if (!problem.isEmpty()) qWarning("K31: 表示の設定を読めません: %s", qPrintable(problem));
+  // Read anew at every start, each after the leftovers of killed saves are gone (keys.ini was
+  // read with the keys). What does not read is the defaults; a save keeps the file aside first.
+  for (const OptionsFile* file : {&SideOptions::DisplayFile, &SideOptions::VoiceFile}) {
+    const Problems& problems = sideSettings_->load(*file);
+    if (!problems.empty())
+      std::fprintf(stderr, "K31: %s を読めないところは既定の値を使います。\n%s\n", file->name,
+                   qPrintable(problems.text(10)));
+  }
+  const DisplaySettings display = DisplaySettings::From(*sideSettings_);
   display_->RestorePlaces(display);
   panel.show();
   display_->RestoreFullScreen(display);
   // Kept at every change too, so a board that is switched off hard shows as it was left.
-  connect(&panel, &Form1::displayChanged, this, [this] { display_->Current().Save(); });
+  connect(&panel, &Form1::displayChanged, this, [this] { saveDisplay(); });
+}
+
+bool Program::saveDisplay() {
+  const std::optional<Problem> failed = display_->Current().Save(*sideSettings_);
+  if (!failed) return true;
+  std::fprintf(stderr, "K31: 表示の設定を保存できません: %s\n", qPrintable(failed->what));
+  // Once a run: a zoom that cannot be kept is no reason to stop the operator at every change.
+  if (!displaySaveTold_ && !quiet_) {
+    displaySaveTold_ = true;
+    ApiLib::MsgBox(QStringLiteral("表示の設定（ズーム、全画面、モニター）を保存できませんでした。\r\n") +
+                       failed->what + QStringLiteral("\r\nこの設定は終了するまで使えます。"),
+                   ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Exclamation, QString(), console_.get());
+  }
+  return false;
 }
 
 void Program::WriteFirstRunSettings() {
@@ -237,6 +297,9 @@ void Program::WriteFirstRunSettings() {
                            ? QGuiApplication::primaryScreen()->geometry()
                            : QRect(0, 0, 1024, 768);
   SettingsRecord r = FirstRunSettings::Build(*samples, screen);
+  // The user's own route folder is there from the start, so the options can open it and a
+  // route copied by hand has its place; the import would make it too.
+  if (!samples->userDir.isEmpty()) QDir().mkpath(samples->userDir);
   r.ctl.CtlLeft = ApiLib::PxToTwips(console_->x());
   r.ctl.CtlTop = ApiLib::PxToTwips(console_->y());
   r.formPos.PanelLeft = ApiLib::PxToTwips(panel_->x());
@@ -254,14 +317,27 @@ void Program::Shutdown() {
   panel_->DeleteRgn();
   sounds_->SndCloseAll();
   tape_->ReleaseVoice();
-  SaveIni();
-  QString problem;
-  if (!display_->Current().Save(&problem))
-    qWarning("K31: 表示の設定を保存できません: %s", qPrintable(problem));
-  options_->hide();
+  const bool saved = mdlIniIo::SaveIni(ini_, this).ok();
+  if (!saved && quiet_) std::fprintf(stderr, "K31: %s\n", qPrintable(mdlIniIo::LastSaveProblem()));
+  const bool displaySaved = saveDisplay();
+  if (options_) options_->hide();
   panel_->hide();
   console_->hide();
-  emit finished();
+  // Ended from outside, a save that failed is the run's outcome: whoever sent the signal sees it.
+  emit finished(quiet_ && !(saved && displaySaved) ? 1 : 0);
+}
+
+void Program::EndFromOutside(int signalNumber) {
+  if (shutDown_) return;
+  // Nobody may be there to answer a box (a closed terminal, systemctl stop): what the end would
+  // ask or say goes to the standard error stream, and nothing holds the end up.
+  std::fprintf(stderr, "K31: シグナル %d を受けたため終了します。\n", signalNumber);
+  static ApiLib::MessageBoxService toStandardError;
+  ApiLib::MessageBoxService* previous = &ApiLib::messageBoxService();
+  ApiLib::setMessageBoxService(&toStandardError);
+  quiet_ = true;
+  Shutdown();
+  ApiLib::setMessageBoxService(previous);
 }
 
 // ---- settings -------------------------------------------------------------------------------
@@ -284,12 +360,20 @@ IniError Program::applyLoaded(const SettingsRecord& record) {
   // the dialog's order, and the dialog then shows them and does what loading does on the way.
   OptionTransfer::SetOptionInfo(record, live_);
   live_.CustColors = record.CustColors;
-  options_->SetOptionInfo();
+  if (options_) {
+    options_->SetOptionInfo();
+  } else {
+    // What the dialog's load does beside showing the values: the backlight switch with the
+    // panel pictures just loaded, then the ticket plug-in the settings name.
+    ride_->reapplyBacklight();
+    const SeirikenInfo seiriken = live_.seiriken;
+    seirikenPage_->SetFromSettings(seiriken);
+  }
   const IniError stopped = OptionTransfer::TakeLastSetError();
   if (!stopped.ok()) return stopped;
   console_->SetCtrlDataInfo(record.ctl);
   panel_->SetFormInfo(record.formPos.PanelLeft, record.formPos.PanelTop);
-  SetProp();
+  applyPanelLook();
   return IniError::none();
 }
 
@@ -297,7 +381,7 @@ void Program::collect(SettingsRecord& r) {
   const std::array<CellSetting, 50> cells = panel_->cellSettings();
   for (size_t i = 0; i < cells.size(); ++i)
     r.CellInfo[i] = CellEntry{cells[i].Shift, cells[i].ZeroMode, cells[i].FillZero};
-  options_->GetOptionInfo();
+  if (options_) options_->GetOptionInfo();
   OptionTransfer::GetOptionInfo(live_, r);
   r.CustColors = live_.CustColors;
   console_->GetCtrlDataInfo(r.ctl);
@@ -305,6 +389,11 @@ void Program::collect(SettingsRecord& r) {
 }
 
 void Program::SetProp() {
+  applyPanelLook();
+  ride_->reapplyBacklight();
+}
+
+void Program::applyPanelLook() {
   const SettingsRecord& s = live_;
   const int backlight = std::clamp(ride_->backlight(), 0, 2);
   PanelLook look;
@@ -320,7 +409,6 @@ void Program::SetProp() {
   look.stripFontMode = s.chimei.ChimeiFontMode;
   look.stripBold = s.chimei.ChimeiFontBold == 1;
   panel_->applyLook(look);
-  ride_->reapplyBacklight();
 }
 
 // ---- the console's requests -----------------------------------------------------------------
@@ -333,7 +421,7 @@ void Program::ShowOptions() {
   ride_->hold(QStringLiteral("設定画面を開いています"));
   panel_->setEnabled(false);
   console_->setEnabled(false);
-  options_->exec();
+  options().exec();
   panel_->setEnabled(true);
   console_->setEnabled(true);
   ride_->release();

@@ -16,6 +16,7 @@ class Clock;
 class Form1;
 class Ride;
 class KeyRouter;
+class OptionsStore;
 class frmCtl;
 class frmOption;
 class SeirikenPage;
@@ -44,10 +45,17 @@ public:
   // What a Yes to the quit question does: the board dark, the sound and speech stopped, the
   // settings saved, every window gone; then `finished`.
   void Shutdown();
+  // Ended by a signal (kill, Ctrl+C, a closed terminal): Shutdown with every message on the
+  // standard error stream instead of a box nobody may answer; the run's exit code is 1 when a
+  // save failed.
+  void EndFromOutside(int signalNumber);
 
   // The options dialog's "OK" (frmOption.SetProp): labels, their numbering and colour, every
   // digit colour, the strip and the backlight face, onto the panel.
   void SetProp();
+  // The same without the backlight face: for the settings load, whose own backlight step has
+  // just shown the face (and said once what was wrong with its picture).
+  void applyPanelLook();
 
   // The loader's own part of a settings record: the cells' entries and colours and the strip's
   // colours (what a load does before the dialog takes the values).
@@ -60,11 +68,13 @@ public:
   Ride& ride() { return *ride_; }
   Form1& panel() { return *panel_; }
   frmCtl& console() { return *console_; }
-  frmOption& options() { return *options_; }
+  // The options dialog, built the first time it is needed (most runs never open it).
+  frmOption& options();
   SeirikenPage& seirikenPage() { return *seirikenPage_; }
   KeyRouter& keys() { return *keys_; }
   Tape& tape() { return *tape_; }
   SoundChannels& sounds() { return *sounds_; }
+  OptionsStore& sideSettings() { return *sideSettings_; }
   // The live settings: what the options dialog's controls hold; everyone reads them at the
   // moment of use and the dialog writes them the moment a control changes.
   SettingsRecord& settings() { return live_; }
@@ -72,10 +82,11 @@ public:
   SettingsRecord& iniRecord() { return ini_; }
 
 signals:
-  // The board has shut down: whoever runs the application's event loop ends it now. The owner
-  // does not end it itself, since a program in a process that goes on (a test run, a later
-  // host) would leave every later event loop and modal dialog of that process dead.
-  void finished();
+  // The board has shut down: whoever runs the application's event loop ends it now, with
+  // `exitCode` as the run's outcome. The owner does not end it itself, since a program in a
+  // process that goes on (a test run, a later host) would leave every later event loop and
+  // modal dialog of that process dead.
+  void finished(int exitCode);
 
 private:
   // mdlIniIo::IniWindows: the order in which a record's values reach the windows and return.
@@ -89,7 +100,10 @@ private:
 
   void wireRideToPanel();
   void wireConsoleToPanel();
-  void wireOptions();
+  // The ticket plug-in page, made at start: the plug-in the settings name fills the console's
+  // company list. It moves onto the options dialog's page 5 when the dialog is built.
+  void wireSeirikenPage();
+  void buildOptions();
   void wireTape();
   // The operator's keys in the panel and the console: the key file's choice or the defaults.
   void wireKeys();
@@ -102,10 +116,13 @@ private:
   void ShowImport();
   void SetRouteFromKeypad(const QString& routeNo);
   QString currentChimei() const;
+  // display.ini now; a failure is said once a run (and each time on the error stream).
+  bool saveDisplay();
 
   // Before everything that reads them and gone after it.
   SettingsRecord live_ = SettingsRecord::DesignDefaults();
   SettingsRecord ini_;
+  std::unique_ptr<OptionsStore> sideSettings_;  // before the tape and the windows, which read it
   // Before the windows and gone after them: the console, the tape frame and the ride use both.
   std::unique_ptr<SoundChannels> sounds_;
   std::unique_ptr<Tape> tape_;
@@ -116,8 +133,10 @@ private:
   std::unique_ptr<frmOption> options_;
   std::unique_ptr<frmCtl> console_;
   std::unique_ptr<BoardDisplay> display_;  // zoom, full screen and monitor across runs
-  SeirikenPage* seirikenPage_ = nullptr;  // lives on the dialog's page 5
+  SeirikenPage* seirikenPage_ = nullptr;  // on the dialog's page 5 once it is built; ours until
   std::unique_ptr<KeyRouter> keys_;
   QString keyFileProblem_;  // why the key file was not used; the key dialog tells
   bool shutDown_ = false;
+  bool quiet_ = false;            // ended from outside: no boxes
+  bool displaySaveTold_ = false;  // a failed display.ini save was shown once
 };

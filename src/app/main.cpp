@@ -3,6 +3,9 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "app/SignalWatcher.h"
+#include "app/StartupProbe.h"
+#include "console/frmCtl.h"
+#include "panel/Form1.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -28,14 +31,16 @@ int main(int argc, char** argv) {
   // Also when the end comes from outside (a signal, the session's end), with the console up and
   // perhaps a dialog open: the decision is made. quit() would first close every visible window,
   // and the console would ask its question again; exit() ends every event loop as it stands.
-  QObject::connect(&program, &Program::finished, &app, [] { QCoreApplication::exit(0); });
+  QObject::connect(&program, &Program::finished, &app, [](int code) { QCoreApplication::exit(code); });
+  StartupProbe::QuitWhenDrawnIfAsked({&program.panel(), &program.console()});
   program.Start();
   // Ended from outside (kill, Ctrl+C, a closed terminal, systemctl stop, the desktop session's
-  // end), the board ends as a Yes to the quit question ends it, settings saved. Only once it
+  // end), the board ends as a Yes to the quit question ends it, settings saved, and a save that
+  // fails says why on the error stream and in the exit code instead of waiting at a box. Only once it
   // has started: a start held at a message box about an unreadable settings file must not save
   // over that file.
   SignalWatcher signalWatcher;
-  QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &program, &Program::Shutdown);
+  QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &program, &Program::EndFromOutside);
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &program,
                    [&program](QSessionManager&) { program.Shutdown(); });
   return app.exec();

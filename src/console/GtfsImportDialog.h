@@ -1,7 +1,8 @@
 // GtfsImportDialog: "GTFS-JPから取り込む": opens a GTFS-JP feed (a .zip or a folder), lists its
 // routes and their stop sequences, shows the stops and the fare table an import would write,
-// takes the route number and the range of stops, and writes the fare data and the tape into
-// the fare data and announcement folders of the live settings. A feed is read on a thread of
+// takes the route number and the range of stops, and writes the fare data, the tape, the
+// timetable and the record of the feed into the fare data and announcement folders of the
+// live settings; or writes every pattern at once under the numbers of the feed's mapping file. A feed is read on a thread of
 // its own, with a progress bar and "中止" once it takes longer than a moment. The owner opens
 // it and sets the route it was asked for (routeToSet()).
 #pragma once
@@ -67,6 +68,10 @@ private:
   void updatePreview();
   void updateWriteButton();
   void write();
+  void writeAll();
+  // The number offered for a pattern: the mapping file's, the route's short name's, or the
+  // first no route file of the folders has.
+  QString offeredRouteNo(const gtfs::Pattern& pattern) const;
   void setBusy(bool busy);
 
   Reader reader_;
@@ -82,6 +87,8 @@ private:
   QTableWidget* table_ = nullptr;
   QPlainTextEdit* summary_ = nullptr;
   QPushButton* write_ = nullptr;
+  QPushButton* writeAll_ = nullptr;
+  QLabel* writeHint_ = nullptr;  // why "書き込む" cannot be pressed yet
   QPushButton* close_ = nullptr;
 
   // The read in progress: the worker writes the result and the counters, the dialog polls.
@@ -95,6 +102,7 @@ private:
   QElapsedTimer since_;
 
   std::unique_ptr<gtfs::Feed> feed_;
+  QString feedPath_;
   std::vector<gtfs::Pattern> patterns_;
   int pattern_ = -1;
   gtfs::ImportResult result_;

@@ -198,6 +198,8 @@ void KeyDialog::onRecorded(QKeyCombination key) {
                        .arg(KeyText(key), QString::fromUtf8(InfoOf(*takenFrom).caption), action));
   else
     note_->setText(QStringLiteral("「%1」を「%2」に割り当てました。").arg(KeyText(key), action));
+  if (const QString warning = KeyUseWarning(key); !warning.isEmpty())
+    note_->setText(note_->text() + QLatin1Char('\n') + warning);
   refreshTable();
   refreshKeys();
   keys_->setCurrentRow(int(map_.keys(a).indexOf(key)));

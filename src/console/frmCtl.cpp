@@ -136,6 +136,15 @@ frmCtl::frmCtl(Ride& ride, QWidget* parent) : QWidget(parent, Qt::Window), ride_
   QAction* import = mnuConsole_->addAction(QStringLiteral("GTFS-JPから取り込む(&G)..."));
   import->setObjectName(QStringLiteral("MnuGtfsImport"));
   connect(import, &QAction::triggered, this, &frmCtl::importRequested);
+  // Shift+F10 opens the menu as the Menu key does, at the focused control.
+  auto* menuKey = new QAction(this);
+  menuKey->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+  menuKey->setShortcutContext(Qt::WindowShortcut);
+  addAction(menuKey);
+  connect(menuKey, &QAction::triggered, this, [this] {
+    QWidget* at = focusWidget() ? focusWidget() : this;
+    mnuConsole_->popup(at->mapToGlobal(at->rect().center()));
+  });
 
   new FocusMark(this);
   followRide();
@@ -254,7 +263,7 @@ void frmCtl::buildSidePanel() {
   check1_ = named(new QCheckBox(QStringLiteral("表示消去"), this), QStringLiteral("Check1"));
   check1_->setGeometry(238, 124, 115, 22);
   check1_->setEnabled(false);
-  connect(check1_, &QCheckBox::toggled, this, [this] { Check1_Click(); });
+  connect(check1_, &QCheckBox::toggled, this, [this](bool on) { Check1_Click(on); });
 
   backlightFrame_ = named(new QGroupBox(QStringLiteral("バックライト"), this),
                           QStringLiteral("fraBacklight"));
@@ -696,8 +705,8 @@ void frmCtl::StepStop(int direction) {
   else if (direction == 1) ride_.stepForward();
 }
 
-void frmCtl::Check1_Click() {
-  if (!ride_.setDisplayCleared(check1_->isChecked())) showRefusal(RideCommand::DisplayClear);
+void frmCtl::Check1_Click(bool cleared) {
+  if (!ride_.setDisplayCleared(cleared)) showRefusal(RideCommand::DisplayClear);
 }
 
 void frmCtl::Option4_Click(int index) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 namespace gtfs {
 
@@ -69,7 +70,7 @@ public:
     qint64 total = 0;
     for (const char* name : {"agency.txt", "routes.txt", "trips.txt", "stops.txt", "stop_times.txt",
                              "fare_attributes.txt", "fare_rules.txt", "fare_rider_categories.txt",
-                             "translations.txt"}) {
+                             "translations.txt", "calendar.txt", "calendar_dates.txt", "feed_info.txt"}) {
       const QString table = QLatin1String(name);
       if (!source_.has(table)) continue;
       const qint64 s = source_.size(table);
@@ -86,6 +87,9 @@ public:
   ReadResult run() {
     feed_ = std::make_unique<Feed>();
     feed_->description = source_.description();
+    feed_->hasCalendar = source_.has(QStringLiteral("calendar.txt")) || source_.has(QStringLiteral("calendar_dates.txt"));
+    feed_->hasFareAttributes = source_.has(QStringLiteral("fare_attributes.txt"));
+    feed_->hasFareRules = source_.has(QStringLiteral("fare_rules.txt"));
     const bool ok = table("agency.txt", false, &Reader::agency) &&
                     table("stops.txt", true, &Reader::stops) &&
                     table("routes.txt", true, &Reader::routes) &&
@@ -94,7 +98,10 @@ public:
                     table("fare_attributes.txt", false, &Reader::fareAttributes) &&
                     table("fare_rules.txt", false, &Reader::fareRules) &&
                     table("fare_rider_categories.txt", false, &Reader::riderCategories) &&
-                    table("translations.txt", false, &Reader::translations);
+                    table("translations.txt", false, &Reader::translations) &&
+                    table("calendar.txt", false, &Reader::calendar) &&
+                    table("calendar_dates.txt", false, &Reader::calendarDates) &&
+                    table("feed_info.txt", false, &Reader::feedInfo);
     ReadResult r;
     r.cancelled = budget_.cancelled;
     if (!ok) {
@@ -189,6 +196,7 @@ private:
     if (!t.require("route_id", route) || !t.require("trip_id", id)) return false;
     const int headsign = t.column("trip_headsign");
     const int direction = t.column("direction_id");
+    const int service = t.column("service_id");
     std::vector<qint64> lines;
     while (t.next()) {
       std::string_view tid, rid;
@@ -204,6 +212,7 @@ private:
       }
       if (!addId(t, id, feed_->tripIds, tid, int(feed_->trips.size()), lines)) return false;
       trip.id = Utf8(tid);
+      trip.service = serviceIndex(t.field(service));
       trip.headsign = t.text(headsign);
       trip.line = t.line();
       feed_->trips.push_back(std::move(trip));
@@ -217,6 +226,9 @@ private:
       return false;
     const int pickup = t.column("pickup_type");
     const int dropOff = t.column("drop_off_type");
+    const int arrival = t.column("arrival_time");
+    const int departure = t.column("departure_time");
+    const int stopHeadsign = t.column("stop_headsign");
     // Rows of one trip come together in every feed seen: remember the last trip's index.
     std::string lastTripId;
     int lastTrip = -1;
@@ -249,7 +261,19 @@ private:
                           .arg(where(t, stop, QStringLiteral("stop_id")), Utf8(sid));
         continue;
       }
-      tr.times.push_back({s, int32_t(seq), int8_t(p), int8_t(d), int32_t(std::min<qint64>(t.line(), INT32_MAX))});
+      StopTime st{s, int32_t(seq), int8_t(p), int8_t(d), int32_t(std::min<qint64>(t.line(), INT32_MAX))};
+      // Times only tell trips apart in the listing and fill the timetable: one that does not
+      // read is left out with a note rather than costing the whole feed.
+      for (const auto& [column, into, name] : {std::tuple{arrival, &st.arrival, "arrival_time"},
+                                               std::tuple{departure, &st.departure, "departure_time"}}) {
+        const std::string_view f = t.field(column);
+        if (!f.empty() && !ParseTime(f, *into))
+          feed_->note(QStringLiteral("%1: 時刻「%2」が読めないので使いません")
+                          .arg(where(t, column, QLatin1String(name)), Utf8(f)));
+      }
+      const std::string_view hs = t.field(stopHeadsign);
+      if (!hs.empty()) st.headsign = intern(feed_->headsignIds, feed_->stopHeadsigns, hs);
+      tr.times.push_back(st);
     }
     return !t.failed();
   }
@@ -369,10 +393,86 @@ private:
       const std::string_view field = t.field(fieldName);
       if (table == "stops" && (field.empty() || field == "stop_name") && !t.field(recordId).empty()) {
         feed_->readingByStopId.insert(t.text(recordId), reading);
+      } else if (table == "trips" && field == "trip_headsign" && !t.field(recordId).empty()) {
+        feed_->readingByTripId.insert(t.text(recordId), reading);
       } else if (!t.field(fieldValue).empty()) {
         addText(t.text(fieldValue), reading);
       }
     }
+    return !t.failed();
+  }
+
+  int serviceIndex(std::string_view id) {
+    if (id.empty()) return -1;
+    const int index = feed_->serviceIds.insert(id, int(feed_->services.size()));
+    if (size_t(index) == feed_->services.size()) {
+      Service s;
+      s.id = Utf8(id);
+      feed_->services.push_back(std::move(s));
+    }
+    return index;
+  }
+
+  bool date(CsvTable& t, int column, const char* name, QDate& out) {
+    out = ParseDate(t.field(column));
+    if (out.isValid()) return true;
+    feed_->note(QStringLiteral("%1: 日付「%2」が読めないので行を使いません")
+                    .arg(where(t, column, QLatin1String(name)), Utf8(t.field(column))));
+    return false;
+  }
+
+  bool calendar(CsvTable& t) {
+    int id, start, end;
+    if (!t.require("service_id", id) || !t.require("start_date", start) || !t.require("end_date", end)) return false;
+    static const char* const kDays[] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
+    int days[7];
+    for (int d = 0; d < 7; ++d) days[d] = t.column(kDays[d]);
+    while (t.next()) {
+      std::string_view sid;
+      if (!idField(t, id, "service_id", sid)) return false;
+      Service s;
+      if (!date(t, start, "start_date", s.start) || !date(t, end, "end_date", s.end)) continue;
+      for (int d = 0; d < 7; ++d) {
+        int on = 0;
+        if (!intField(t, days[d], kDays[d], 0, 1, 0, on)) return false;
+        if (on) s.weekdays |= uint8_t(1u << d);
+      }
+      Service& kept = feed_->services[size_t(serviceIndex(sid))];
+      kept.inCalendar = true;
+      kept.weekdays = s.weekdays;
+      kept.start = s.start;
+      kept.end = s.end;
+    }
+    return !t.failed();
+  }
+
+  bool calendarDates(CsvTable& t) {
+    int id, when, type;
+    if (!t.require("service_id", id) || !t.require("date", when) || !t.require("exception_type", type)) return false;
+    while (t.next()) {
+      std::string_view sid;
+      int exception = 0;
+      if (!idField(t, id, "service_id", sid) || !intField(t, type, "exception_type", 1, 2, 0, exception)) return false;
+      QDate d;
+      if (exception == 0 || !date(t, when, "date", d)) continue;
+      Service& s = feed_->services[size_t(serviceIndex(sid))];
+      (exception == 1 ? s.added : s.removed).push_back(d);
+    }
+    return !t.failed();
+  }
+
+  bool feedInfo(CsvTable& t) {
+    const int publisher = t.column("feed_publisher_name");
+    const int version = t.column("feed_version");
+    const int start = t.column("feed_start_date");
+    const int end = t.column("feed_end_date");
+    if (!t.next()) return !t.failed();
+    FeedInfo& info = feed_->info;
+    info.present = true;
+    info.publisher = t.text(publisher);
+    info.version = t.text(version);
+    info.start = ParseDate(t.field(start));
+    info.end = ParseDate(t.field(end));
     return !t.failed();
   }
 
@@ -394,6 +494,10 @@ private:
       s.parent = f.findStop(std::string_view(s.parentId.toUtf8().constData()));
       if (s.parent < 0)
         f.note(QStringLiteral("stops.txt: 停留所「%1」の親 (parent_station)「%2」がありません").arg(s.id, s.parentId));
+    }
+    for (Service& s : f.services) {
+      std::sort(s.added.begin(), s.added.end());
+      std::sort(s.removed.begin(), s.removed.end());
     }
     for (Trip& tr : f.trips) {
       std::stable_sort(tr.times.begin(), tr.times.end(),
@@ -484,6 +588,65 @@ QString Feed::Reading(int stop, const QString& name) const {
     i += taken;
   }
   return any ? out : QString();
+}
+
+bool Service::runsOn(const QDate& date) const {
+  if (std::binary_search(removed.begin(), removed.end(), date)) return false;
+  if (std::binary_search(added.begin(), added.end(), date)) return true;
+  return inCalendar && date >= start && date <= end && (weekdays & (1u << (date.dayOfWeek() - 1)));
+}
+
+bool Feed::Runs(const Trip& trip, const QDate& date) const {
+  if (!hasCalendar) return true;
+  return trip.service >= 0 && services[size_t(trip.service)].runsOn(date);
+}
+
+QDate Feed::EndDate() const {
+  if (info.end.isValid()) return info.end;
+  QDate last;
+  for (const Service& s : services) {
+    if (s.inCalendar && (!last.isValid() || s.end > last)) last = s.end;
+    if (!s.added.empty() && (!last.isValid() || s.added.back() > last)) last = s.added.back();
+  }
+  return last;
+}
+
+bool ParseTime(std::string_view text, int32_t& seconds) {
+  int part[3] = {0, 0, 0};
+  int digits[3] = {0, 0, 0};
+  int p = 0;
+  for (const char c : text) {
+    if (c == ':') {
+      if (++p > 2) return false;
+    } else if (c >= '0' && c <= '9') {
+      if (++digits[p] > 2) return false;
+      part[p] = part[p] * 10 + (c - '0');
+    } else {
+      return false;
+    }
+  }
+  if (p != 2 || digits[0] == 0 || digits[1] != 2 || digits[2] != 2 || part[1] > 59 || part[2] > 59) return false;
+  seconds = part[0] * 3600 + part[1] * 60 + part[2];
+  return true;
+}
+
+QString FormatTime(int32_t seconds) {
+  if (seconds < 0) return QString();
+  return QStringLiteral("%1:%2:%3")
+      .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+      .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QDate ParseDate(std::string_view text) {
+  if (text.size() != 8) return QDate();
+  int v[3] = {0, 0, 0};
+  for (size_t i = 0; i < 8; ++i) {
+    if (text[i] < '0' || text[i] > '9') return QDate();
+    int& into = v[i < 4 ? 0 : i < 6 ? 1 : 2];
+    into = into * 10 + (text[i] - '0');
+  }
+  return QDate(v[0], v[1], v[2]);
 }
 
 QString ReadResult::message() const {

@@ -1,11 +1,13 @@
 // GtfsFeed: the parts of a GTFS-JP feed a route import needs (agency, routes, trips, stops,
-// stop_times, fare_attributes, fare_rules, fare_rider_categories, translations), read from a
-// FeedSource into plain tables with their ids resolved to indices.
+// stop_times, fare_attributes, fare_rules, fare_rider_categories, translations, and the service
+// days of calendar, calendar_dates and feed_info), read from a FeedSource into plain tables with
+// their ids resolved to indices.
 #pragma once
 
 #include "gtfs/GtfsCsv.h"
 #include "gtfs/GtfsSource.h"
 
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -41,22 +43,50 @@ struct Stop {
   int zone = -1;         // index into Feed::zones, -1 for no zone
 };
 
+// Times of day are seconds from the start of the service day, as the feed counts them:
+// 25:10:00 is a trip still running after midnight, and stays 25:10:00. kNoTime: not given.
+inline constexpr int32_t kNoTime = -1;
+
 struct StopTime {
   int32_t stop = 0;      // index into Feed::stops
   int32_t sequence = 0;  // stop_sequence
   int8_t pickupType = 0; // 1: nobody may board here
   int8_t dropOffType = 0;
   int32_t line = 0;      // line of stop_times.txt
+  int32_t arrival = kNoTime;
+  int32_t departure = kNoTime;
+  int32_t headsign = -1; // stop_headsign: index into Feed::stopHeadsigns, -1 for none
 };
 
 struct Trip {
   QString id;
   int route = 0;         // index into Feed::routes
+  int service = -1;      // index into Feed::services
   QString headsign;
   int direction = -1;    // direction_id, -1 when not given
   qint64 line = 0;       // line of trips.txt
   std::vector<StopTime> times;  // in stop_sequence order once the feed is read
   QString defect;        // why this trip cannot be imported (a stop it names is missing ...)
+};
+
+// The days a service_id runs: calendar.txt's weekdays between its dates, changed by
+// calendar_dates.txt's added (exception_type 1) and removed (2) dates.
+struct Service {
+  QString id;
+  bool inCalendar = false;  // calendar.txt has a row for it
+  uint8_t weekdays = 0;     // bit 0 Monday ... bit 6 Sunday
+  QDate start, end;
+  std::vector<QDate> added, removed;
+
+  bool runsOn(const QDate& date) const;
+};
+
+// feed_info.txt, where the feed has one.
+struct FeedInfo {
+  bool present = false;
+  QString publisher;
+  QString version;
+  QDate start, end;
 };
 
 struct RiderFare {
@@ -144,6 +174,14 @@ public:
   std::vector<Fare> fares;
   std::vector<FareRule> fareRules;
   std::vector<QString> zones;
+  std::vector<Service> services;   // by the ids trips.txt, calendar.txt and calendar_dates.txt name
+  std::vector<QString> stopHeadsigns;
+  FeedInfo info;
+  // Which optional tables the feed has: without calendars every trip counts as running every
+  // day; without fare tables no fare can be told.
+  bool hasCalendar = false;
+  bool hasFareAttributes = false;
+  bool hasFareRules = false;
   // fare_rules by their route: the rules naming each route, and those for any route.
   std::vector<std::vector<int32_t>> routeRules;
   std::vector<int32_t> sharedRules;
@@ -157,6 +195,7 @@ public:
   int findStop(std::string_view id) const { return find(stopIds, id); }
   int findFare(std::string_view id) const { return find(fareIds, id); }
   int findZone(std::string_view id) const { return find(zoneIds, id); }
+  int findService(std::string_view id) const { return find(serviceIds, id); }
   int findRoute(const QString& id) const { return findRoute(std::string_view(id.toUtf8().constData())); }
   int findTrip(const QString& id) const;
 
@@ -165,9 +204,17 @@ public:
   // "川崎駅西口" and "番のりば" apart). Empty when the feed gives none for any part.
   QString Reading(int stop, const QString& name) const;
 
+  // Whether a trip runs on a date by its service's days (every trip does in a feed without
+  // calendar.txt and calendar_dates.txt).
+  bool Runs(const Trip& trip, const QDate& date) const;
+  // The last day the feed says it is good for: feed_info's end date, else the last day of any
+  // service. Null when it says none.
+  QDate EndDate() const;
+
   // ---- filled by the reader ----
-  IdIndex routeIds, tripIds, stopIds, fareIds, zoneIds;
+  IdIndex routeIds, tripIds, stopIds, fareIds, zoneIds, serviceIds, headsignIds;
   QHash<QString, QString> readingByStopId;  // translations by stop_id
+  QHash<QString, QString> readingByTripId;  // trip_headsign translations by trip_id
   QHash<QString, QString> readingByText;    // translations by the Japanese text
   int longestReadingText = 0;
 
@@ -183,6 +230,14 @@ struct ReadResult {
   bool cancelled = false;
   QString message() const;     // the error as the user reads it
 };
+
+// "8:05:00" or "25:10:00" as seconds; false for anything else (minutes and seconds 0 to 59,
+// hours 0 to 99).
+bool ParseTime(std::string_view text, int32_t& seconds);
+// Seconds as "08:05:00" or "25:10:00"; empty for kNoTime.
+QString FormatTime(int32_t seconds);
+// "20170401" as a date; a null date for anything else.
+QDate ParseDate(std::string_view text);
 
 // Progress of a read: bytes so far against the tables' stated sizes together (-1 when the
 // feed does not say). Returning false cancels the read.

@@ -3,6 +3,8 @@
 
 #include "support/ApiLib.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <map>
 
@@ -43,6 +45,30 @@ QString boardText(const QString& text, QString* replaced) {
     i += len;
   }
   return ApiLib::FromSjis(ApiLib::ToSjis(out));
+}
+
+// A field of the timetable: quoted where it holds a comma, a quote or a line end.
+QString csvField(const QString& f) {
+  if (!f.contains(QLatin1Char(',')) && !f.contains(QLatin1Char('"')) && !f.contains(QLatin1Char('\n')) &&
+      !f.contains(QLatin1Char('\r')))
+    return f;
+  QString q = f;
+  q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// The reading of a name whose pole suffix was dropped: the reading without the suffix's own
+// words, or the reading of the shorter name by its parts when the suffix cannot be told apart
+// in the kana ("…ごじゅうななばんのりば").
+QString readingWithoutSuffix(const Feed& feed, const QString& reading, const QString& shortName) {
+  static const QRegularExpression kana(QStringLiteral(
+      "[\\s　]*(?:[0-9０-９]+[\\s　]*ばん[\\s　]*のりば|[0-9０-９A-Za-zＡ-Ｚａ-ｚ]*[\\s　]*のりば)$"));
+  QString out = reading;
+  const QRegularExpressionMatch m = kana.match(reading);
+  if (m.hasMatch() && m.capturedStart() > 0) out = reading.left(m.capturedStart());
+  else out = WithoutPoleSuffix(reading);
+  if (out != reading && !out.endsWith(QStringLiteral("ばん")) && !out.isEmpty()) return out.trimmed();
+  return feed.Reading(-1, shortName);
 }
 
 QString stopLabel(const ImportResult& r, int record) {
@@ -88,7 +114,7 @@ uint64_t FareLookup::key(bool routeOwn, int origin, int destination) {
   return (uint64_t(routeOwn) << 62) | (uint64_t(uint32_t(origin + 1)) << 31) | uint64_t(uint32_t(destination + 1));
 }
 
-FareLookup::FareLookup(const Feed& feed, int route) : feed_(feed) {
+FareLookup::FareLookup(const Feed& feed, int route) : feed_(feed), route_(route) {
   const QString agency = route >= 0 ? feed.routes[size_t(route)].agencyId : QString();
   std::vector<const FareRule*> own, shared;
   auto take = [&](const FareRule& r, bool isOwn) {
@@ -97,13 +123,12 @@ FareLookup::FareLookup(const Feed& feed, int route) : feed_(feed) {
     // A rule for any route still belongs to its fare's agency.
     if (!isOwn && !f.agencyId.isEmpty() && !agency.isEmpty() && f.agencyId != agency) return;
     (isOwn ? own : shared).push_back(&r);
-    const Entry e{f.price, f.paymentMethod};
-    const auto [it, fresh] = entries_.emplace(key(isOwn, r.origin, r.destination), e);
-    if (!fresh && f.price < it->second.price) it->second = e;
+    entries_[key(isOwn, r.origin, r.destination)].push_back(f.price);
   };
   if (route >= 0 && size_t(route) < feed.routeRules.size())
     for (const int32_t i : feed.routeRules[size_t(route)]) take(feed.fareRules[size_t(i)], true);
   for (const int32_t i : feed.sharedRules) take(feed.fareRules[size_t(i)], false);
+  for (auto& [k, prices] : entries_) std::sort(prices.begin(), prices.end());
   const bool anyOwn = !own.empty();
   if (feed.fareRules.empty() && feed.fares.size() == 1) everywhere_ = feed.fares.front().price;
 
@@ -125,14 +150,21 @@ FareLookup::FareLookup(const Feed& feed, int route) : feed_(feed) {
   }
 }
 
-std::optional<int64_t> FareLookup::fare(int fromStop, int toStop) const {
-  if (everywhere_) return everywhere_;
+std::optional<int64_t> FareLookup::fare(int fromStop, int toStop, int passes, int& prices) const {
+  prices = 0;
+  if (everywhere_) {
+    prices = 1;
+    return everywhere_;
+  }
   const int a = feed_.stops[size_t(fromStop)].zone;
   const int b = feed_.stops[size_t(toStop)].zone;
   for (const bool own : {true, false}) {
     for (const auto& [o, d] : {std::pair{a, b}, std::pair{a, -1}, std::pair{-1, b}, std::pair{-1, -1}}) {
       const auto it = entries_.find(key(own, o, d));
-      if (it != entries_.end()) return it->second.price;
+      if (it == entries_.end()) continue;
+      const std::vector<int64_t>& p = it->second;
+      prices = int(p.size());
+      return p[std::min(size_t(std::max(passes, 0)), p.size() - 1)];
     }
   }
   return std::nullopt;
@@ -146,19 +178,78 @@ int NamingStop(const Feed& feed, int stop) {
   return stop;
 }
 
+QString WithoutPoleSuffix(const QString& name) {
+  static const QRegularExpression suffix(
+      QStringLiteral("[\\s　]*(?:[0-9０-９]+番(?:のりば|乗り場)|[0-9０-９A-Za-zＡ-Ｚａ-ｚ]*のりば)$"));
+  const QRegularExpressionMatch m = suffix.match(name);
+  if (!m.hasMatch() || m.capturedStart() == 0) return name;
+  return name.left(m.capturedStart());
+}
+
 QString StopDisplayName(const Feed& feed, int stop) {
-  const Stop& s = feed.stops[size_t(NamingStop(feed, stop))];
+  const int naming = NamingStop(feed, stop);
+  const Stop& s = feed.stops[size_t(naming)];
   const QString name = cleanName(s.name);
-  return name.isEmpty() ? s.id : name;
+  if (name.isEmpty()) return s.id;
+  // A pole standing alone carries its pole's words in its name; the board shows the stop.
+  return naming == stop ? WithoutPoleSuffix(name) : name;
 }
 
 QString AnnouncementText(const QString& name, bool last) {
   return last ? QStringLiteral("次は、終点、%1です。").arg(name) : QStringLiteral("次は、%1です。").arg(name);
 }
 
+QString GreetingText(const QString& destination) {
+  return QStringLiteral("ご乗車ありがとうございます。この バスは、%1行きです。").arg(destination);
+}
+
+QString BoundFor(const QString& headsign, const QStringList& stopNames) {
+  if (headsign.endsWith(QStringLiteral("行き")) && headsign.size() > 2) return headsign.chopped(2).trimmed();
+  // A bare 行 ends names too (銀行, 急行): only where what is left is a stop of the trip.
+  if (headsign.endsWith(QChar(u'行')) && stopNames.contains(headsign.chopped(1).trimmed()))
+    return headsign.chopped(1).trimmed();
+  return headsign;
+}
+
+QString Headsign(const Feed& feed, int trip) {
+  const Trip& t = feed.trips[size_t(trip)];
+  const QString own = cleanName(t.headsign);
+  if (!own.isEmpty() || t.times.empty() || t.times.front().headsign < 0) return own;
+  return cleanName(feed.stopHeadsigns[size_t(t.times.front().headsign)]);
+}
+
+int32_t FirstDeparture(const Trip& trip) {
+  if (trip.times.empty()) return kNoTime;
+  const StopTime& st = trip.times.front();
+  return st.departure != kNoTime ? st.departure : st.arrival;
+}
+
+std::vector<int> PatternTrips(const Feed& feed, int trip) {
+  std::vector<int> out;
+  const Trip& like = feed.trips[size_t(trip)];
+  for (size_t t = 0; t < feed.trips.size(); ++t) {
+    const Trip& o = feed.trips[t];
+    if (o.route != like.route || !o.defect.isEmpty() || o.times.size() != like.times.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < o.times.size() && same; ++i) same = o.times[i].stop == like.times[i].stop;
+    if (same) out.push_back(int(t));
+  }
+  return out;
+}
+
+QString MissingFareTables(const Feed& feed) {
+  if (!feed.hasFareAttributes)
+    return QStringLiteral("fare_attributes.txt がフィードにないので運賃が分かりません (GTFS-JP のフィードには運賃が必要です)");
+  // Without rules, one fare can only be the fare everywhere; more cannot be placed.
+  if (!feed.hasFareRules && feed.fares.size() != 1)
+    return QStringLiteral("fare_rules.txt がフィードにないので、fare_attributes.txt の %1 種類の運賃のどれがどの停留所の間のものか分かりません")
+        .arg(feed.fares.size());
+  return QString();
+}
+
 // ---- the import -----------------------------------------------------------------------------
 
-ImportResult ImportTrip(const Feed& feed, const ImportRequest& request) {
+ImportResult ImportTrip(const Feed& feed, const ImportRequest& request, const FareLookup* fares) {
   ImportResult r;
   r.trip = feed.findTrip(request.tripId);
   if (r.trip < 0) {
@@ -188,12 +279,18 @@ ImportResult ImportTrip(const Feed& feed, const ImportRequest& request) {
   const int m = to - from + 1;
   if (m > kMaxRecords) {
     const int stop = trip.times[size_t(from - 1 + kMaxRecords)].stop;
-    r.error = QStringLiteral("停留所が %1 あり、表示器の %2 停留所を超えます: 便の %3 番目「%4」で上限を超えます。"
-                             "--stops %5-%6 のように範囲を選んでください")
-                  .arg(QString::number(m), QString::number(kMaxRecords), QString::number(from + kMaxRecords),
-                       StopDisplayName(feed, stop), QString::number(from), QString::number(from + kMaxRecords - 1));
+    r.reason = QStringLiteral("停留所が %1 あり、表示器の %2 停留所を超えます: 便の %3 番目「%4」で上限を超えます。")
+                   .arg(QString::number(m), QString::number(kMaxRecords), QString::number(from + kMaxRecords),
+                        StopDisplayName(feed, stop));
+    r.error = r.reason + QStringLiteral("--stops %1-%2 のように範囲を選んでください")
+                             .arg(QString::number(from), QString::number(from + kMaxRecords - 1));
     r.suggestFrom = from;
     r.suggestTo = from + kMaxRecords - 1;
+    return r;
+  }
+
+  if (const QString why = MissingFareTables(feed); !why.isEmpty()) {
+    r.error = why;
     return r;
   }
 
@@ -206,10 +303,17 @@ ImportResult ImportTrip(const Feed& feed, const ImportRequest& request) {
     QString replaced;
     r.records[size_t(i)].Chimei = boardText(name, &replaced);
     if (!replaced.isEmpty()) r.replaced.push_back({i + 1, name, replaced});
-    r.readings << boardText(cleanName(feed.Reading(NamingStop(feed, stop), name)), nullptr);
+    const int naming = NamingStop(feed, stop);
+    const QString full = cleanName(feed.stops[size_t(naming)].name);
+    QString reading = cleanName(feed.Reading(naming, full.isEmpty() ? name : full));
+    if (!reading.isEmpty() && !full.isEmpty() && name != full) reading = cleanName(readingWithoutSuffix(feed, reading, name));
+    r.readings << boardText(reading, nullptr);
   }
+  r.headsign = Headsign(feed, r.trip);
 
-  const FareLookup lookup(feed, trip.route);
+  std::optional<FareLookup> own;
+  if (!fares || fares->route() != trip.route || &fares->feed() != &feed) fares = &own.emplace(feed, trip.route);
+  const FareLookup& lookup = *fares;
   r.flat = lookup.flat();
   if (r.flat.flat) {
     if (r.flat.price > INT16_MAX) {
@@ -227,9 +331,23 @@ ImportResult ImportTrip(const Feed& feed, const ImportRequest& request) {
     // feed has none).
     std::vector<int16_t> board(size_t(m) * size_t(m), 0);
     auto at = [&](int i, int j) -> int16_t& { return board[size_t(i) * size_t(m) + size_t(j)]; };
+    // A zone the trip calls at again has a price for each call. For the ride i -> j, every
+    // call at the destination's zone among i+1..j and at the origin's zone among i..j-1
+    // beyond the first of each is a pass of a repeated zone; p passes take the (p+1)-th
+    // cheapest price.
+    std::vector<int> zone(static_cast<size_t>(m));
+    for (int i = 0; i < m; ++i) zone[size_t(i)] = feed.stops[size_t(r.stops[size_t(i)])].zone;
+    std::vector<int> callsAt(feed.zones.size(), 0);
     for (int i = 0; i < m; ++i) {
+      int originCalls = 0;
       for (int j = i + 1; j < m; ++j) {
-        const std::optional<int64_t> f = lookup.fare(r.stops[size_t(i)], r.stops[size_t(j)]);
+        if (zone[size_t(i)] >= 0 && zone[size_t(j - 1)] == zone[size_t(i)]) ++originCalls;
+        if (zone[size_t(j)] >= 0) ++callsAt[size_t(zone[size_t(j)])];
+        const int passes = (zone[size_t(i)] >= 0 ? originCalls - 1 : 0) +
+                           (zone[size_t(j)] >= 0 ? callsAt[size_t(zone[size_t(j)])] - 1 : 0);
+        int prices = 0;
+        const std::optional<int64_t> f = lookup.fare(r.stops[size_t(i)], r.stops[size_t(j)], passes, prices);
+        if (f && passes > 0 && prices > 1) ++r.repeatPriced;
         if (!f) {
           r.missing.push_back({i + 1, j + 1});
           continue;
@@ -241,6 +359,8 @@ ImportResult ImportTrip(const Feed& feed, const ImportRequest& request) {
         }
         at(i, j) = int16_t(*f);
       }
+      for (int j = i + 1; j < m; ++j)
+        if (zone[size_t(j)] >= 0) callsAt[size_t(zone[size_t(j)])] = 0;
     }
     if (request.strict && !r.missing.empty()) {
       const MissingPair& p = r.missing.front();
@@ -260,10 +380,11 @@ ImportResult ImportTrip(const Feed& feed, const ImportRequest& request) {
       for (int d = q + 1; d < m && same; ++d) same = at(q, d) == at(q - 1, d);
       if (!same) {
         if (++ticket > kMaxTickets) {
-          r.error = QStringLiteral("整理券番号が %1 を超えます: %2(便の %3 番目)で %4 番目の整理券になります。"
-                                   "--stops %5-%6 のように範囲を分けてください")
-                        .arg(QString::number(kMaxTickets), stopLabel(r, q + 1), QString::number(from + q),
-                             QString::number(ticket), QString::number(from), QString::number(from + q));
+          r.reason = QStringLiteral("整理券番号が %1 を超えます: %2(便の %3 番目)で %4 番目の整理券になります。")
+                         .arg(QString::number(kMaxTickets), stopLabel(r, q + 1), QString::number(from + q),
+                              QString::number(ticket));
+          r.error = r.reason + QStringLiteral("--stops %1-%2 のように範囲を分けてください")
+                                   .arg(QString::number(from), QString::number(from + q));
           r.suggestFrom = from;
           r.suggestTo = from + q;
           return r;
@@ -287,10 +408,31 @@ ImportResult ImportTrip(const Feed& feed, const ImportRequest& request) {
 
   // The tape: one entry a stop. Entry 1 is not linked, since the route setting already shows
   // the first stop; every later entry steps the display to the stop it announces.
+  // The first entry greets the passengers at the first stop with where the bus is bound.
+  auto spokenName = [&](int i) { return r.readings[i].isEmpty() ? r.records[size_t(i)].Chimei : r.readings[i]; };
+  QString destination = spokenName(m - 1);
+  if (!r.headsign.isEmpty()) {
+    // "東町行" is bound for 東町: the greeting says "行き" itself.
+    QStringList names;
+    for (int i = 0; i < m; ++i) names << r.records[size_t(i)].Chimei;
+    const QString bound = BoundFor(r.headsign, names);
+    // The trip's own translation of its headsign, where it has one, says the whole headsign.
+    const QString ownReading = trip.headsign.isEmpty() ? QString() : cleanName(feed.readingByTripId.value(trip.id));
+    QString reading = ownReading;
+    if (reading.isEmpty()) reading = cleanName(feed.Reading(-1, bound));
+    if (reading.isEmpty() && bound != r.headsign) reading = cleanName(feed.Reading(-1, r.headsign));
+    // A reading of the whole headsign says its 行き too: only where the headsign did.
+    if (bound != r.headsign && (reading == ownReading || reading == cleanName(feed.Reading(-1, r.headsign))))
+      for (const QString& yuki : {QStringLiteral("ゆき"), QStringLiteral("いき"), QStringLiteral("行き"), QStringLiteral("行")})
+        if (reading.endsWith(yuki) && reading.size() > yuki.size()) {
+          reading.chop(yuki.size());
+          break;
+        }
+    destination = boardText(reading.isEmpty() ? bound : reading, nullptr);
+  }
   for (int i = 0; i < m; ++i) {
     sound::TapeEntry e;
-    const QString spoken = r.readings[i].isEmpty() ? r.records[size_t(i)].Chimei : r.readings[i];
-    e.Text = AnnouncementText(spoken, i == m - 1);
+    e.Text = i == 0 ? GreetingText(destination) : AnnouncementText(spokenName(i), i == m - 1);
     e.LinkFlag = i == 0 ? 0 : 1;
     e.SoundFlag = 1;
     r.tape << e;
@@ -309,11 +451,16 @@ QStringList Summary(const Feed& feed, const ImportResult& r) {
   lines << QStringLiteral("便 %1 (系統 %2 %3): 停留所 %4～%5 番目の %6 停留所 (%7 → %8)")
                .arg(trip.id, route.id, routeName, QString::number(r.firstPosition), QString::number(r.lastPosition),
                     QString::number(r.records.size()), r.records.front().Chimei, r.records.back().Chimei);
+  if (!r.headsign.isEmpty()) lines << QStringLiteral("行き先: %1").arg(r.headsign);
   if (r.flat.flat) {
     lines << QStringLiteral("均一運賃 %1 円 (乗車時払い): 整理券なし (整理券番号 0)。乗車できる停留所では運賃欄 1 に %1 円を表示します")
                  .arg(r.flat.price);
   } else {
     lines << QStringLiteral("整理券番号 1～%1").arg(r.tickets);
+    if (r.repeatPriced > 0)
+      lines << QStringLiteral("運賃: 同じ区間 (zone_id) に再び停まる %1 組の停留所の組み合わせは、通った回数に応じて"
+                              "その組み合わせの運賃の安い方から数えた運賃にしました")
+                   .arg(r.repeatPriced);
     if (r.missing.empty()) {
       lines << QStringLiteral("運賃: すべての停留所の組み合わせに運賃があります");
     } else {
@@ -337,6 +484,33 @@ QStringList Summary(const Feed& feed, const ImportResult& r) {
   if (!feed.notes.isEmpty())
     lines << QStringLiteral("注意: フィードに使えない行や参照が %1 件あり、読み飛ばしました").arg(feed.notes.size() + feed.moreNotes);
   return lines;
+}
+
+QByteArray TimetableCsv(const Feed& feed, const ImportResult& r) {
+  if (!r.ok() || r.trip < 0) return QByteArray();
+  std::vector<int> trips = PatternTrips(feed, r.trip);
+  std::stable_sort(trips.begin(), trips.end(), [&](int a, int b) {
+    const int32_t da = FirstDeparture(feed.trips[size_t(a)]), db = FirstDeparture(feed.trips[size_t(b)]);
+    return (da == kNoTime ? INT32_MAX : da) < (db == kNoTime ? INT32_MAX : db);
+  });
+  QStringList heading{QStringLiteral("trip_id"), QStringLiteral("service_id"), QStringLiteral("headsign")};
+  // The names as the route's records hold them, so the table can be checked against the route.
+  for (const RouteStop& rec : r.records) heading << csvField(rec.Chimei);
+  QString out = heading.join(QLatin1Char(',')) + QLatin1Char('\n');
+  for (const int t : trips) {
+    const Trip& trip = feed.trips[size_t(t)];
+    QStringList row{csvField(trip.id), csvField(trip.service >= 0 ? feed.services[size_t(trip.service)].id : QString()),
+                    csvField(Headsign(feed, t))};
+    for (int p = r.firstPosition; p <= r.lastPosition; ++p) {
+      const StopTime& st = trip.times[size_t(p - 1)];
+      const int32_t departure = st.departure != kNoTime ? st.departure : st.arrival;
+      QString cell = FormatTime(departure);
+      if (st.arrival != kNoTime && st.arrival != departure) cell = FormatTime(st.arrival) + QLatin1Char('-') + cell;
+      row << cell;
+    }
+    out += row.join(QLatin1Char(',')) + QLatin1Char('\n');
+  }
+  return out.toUtf8();
 }
 
 }  // namespace gtfs

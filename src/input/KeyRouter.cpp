@@ -7,6 +7,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -28,6 +32,11 @@ FocusKind KeyRouter::KindOf(const QWidget* focus) {
   if (!focus) return FocusKind::None;
   if (qobject_cast<const QAbstractButton*>(focus)) return FocusKind::Button;
   if (qobject_cast<const QAbstractSlider*>(focus)) return FocusKind::ScrollBar;
+  if (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus) ||
+      qobject_cast<const QTextEdit*>(focus) || qobject_cast<const QPlainTextEdit*>(focus))
+    return FocusKind::Text;
+  if (auto* combo = qobject_cast<const QComboBox*>(focus); combo && combo->isEditable())
+    return FocusKind::Text;
   if (qobject_cast<const QAbstractItemView*>(focus) || qobject_cast<const QComboBox*>(focus))
     return FocusKind::List;
   return FocusKind::None;

@@ -73,6 +73,11 @@ QWidget* frmOption::seirikenPageHost() const { return Frame1_[5]; }
 void frmOption::setSeirikenPage(QWidget* page, std::function<void(const SeirikenInfo&)> load) {
   seirikenPage_ = page;
   loadSeirikenPage_ = std::move(load);
+  // The page comes after the OK button was made: Tab still reaches its controls before OK.
+  QWidget* last = nullptr;
+  for (QWidget* w : page->findChildren<QWidget*>())
+    if (w->focusPolicy() & Qt::TabFocus) last = w;
+  if (last) QWidget::setTabOrder(last, Command4_);
 }
 
 void frmOption::LoadHidden() {

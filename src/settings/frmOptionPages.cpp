@@ -92,7 +92,6 @@ void frmOption::buildPageButtons() {
       u"停名の設定", u"サウンド（鳴らさなくてもいい項目にはファイル名を入れないで下さい）",
       u"整理券プレビュー"};
   static const int buttonTop[] = {45, 900, 1740, 2580, 3420, 4260};
-  auto* pages = new QButtonGroup(this);
   for (int i = 0; i < 6; ++i) {
     auto* frame = named(new QGroupBox(QString::fromUtf16(frames[i]), this), indexed("Frame1", i),
                         QString::fromUtf16(frames[i]));
@@ -101,13 +100,18 @@ void frmOption::buildPageButtons() {
     auto* button = new PageButton(QString::fromUtf16(buttons[i]), this);
     button->setObjectName(indexed("Option1", i));
     button->setGeometry(TwipsToPx(90), TwipsToPx(buttonTop[i]), TwipsToPx(1250), TwipsToPx(833));
-    pages->addButton(button, i);
     connect(button, &QPushButton::toggled, this, [this, i](bool on) {
-      if (on) Option1_Click(i);
+      if (!on) return;
+      // One page at a time, kept by hand: in a button group Qt lets Tab reach only the
+      // checked button, and every page must be reachable from the keyboard.
+      for (int j = 0; j < 6; ++j)
+        if (j != i) Option1_[size_t(j)]->setChecked(false);
+      Option1_Click(i);
     });
+    // A click on the page that shows keeps it shown.
+    connect(button, &QPushButton::clicked, this, [button] { button->setChecked(true); });
     Option1_[size_t(i)] = button;
   }
-  pages->setExclusive(true);
   // Page 5 is the ticket plug-in's: it fills the frame with a layout of its own.
 }
 

@@ -7,15 +7,19 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+class OptionsStore;
 class QWidget;
+struct Problem;
 
 namespace sound {
 
@@ -30,10 +34,15 @@ struct VoiceSettings {
   int pitch = 50;       // 0..100, 50 = the voice's own
   int volume = 100;     // 0..100
 
-  // Defaults when the file is missing, unreadable or not a regular file (a FIFO there must not
-  // hold up the start).
+  // voice.ini in the side settings store (settings/SideOptions.h declares the entries).
+  static VoiceSettings From(const OptionsStore& store);
+  // Into the store and its file; nullopt when the file was written.
+  std::optional<Problem> Save(OptionsStore& store) const;
+
+  // Without a store: the file in the configuration folder on its own. Defaults when it is
+  // missing, unreadable or not a regular file (a FIFO there must not hold up the start).
   static VoiceSettings Load();
-  void Save() const;
+  std::optional<Problem> Save() const;
   static QString FilePath();
 };
 
@@ -114,8 +123,10 @@ public:
   void Speak(SpeechEngine* engine, const QString& text, const VoiceSettings& settings);
   // Stops the sound and all synthesis at once.
   void Stop();
-  // Lets an idle engine get ready for the next announcement.
-  void Prepare(SpeechEngine* engine, const VoiceSettings& settings);
+  // Lets an idle engine get ready for the next announcement, once `after` has passed (an
+  // announcement meanwhile takes its place and prepares after itself).
+  void Prepare(SpeechEngine* engine, const VoiceSettings& settings,
+               std::chrono::milliseconds after = std::chrono::milliseconds(0));
   int32_t Status() const;
   // Milliseconds of the current announcement made so far, and its pieces.
   int utteranceMs() const;
@@ -129,6 +140,7 @@ private:
     VoiceSettings settings;
     std::shared_ptr<PcmQueue> queue;  // null: only Prepare
     std::shared_ptr<std::atomic<bool>> cancel;
+    std::chrono::steady_clock::time_point notBefore{};  // a Prepare waits until then
   };
   void run();
   void speakJob(const Job& job);
@@ -160,8 +172,9 @@ public:
 
 class EngineVoice : public Voice {
 public:
-  // Takes the available engines, best first.
-  explicit EngineVoice(std::vector<std::unique_ptr<SpeechEngine>> engines);
+  // Takes the available engines, best first, and the store its settings are kept in (one of
+  // its own over the configuration folder when none is given).
+  explicit EngineVoice(std::vector<std::unique_ptr<SpeechEngine>> engines, OptionsStore* store = nullptr);
   ~EngineVoice() override;
   void Speak(const QString& text) override;
   void Stop() override;
@@ -177,15 +190,21 @@ public:
   // An announcement is a sentence or two; a file holding a book in one field would only tie
   // up the synthesiser.
   static constexpr int kMaxChars = 2000;
+  // The engine gets ready (a waiting program loading its dictionary and voice, a few hundred
+  // milliseconds of processor time) only once the board has been up this long, not while its
+  // windows are being drawn.
+  static constexpr std::chrono::milliseconds kPrepareAfterStart{2000};
 
 private:
   std::vector<std::unique_ptr<SpeechEngine>> engines_;
+  std::unique_ptr<OptionsStore> ownStore_;
+  OptionsStore* store_;
   VoiceSettings settings_;
   std::unique_ptr<Speaker> speaker_;  // stopped before the engines go
 };
 
 // Creates the voice over the engines this machine has; nullptr when none is available.
-std::unique_ptr<Voice> CreateVoice();
+std::unique_ptr<Voice> CreateVoice(OptionsStore* store = nullptr);
 
 // How the adjustment dialog is run: tests stand in so no modal dialog opens. The runner edits
 // the settings and returns true when the user accepted.

@@ -3,7 +3,10 @@
 
 #include "sound/mdlM_Tape.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QPushButton>
 
 namespace {
@@ -25,17 +28,46 @@ TapePanel::TapePanel(Tape& tape, QWidget* parent) : QGroupBox(parent), tape_(tap
   back_ = makeButton(this, "cmdTapeBack", QStringLiteral("戻し"), QStringLiteral("放送戻し"));
   stop_ = makeButton(this, "cmdTapeStop", QStringLiteral("■"), QStringLiteral("放送停止"));
   set_ = makeButton(this, "cmdTapeSet", QStringLiteral("調整"), QStringLiteral("音声の調整"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(6, 4, 6, 6);
+  // Tab walks the buttons in the order they stand, 戻し first.
+  QWidget::setTabOrder(back_, next_);
+  QWidget::setTabOrder(next_, stop_);
+  QWidget::setTabOrder(stop_, set_);
+  position_ = new QLabel(this);
+  position_->setObjectName(QStringLiteral("lblTapePosition"));
+  QFont small = position_->font();
+  small.setPixelSize(11);
+  position_->setFont(small);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(6, 0, 6, 2);
+  column->setSpacing(1);
+  auto* row = new QHBoxLayout;
   row->setSpacing(4);
   for (QPushButton* b : {back_, next_, stop_, set_}) row->addWidget(b);
+  column->addLayout(row);
+  column->addWidget(position_);
 
   connect(next_, &QPushButton::clicked, this, [this] { tape_.cmdTapeNext_Click(); });
   connect(back_, &QPushButton::clicked, this, [this] { tape_.cmdTapeBack_Click(); });
   connect(stop_, &QPushButton::clicked, this, [this] { tape_.TapeStop(); });
   connect(set_, &QPushButton::clicked, this, [this] { tape_.TapeAdjust(window()); });
   connect(&tape_, &Tape::frameChanged, this, &TapePanel::sync);
+  connect(&tape_, &Tape::positionChanged, this, &TapePanel::showPosition);
+  connect(&tape_, &Tape::dataChanged, this, &TapePanel::showPosition);
   sync();
+  showPosition();
+}
+
+void TapePanel::showPosition() {
+  const int count = tape_.TapeCount();
+  const int next = tape_.TapePos() + 1;
+  QString text;
+  if (count == 0) text = QStringLiteral("放送データなし");
+  else if (next > count) text = QStringLiteral("次の放送：なし（%1 件すべて済み）").arg(count);
+  else
+    text = QStringLiteral("次の放送：%1/%2「%3」").arg(next).arg(count).arg(tape_.TapeData()[next - 1].Text);
+  position_->setAccessibleName(text);
+  position_->setToolTip(text);
+  position_->setText(QFontMetrics(position_->font()).elidedText(text, Qt::ElideRight, 330));
 }
 
 TapePanel::~TapePanel() = default;

@@ -4,6 +4,7 @@
 
 #include <QGroupBox>
 
+class QLabel;
 class QPushButton;
 class Tape;
 
@@ -20,6 +21,9 @@ public:
 
   // Shows the tape's Frame().
   void sync();
+  // Which entry "送り" speaks next, and its text: the tape moves on its own buttons and on the
+  // linked steps only, so it can stand elsewhere than the stop the panel shows.
+  QLabel* position() const { return position_; }
 
 private:
   Tape& tape_;
@@ -27,4 +31,6 @@ private:
   QPushButton* back_;
   QPushButton* stop_;
   QPushButton* set_;
+  QLabel* position_;
+  void showPosition();
 };

@@ -52,7 +52,10 @@ TEST_F(AccessibleActions, EveryButtonsActionIsItsClick) {
                                               : QAccessibleActionInterface::pressAction();
       ASSERT_TRUE(actions->actionNames().contains(action));
       // What a click would leave: a check box flips, a radio button is on.
-      const bool exclusive = b->autoExclusive() || (b->group() && b->group()->exclusive());
+      // (The options dialog's page buttons keep one page shown by their own hand, outside a
+      // group, so that Tab reaches each of them.)
+      const bool exclusive = b->autoExclusive() || (b->group() && b->group()->exclusive()) ||
+                             b->inherits("PageButton");
       const bool expectChecked = exclusive && b->isChecked() ? true : !b->isChecked();
       QSignalSpy clicked(b, &QAbstractButton::clicked);
       actions->doAction(action);

@@ -249,15 +249,20 @@ TEST_F(ConsoleKeys, BackspaceTakesBackADigitAndEscapeClearsTheEntry) {
   EXPECT_EQ(label(2), QStringLiteral("7"));
 }
 
-TEST_F(ConsoleKeys, EnterAndSpacePressTheFocusedButtonAndArrowsMoveTheFocusedBar) {
+TEST_F(ConsoleKeys, MappedKeysActWhateverButtonHasTheFocusAndArrowsMoveTheFocusedBar) {
   typeRoute();
+  // "データ送り" clicked once keeps the focus: Enter is still "リセット", not another step.
   auto* forward = find<QPushButton>(QStringLiteral("Command2_1"));
   forward->setFocus(Qt::TabFocusReason);
   press({Qt::Key_Return});
+  EXPECT_EQ(lamp.waits, (QList<int>{3000, 3000}));
+  EXPECT_EQ(strip(), QStringLiteral("駅前"));
+  // Space is in no action of the defaults: it presses the focused button.
+  press({Qt::Key_Space});
   EXPECT_EQ(strip(), QStringLiteral("市役所前"));
   press({Qt::Key_Space});
   EXPECT_EQ(strip(), QStringLiteral("中央通り"));
-  EXPECT_EQ(lamp.waits, QList<int>{3000});  // Enter pressed the button, not "リセット"
+  EXPECT_EQ(lamp.waits, (QList<int>{3000, 3000}));
 
   auto* speed = find<QScrollBar>(QStringLiteral("HScroll1_0"));
   EXPECT_EQ(speed->focusPolicy(), Qt::StrongFocus);
@@ -270,12 +275,39 @@ TEST_F(ConsoleKeys, EnterAndSpacePressTheFocusedButtonAndArrowsMoveTheFocusedBar
   EXPECT_EQ(strip(), QStringLiteral("県立病院前"));
   EXPECT_EQ(speed->value(), 3);
 
-  // A keypad key reached with Tab: Enter presses it.
+  // A keypad key reached with Tab (as after OK in the options dialog): Enter sets the route,
+  // Space types the key.
   auto* seven = find<QPushButton>(QStringLiteral("CommandButton1_7"));
   EXPECT_EQ(seven->focusPolicy(), Qt::TabFocus);
   seven->setFocus(Qt::TabFocusReason);
   press({Qt::Key_Return});
+  EXPECT_EQ(label(2), QStringLiteral("1"));
+  EXPECT_EQ(lamp.waits, (QList<int>{3000, 3000, 3000}));
+  press({Qt::Key_Space});
   EXPECT_EQ(label(2), QStringLiteral("17"));
+}
+
+TEST_F(ConsoleKeys, AFootSwitchOnSpaceStepsWhereTheFocusRestsOnReset) {
+  KeyMap keys = KeyMap::Defaults();
+  keys.assign(KeyAction::DataForward, QKeyCombination(Qt::Key_Space));
+  program->keys().setMap(keys);
+  typeRoute();
+  QWidget* reset = QApplication::focusWidget();
+  ASSERT_NE(reset, nullptr);
+  EXPECT_EQ(reset->objectName(), QStringLiteral("Command1_1"));  // where the focus starts
+  press({Qt::Key_Space});
+  press({Qt::Key_Space});
+  EXPECT_EQ(strip(), QStringLiteral("中央通り"));
+  EXPECT_EQ(lamp.waits, QList<int>{3000}) << "the route was not set again";
+}
+
+TEST(KeyUseWarning, NamesTheKeysThatMoveTheFocusOrThatThePanelUses) {
+  for (QKeyCombination k : {QKeyCombination(Qt::Key_Tab), QKeyCombination(Qt::Key_F11),
+                            QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL | Qt::Key_Minus)})
+    EXPECT_FALSE(KeyUseWarning(k).isEmpty()) << KeyText(k).toStdString();
+  for (QKeyCombination k : {QKeyCombination(Qt::Key_F13), QKeyCombination(Qt::Key_PageDown),
+                            QKeyCombination(Qt::Key_Space), QKeyCombination(Qt::Key_Minus)})
+    EXPECT_TRUE(KeyUseWarning(k).isEmpty()) << KeyText(k).toStdString();
 }
 
 TEST_F(ConsoleKeys, TheOtherKeysDoWhatTheirControlsDoAndNothingWhereTheyAreOff) {
@@ -345,6 +377,46 @@ TEST_F(ConsoleKeys, StepsAlreadyQueuedEachShowTheCellsUnderTheirOwnName) {
   EXPECT_EQ(cell(3), QStringLiteral("170"));
 }
 
+TEST_F(ConsoleKeys, AMistypedRouteKeepsTheRunningRouteAndItsAnnouncements) {
+  typeRoute();
+  press({Qt::Key_PageDown});
+  ASSERT_EQ(strip(), QStringLiteral("市役所前"));
+  ASSERT_TRUE(find(QStringLiteral("cmdTapeNext"))->isEnabled());
+  // Route 99 has no fare data: the error, and route 12 goes on with its tape.
+  type({{Qt::Key_Slash}, {Qt::Key_9}, {Qt::Key_9}, {Qt::Key_Minus}, {Qt::Key_1}, {Qt::Key_Return}});
+  ASSERT_EQ(stubs.boxes.shown.size(), 1);
+  EXPECT_TRUE(find(QStringLiteral("grpM_Tape"))->isEnabled());
+  EXPECT_TRUE(find(QStringLiteral("cmdTapeNext"))->isEnabled());
+  EXPECT_EQ(program->tape().TapeCount(), 2);
+  press({Qt::Key_PageDown});
+  EXPECT_EQ(strip(), QStringLiteral("中央通り"));
+  spoken.clear();
+  press({Qt::Key_F8});
+  spoken.removeAll(QStringLiteral("(stop)"));
+  EXPECT_EQ(spoken, QStringList{QStringLiteral("ご乗車ありがとうございます。")});
+}
+
+TEST_F(ConsoleKeys, TheConsoleShowsWhichAnnouncementComesNext) {
+  auto* position = find<QLabel>(QStringLiteral("lblTapePosition"));
+  typeRoute();
+  EXPECT_EQ(position->toolTip(), QStringLiteral("次の放送：1/2「ご乗車ありがとうございます。」"));
+  // データ送り moves the display only: the tape still stands at its first entry, and says so.
+  press({Qt::Key_PageDown});
+  EXPECT_EQ(position->toolTip(), QStringLiteral("次の放送：1/2「ご乗車ありがとうございます。」"));
+  press({Qt::Key_F8});
+  EXPECT_EQ(position->toolTip(), QStringLiteral("次の放送：2/2「次は、市役所前です。」"));
+  press({Qt::Key_F8});
+  EXPECT_EQ(position->toolTip(), QStringLiteral("次の放送：なし（2 件すべて済み）"));
+  EXPECT_EQ(program->ride().tapePosition(), 2) << "the ride knows where the tape stands";
+  // The line is drawn inside the tape frame, whole in height.
+  QWidget* frame = find(QStringLiteral("grpM_Tape"));
+  const QRect line = QRect(position->mapTo(frame, QPoint(0, 0)), position->size());
+  EXPECT_TRUE(frame->rect().contains(line)) << line.y() << "+" << line.height();
+  EXPECT_GE(line.height(), position->fontMetrics().height());
+  const QImage shot = ctl().grab().toImage();
+  testsupport::SaveShot(shot, QStringLiteral("console-tape-position.png"));
+}
+
 TEST_F(ConsoleKeys, KeysDuringTheLampTestChangeNothing) {
   type({{Qt::Key_Slash}, {Qt::Key_1}, {Qt::Key_2}, {Qt::Key_Minus}, {Qt::Key_1}});
   lamp.onWait = [this] {
@@ -374,6 +446,27 @@ TEST_F(ConsoleKeys, KeysDuringTheRealLampTestAreSwallowedLikeClicks) {
   EXPECT_FALSE(find<QCheckBox>(QStringLiteral("Check2"))->isChecked());
   press({Qt::Key_PageDown});  // and afterwards keys work again
   EXPECT_EQ(strip(), QStringLiteral("市役所前"));
+}
+
+TEST_F(ConsoleKeys, TabWalksTheTapeButtonsAsTheyStandAndShiftF10OpensTheMenu) {
+  typeRoute();
+  QWidget* back = find(QStringLiteral("cmdTapeBack"));
+  back->setFocus(Qt::TabFocusReason);
+  QStringList order;
+  for (int i = 0; i < 3; ++i) {
+    press({Qt::Key_Tab});
+    order << QApplication::focusWidget()->objectName();
+  }
+  EXPECT_EQ(order, (QStringList{"cmdTapeNext", "cmdTapeStop", "cmdTapeSet"}));
+  press({Qt::Key_Tab, Qt::ShiftModifier});
+  press({Qt::Key_Tab, Qt::ShiftModifier});
+  press({Qt::Key_Tab, Qt::ShiftModifier});
+  EXPECT_EQ(QApplication::focusWidget(), back);
+
+  ASSERT_FALSE(ctl().MnuConsole()->isVisible());
+  press({Qt::Key_F10, Qt::ShiftModifier});
+  EXPECT_TRUE(ctl().MnuConsole()->isVisible());
+  ctl().MnuConsole()->hide();
 }
 
 TEST_F(ConsoleKeys, TabWalksOnlyTheShownPanelWithAFocusRingAtEveryStop) {
@@ -548,4 +641,76 @@ TEST_F(ConsoleKeys, AKeyFileThatCannotBeWrittenSaysSoAndTheKeysStillWork) {
   press({Qt::Key_PageDown});
   press({Qt::Key_F14});  // for this run
   EXPECT_EQ(strip(), QStringLiteral("駅前"));
+}
+
+TEST_F(ConsoleKeys, AKeyFileWithLinesThatDoNotReadKeepsTheOthersAndIsReplacedOnlyOnTheUsersWord) {
+  program.reset();
+  const QString path = KeyFilePath();
+  const QString folder = QFileInfo(path).absolutePath();
+  const QByteArray mine = "DataForward = PageDown\nDataForward = F13\nLateNight = Banana\n";
+  QDir().mkpath(folder);
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(mine);
+  }
+  auto readKeyFile = [&path] {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  auto keptAside = [&folder] {
+    return QDir(folder).entryList({QStringLiteral("keys.ini.broken-*")}, QDir::Files);
+  };
+  start();
+  EXPECT_TRUE(stubs.boxes.shown.isEmpty());
+  typeRoute();
+  press({Qt::Key_F13});  // the lines that read count
+  EXPECT_EQ(strip(), QStringLiteral("市役所前"));
+
+  QString note;
+  auto addF14ToDataBack = [&note] {
+    QTimer::singleShot(0, [&note] {
+      auto* dialog = qobject_cast<KeyDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      note = dialog->note()->text();
+      dialog->selectAction(KeyAction::DataBack);
+      QTest::mouseClick(dialog->recorder(), Qt::LeftButton);
+      QTest::keyClick(dialog->windowHandle(), Qt::Key_F14);
+      dialog->accept();
+    });
+  };
+  // "No": the file stays as the user wrote it; the new key works until the end.
+  stubs.boxes.answers = {ApiLib::MsgResult::No};
+  addF14ToDataBack();
+  program->ShowKeys();
+  EXPECT_TRUE(note.contains(QStringLiteral("3 行目"))) << note.toStdString();
+  ASSERT_EQ(stubs.boxes.shown.size(), 1);
+  EXPECT_EQ(stubs.boxes.shown[0].buttons, ApiLib::MsgButtons::YesNo);
+  EXPECT_TRUE(stubs.boxes.shown[0].text.contains(QStringLiteral("読めなかったところ")))
+      << stubs.boxes.shown[0].text.toStdString();
+  EXPECT_EQ(readKeyFile(), mine);
+  EXPECT_TRUE(keptAside().isEmpty());
+  activate(&ctl());
+  press({Qt::Key_F14});
+  EXPECT_EQ(strip(), QStringLiteral("駅前"));
+
+  // "Yes": the file is replaced, and what the user wrote stays beside it.
+  stubs.boxes.shown.clear();
+  stubs.boxes.answers = {ApiLib::MsgResult::Yes};
+  addF14ToDataBack();
+  program->ShowKeys();
+  ASSERT_EQ(stubs.boxes.shown.size(), 1);
+  EXPECT_EQ(LoadKeyFile(path).map.holder(QKeyCombination(Qt::Key_F14)), KeyAction::DataBack);
+  EXPECT_TRUE(LoadKeyFile(path).problem.isEmpty());
+  const QStringList aside = keptAside();
+  ASSERT_EQ(aside.size(), 1);
+  QFile kept(folder + QLatin1Char('/') + aside[0]);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), mine);
+  kept.remove();
+  // The file now reads whole: the next change asks nothing.
+  stubs.boxes.shown.clear();
+  addF14ToDataBack();
+  program->ShowKeys();
+  EXPECT_TRUE(stubs.boxes.shown.isEmpty());
 }

@@ -169,6 +169,48 @@ TEST(KeysUnderX, RealKeyEventsSetTheRouteAndStepTheBoard) {
   EXPECT_EQ(b.process().state(), QProcess::Running) << b.process().readAll().toStdString();
 }
 
+TEST(KeysUnderX, MappedKeysActWhereverTheFocusWasLeft) {
+  QTemporaryDir work;
+  ASSERT_TRUE(work.isValid());
+  BoardUnderX b(work.path());
+  if (b.x().display().isEmpty())
+    GTEST_SKIP() << "no X display server could be started: " << b.x().whyNot().toStdString();
+  // A foot switch that sends Space, as many do.
+  KeyMap keys = KeyMap::Defaults();
+  keys.assign(KeyAction::DataForward, QKeyCombination(Qt::Key_Space));
+  ASSERT_EQ(SaveKeyFile(keys, b.home() + QStringLiteral("/.config/K31/keys.ini")), QString());
+  QString why;
+  ASSERT_TRUE(b.start(QProcessEnvironment(), &why)) << why.toStdString();
+  const QString console = b.console();
+  const QRect grid = fareGrid();
+  auto shot = [&] { return b.x().screen().copy(grid); };
+
+  b.keysTo(console, {QStringLiteral("slash"), QStringLiteral("1"), QStringLiteral("2"),
+                     QStringLiteral("minus"), QStringLiteral("1"), QStringLiteral("Return")});
+  pause(4500);
+  const QImage first = shot();
+  ASSERT_GT(lit(first), 0);
+
+  // The focus rests on "リセット": the foot switch steps, it does not set the route again.
+  b.keysTo(console, {QStringLiteral("space")});
+  pause(3600);
+  const QImage second = shot();
+  EXPECT_GT(lit(second), lit(first)) << "one step: one more ticket number has a fare";
+
+  // "データ送り" clicked with the mouse keeps the focus; then the route typed and Enter: the
+  // route is set (the first stop again), not one more step.
+  b.x().xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), console, QStringLiteral("290"),
+                 QStringLiteral("40"), QStringLiteral("click"), QStringLiteral("1")});
+  pause(600);
+  const QImage third = shot();
+  EXPECT_GT(lit(third), lit(second)) << "the click stepped";
+  b.keysTo(console, {QStringLiteral("slash"), QStringLiteral("1"), QStringLiteral("2"),
+                     QStringLiteral("minus"), QStringLiteral("1"), QStringLiteral("Return")});
+  pause(4500);
+  EXPECT_EQ(shot(), first) << "Enter set the route";
+  EXPECT_EQ(b.process().state(), QProcess::Running) << b.process().readAll().toStdString();
+}
+
 TEST(KeysUnderX, TheInputPanelBehindDoesNotShowOnTheAccessibilityBus) {
   const QString dbus = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
   const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});

@@ -91,23 +91,69 @@ struct MiniFeed {
   // A trip through the stops in this order; stop_sequence counts in tens, as many feeds do.
   MiniFeed& trip(const QString& routeId, const QString& tripId, const QStringList& stops,
                  const QList<int>& noPickupAt = {}) {
-    tables[QStringLiteral("trips.txt")].rows << QStringList{routeId, "平日", tripId, "終点行", "0"};
+    tables[QStringLiteral("trips.txt")].rows << QStringList{routeId, "平日", tripId, "駅前", "0"};
     for (int i = 0; i < stops.size(); ++i)
       tables[QStringLiteral("stop_times.txt")].rows
           << QStringList{tripId, "8:00:00", "8:00:00", stops[i], QString::number(10 * (i + 1)),
                          noPickupAt.contains(i) ? "1" : "0", "0"};
     return *this;
   }
+  // A trip with its times: one a stop, "07:05:00" or arrival and departure "07:03:00-07:05:00".
+  MiniFeed& timedTrip(const QString& routeId, const QString& tripId, const QString& service, const QStringList& stops,
+                      const QStringList& times, const QString& headsign = QStringLiteral("駅前")) {
+    tables[QStringLiteral("trips.txt")].rows << QStringList{routeId, service, tripId, headsign, "0"};
+    for (int i = 0; i < stops.size(); ++i) {
+      const QString t = times.value(i);
+      const QString arrival = t.section(QLatin1Char('-'), 0, 0), departure = t.section(QLatin1Char('-'), -1);
+      tables[QStringLiteral("stop_times.txt")].rows
+          << QStringList{tripId, arrival, departure, stops[i], QString::number(i + 1), "0", "0"};
+    }
+    return *this;
+  }
+  // days: Monday to Sunday as seven 0/1 ("1111100"); dates as GTFS writes them ("20250401").
+  MiniFeed& calendar(const QString& service, const QString& days, const QString& start, const QString& end) {
+    Table& t = tables[QStringLiteral("calendar.txt")];
+    if (t.header.isEmpty())
+      t.header = QStringList{"service_id", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday",
+                             "sunday", "start_date", "end_date"};
+    QStringList row{service};
+    for (const QChar c : days) row << QString(c);
+    row << start << end;
+    t.rows << row;
+    return *this;
+  }
+  MiniFeed& calendarDate(const QString& service, const QString& date, int exceptionType) {
+    Table& t = tables[QStringLiteral("calendar_dates.txt")];
+    if (t.header.isEmpty()) t.header = QStringList{"service_id", "date", "exception_type"};
+    t.rows << QStringList{service, date, QString::number(exceptionType)};
+    return *this;
+  }
+  MiniFeed& feedInfo(const QString& version, const QString& start, const QString& end) {
+    tables[QStringLiteral("feed_info.txt")] = {{"feed_publisher_name", "feed_publisher_url", "feed_lang",
+                                                "feed_start_date", "feed_end_date", "feed_version"},
+                                               {{"テスト交通", "http://example.jp/", "ja", start, end, version}}};
+    return *this;
+  }
+
   MiniFeed& fare(const QString& id, int price, int payment = 0) {
-    Table& t = tables[QStringLiteral("fare_attributes.txt")];
-    if (t.header.isEmpty()) t.header = QStringList{"fare_id", "price", "currency_type", "payment_method", "transfers"};
-    t.rows << QStringList{id, QString::number(price), "JPY", QString::number(payment), "0"};
+    fareTables(true, false);
+    tables[QStringLiteral("fare_attributes.txt")].rows
+        << QStringList{id, QString::number(price), "JPY", QString::number(payment), "0"};
     return *this;
   }
   MiniFeed& rule(const QString& fareId, const QString& routeId, const QString& origin, const QString& destination) {
-    Table& t = tables[QStringLiteral("fare_rules.txt")];
-    if (t.header.isEmpty()) t.header = QStringList{"fare_id", "route_id", "origin_id", "destination_id", "contains_id"};
-    t.rows << QStringList{fareId, routeId, origin, destination, ""};
+    fareTables(false, true);
+    tables[QStringLiteral("fare_rules.txt")].rows << QStringList{fareId, routeId, origin, destination, ""};
+    return *this;
+  }
+  // The fare tables, with no rows where there are none yet.
+  MiniFeed& fareTables(bool attributes = true, bool rules = true) {
+    Table& a = tables[QStringLiteral("fare_attributes.txt")];
+    if (attributes && a.header.isEmpty()) a.header = QStringList{"fare_id", "price", "currency_type", "payment_method", "transfers"};
+    Table& r = tables[QStringLiteral("fare_rules.txt")];
+    if (rules && r.header.isEmpty()) r.header = QStringList{"fare_id", "route_id", "origin_id", "destination_id", "contains_id"};
+    if (a.header.isEmpty()) tables.remove(QStringLiteral("fare_attributes.txt"));
+    if (r.header.isEmpty()) tables.remove(QStringLiteral("fare_rules.txt"));
     return *this;
   }
   MiniFeed& reading(const QString& stopId, const QString& kana) {
@@ -204,6 +250,7 @@ struct ZoneRoute {
       ids << id;
     }
     f.trip(QStringLiteral("R1"), QStringLiteral("T1"), ids);
+    f.fareTables();
     std::map<int, bool> fares;
     for (const auto& [pair, yen] : price) {
       if (!fares[yen]) f.fare(QStringLiteral("F%1").arg(yen), yen);

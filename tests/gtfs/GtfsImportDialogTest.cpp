@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -89,7 +91,8 @@ TEST_F(ImportDialog, ListsTheFeedShowsTheTableAndWritesBothFiles) {
   ASSERT_EQ(tree->topLevelItemCount(), 2);
   EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("川56 矢向末吉橋循環 [均一運賃 210 円]"));
   EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("川57 末吉橋矢向循環"));
-  EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), QStringLiteral("パターン 1: 21 停留所 川崎駅西口 → 川崎駅西口、3 便"));
+  EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0),
+            QStringLiteral("パターン 1: 末吉橋矢向循環行き  川崎駅西口 → 川崎駅西口、21 停留所、3 便"));
 
   // The first pattern is chosen at once: the flat-fare route, the fare in cell 1.
   QTableWidget* table = find<QTableWidget>("fareTable");
@@ -150,6 +153,13 @@ TEST_F(ImportDialog, ListsTheFeedShowsTheTableAndWritesBothFiles) {
   const sound::TapeFileResult tape = sound::ReadTapeFile(sound::FindTapeFile(tapes, "57"));
   ASSERT_TRUE(tape.ok);
   EXPECT_EQ(tape.entries.size(), 21);
+  // The timetable and where the route came from go beside the fare data.
+  QFile times(fares + "/57.times.csv");
+  ASSERT_TRUE(times.open(QIODevice::ReadOnly));
+  EXPECT_EQ(times.readAll().count('\n'), 1 + 3);
+  QFile source(fares + "/57.source.txt");
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(source.readAll()).startsWith("フィード " + stubs.dialogs.nextFile));
 }
 
 TEST_F(ImportDialog, AsksBeforeReplacingAndNoLeavesTheFilesAlone) {
@@ -197,6 +207,8 @@ TEST_F(ImportDialog, ProblemsAndLimitsShowInTheSummary) {
   open(tmp.filePath("long"));
   EXPECT_TRUE(summary().contains(QStringLiteral("整理券番号が 50 を超えます"))) << summary().toStdString();
   EXPECT_TRUE(summary().contains(QStringLiteral("停留所を 1 番目から 51 番目までにすると取り込めます")));
+  EXPECT_FALSE(summary().contains(QStringLiteral("--stops"))) << "the command line's advice has no place here";
+  EXPECT_EQ(find<QLabel>("writeHint")->text(), QStringLiteral("この範囲は取り込めません (下の説明)"));
   EXPECT_FALSE(find<QPushButton>("write")->isEnabled());
   find<QSpinBox>("toStop")->setValue(51);
   EXPECT_EQ(find<QTableWidget>("fareTable")->rowCount(), 51);
@@ -206,6 +218,122 @@ TEST_F(ImportDialog, ProblemsAndLimitsShowInTheSummary) {
   EXPECT_TRUE(find<QPushButton>("write")->isEnabled());
   find<QLineEdit>("routeNo")->clear();
   EXPECT_FALSE(find<QPushButton>("write")->isEnabled());
+  EXPECT_EQ(find<QLabel>("writeHint")->text(), QStringLiteral("系統番号 (1～5 桁の数字) を入れてください"));
+
+  // A feed that fails after one that read: nothing of the last one's range or number stays.
+  find<QSpinBox>("fromStop")->setValue(3);
+  open(tmp.filePath("cut.zip"));
+  for (const char* box : {"fromStop", "toStop"}) {
+    SCOPED_TRACE(box);
+    EXPECT_EQ(find<QSpinBox>(box)->value(), 0);
+    EXPECT_EQ(find<QSpinBox>(box)->maximum(), 0);
+  }
+  EXPECT_TRUE(find<QLineEdit>("routeNo")->text().isEmpty());
+  EXPECT_EQ(find<QTableWidget>("fareTable")->rowCount(), 0);
+  EXPECT_EQ(find<QLabel>("writeHint")->text(), QStringLiteral("フィードを開いてください"));
+  EXPECT_FALSE(find<QPushButton>("writeAll")->isEnabled());
+}
+
+TEST_F(ImportDialog, PatternsShowWhereTheyAreBoundAndWhenTheyRun) {
+  open(QStringLiteral(K31_SOURCE_DIR "/data/gtfs/mlit-sample"));
+  EXPECT_TRUE(find<QLabel>("feedLabel")->text().endsWith(QStringLiteral("(注意: 有効期限 2017-04-30 を過ぎています)")))
+      << find<QLabel>("feedLabel")->text().toStdString();
+  QTreeWidget* tree = find<QTreeWidget>("routes");
+  QTreeWidgetItem* item = tree->topLevelItem(1)->child(0);
+  const QString tip = item->toolTip(0);
+  for (const QString& part : {QStringLiteral("代表便 21000-0-平日（月～金）-001"),
+                              QStringLiteral("平日（月～金） (月～金、2017-04-01～2017-04-30"), QStringLiteral("6時 27 38 49")})
+    EXPECT_TRUE(tip.contains(part)) << part.toStdString() << "\n" << tip.toStdString();
+  // The whole line is there to be read: its column is as wide as its text, and its end is
+  // painted, not cut off.
+  tree->scrollToItem(item);
+  const QRect rect = tree->visualItemRect(item);
+  const int textWidth = tree->fontMetrics().horizontalAdvance(item->text(0));
+  EXPECT_GE(tree->columnWidth(0), textWidth);
+  tree->horizontalScrollBar()->setValue(tree->horizontalScrollBar()->maximum());
+  QCoreApplication::processEvents();
+  const QImage shot = tree->viewport()->grab().toImage();
+  const QRect end = tree->visualItemRect(item);
+  int dark = 0;
+  for (int y = std::max(0, end.top()); y <= std::min(shot.height() - 1, end.bottom()); ++y)
+    for (int x = std::max(0, end.right() - 60); x <= std::min(shot.width() - 1, end.right()); ++x)
+      if (qGray(shot.pixel(x, y)) < 110) ++dark;
+  EXPECT_GT(dark, 20) << "the line's end is painted";
+  // Where it is bound shows without scrolling at the dialog's own size.
+  tree->horizontalScrollBar()->setValue(0);
+  const int bound = tree->fontMetrics().horizontalAdvance(QStringLiteral("パターン 1: 末吉橋矢向循環行き"));
+  EXPECT_LT(tree->visualItemRect(item).left() + bound, tree->viewport()->width());
+  EXPECT_GT(rect.height(), 0);
+}
+
+TEST_F(ImportDialog, RouteNumberIsOfferedAndMessagesNameTheFolder) {
+  // A route whose short name has no digits: the first number no route file has is offered.
+  MiniFeed f;
+  f.route("R1", "本線", "テスト線").stop("S1", "一", "Z").stop("S2", "二", "Z").fare("F1", 200).rule("F1", "R1", "Z", "Z");
+  f.trip("R1", "T1", {"S1", "S2"});
+  ASSERT_TRUE(WriteFolder(tmp.filePath("feed"), f.bytes()));
+  ASSERT_TRUE(QDir().mkpath(fares));
+  ASSERT_TRUE(WriteFile(fares + "/1.hy3", "taken"));
+  open(tmp.filePath("feed"));
+  EXPECT_EQ(find<QLineEdit>("routeNo")->text(), QStringLiteral("2"));
+  EXPECT_TRUE(find<QPushButton>("write")->isEnabled());
+  EXPECT_TRUE(find<QLabel>("writeHint")->text().isEmpty());
+
+  // The numbers file's number for the pattern comes first.
+  ASSERT_TRUE(WriteFile(fares + "/gtfs-numbers.csv", "route_id,pattern,number\nR1,S1>S2,40\n"));
+  open(tmp.filePath("feed"));
+  EXPECT_EQ(find<QLineEdit>("routeNo")->text(), QStringLiteral("40"));
+
+  // Folders left empty are the current one: the messages name it in full.
+  const QString cwd = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(fares));
+  dirs.FareDataDir.clear();
+  dirs.TapeDataDir.clear();
+  stubs.boxes.answers = {ApiLib::MsgResult::No};
+  find<QPushButton>("write")->click();
+  QDir::setCurrent(cwd);
+  ASSERT_EQ(stubs.boxes.shown.size(), 1);
+  const QString said = stubs.boxes.shown[0].text;
+  EXPECT_TRUE(said.contains(QDir(fares).absoluteFilePath("40.hy3"))) << said.toStdString();
+  EXPECT_FALSE(said.contains("./40.hy3")) << said.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(fares + "/40.times.csv"));
+}
+
+TEST_F(ImportDialog, AllPatternsAtOnceUnderTheMappingsNumbers) {
+  open(QStringLiteral(K31_SOURCE_DIR "/data/gtfs/mlit-sample"));
+  QPushButton* all = find<QPushButton>("writeAll");
+  ASSERT_TRUE(all->isEnabled());
+  stubs.boxes.answers = {ApiLib::MsgResult::Yes};
+  all->click();
+  ASSERT_EQ(stubs.boxes.shown.size(), 1);
+  EXPECT_TRUE(stubs.boxes.shown[0].text.startsWith(QStringLiteral("2 パターンのうち 2 パターンを"))) << stubs.boxes.shown[0].text.toStdString();
+  for (const char* name : {"1.hy3", "2.hy3", "1.times.csv", "2.source.txt", "gtfs-numbers.csv"})
+    EXPECT_TRUE(QFileInfo::exists(fares + "/" + name)) << name;
+  EXPECT_TRUE(QFileInfo::exists(tapes + "/2Tp.csv"));
+  EXPECT_TRUE(summary().contains(QStringLiteral("2 | 21000-0 川57 末吉橋矢向循環 | 1 | 川崎駅西口 → 川崎駅西口 | 21 | 10 | 書きました")))
+      << summary().toStdString();
+  DataIo::RouteData route;
+  ASSERT_TRUE(DataIo::LoadRoute(route, {"2", 1, fares, {}}).ok());
+  EXPECT_EQ(route.RecordCount, 21);
+
+  // Again: it names what it would replace, and No leaves everything as it was.
+  QFile before(fares + "/2.hy3");
+  ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+  const QByteArray bytes = before.readAll();
+  ASSERT_TRUE(WriteFile(fares + "/2.hy3", "mine"));
+  stubs.boxes.answers = {ApiLib::MsgResult::No};
+  all->click();
+  ASSERT_EQ(stubs.boxes.shown.size(), 2);
+  EXPECT_TRUE(stubs.boxes.shown[1].text.contains(QStringLiteral("次のファイルは上書きします:\n") + fares + "/1.hy3"))
+      << stubs.boxes.shown[1].text.toStdString();
+  QFile mine(fares + "/2.hy3");
+  ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+  EXPECT_EQ(mine.readAll(), QByteArray("mine"));
+  EXPECT_FALSE(bytes.isEmpty());
+
+  // The pattern now offers the number the mapping gave it.
+  choose(1);
+  EXPECT_EQ(find<QLineEdit>("routeNo")->text(), QStringLiteral("2"));
 }
 
 TEST_F(ImportDialog, SlowReadShowsProgressAndCancels) {

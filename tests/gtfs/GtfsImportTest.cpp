@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
+#include <tuple>
 
 using namespace gtfstest;
 
@@ -315,7 +317,8 @@ TEST(GtfsImport, TapeAnnouncesEveryStopAndSpeaksTheFeedsReadings) {
       .reading("S3", "すえよしばし");
   const Imported im = Import(f);
   ASSERT_TRUE(im.result.ok()) << im.result.error.toStdString();
-  const QStringList texts{"次は、やこうえきです。", "次は、神田です。", "次は、終点、すえよしばしです。"};
+  const QStringList texts{"ご乗車ありがとうございます。この バスは、駅前行きです。", "次は、神田です。",
+                          "次は、終点、すえよしばしです。"};
   ASSERT_EQ(im.result.tape.size(), 3);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -324,13 +327,40 @@ TEST(GtfsImport, TapeAnnouncesEveryStopAndSpeaksTheFeedsReadings) {
     EXPECT_EQ(im.result.tape[i].SoundFlag, 1);
   }
 
+  // A headsign that says "行き" itself is not said twice; a bare 行 goes only after a stop's name.
+  struct Bound {
+    QString headsign, reading, said;
+    bool byTrip = false;  // translated by the trip's id rather than by the text
+  };
+  const Bound bounds[] = {
+      {"末吉橋行き", "", "末吉橋"},
+      {"末吉橋行", "すえよしばしゆき", "すえよしばし"},
+      {"末吉橋行", "", "末吉橋"},
+      {"日本銀行", "", "日本銀行"},
+      {"行き", "", "行き"},
+      {"末吉橋", "すえよしばし", "すえよしばし", true},
+      {"末吉橋行き", "すえよしばしゆき", "すえよしばし", true},
+      {"東雪", "ひがしゆき", "ひがしゆき", true},  // a name that ends in the sound is left whole
+  };
+  for (const Bound& b : bounds) {
+    SCOPED_TRACE(b.headsign.toStdString());
+    MiniFeed g = f;
+    g.tables["trips.txt"].rows[0][3] = b.headsign;
+    if (!b.reading.isEmpty())
+      g.tables["translations.txt"].rows << QStringList{"trips", "trip_headsign", "ja-Hrkt", b.reading,
+                                                       b.byTrip ? "T1" : "", "", b.byTrip ? "" : b.headsign};
+    const Imported bi = Import(g);
+    ASSERT_TRUE(bi.result.ok()) << bi.result.error.toStdString();
+    EXPECT_EQ(bi.result.tape.front().Text, "ご乗車ありがとうございます。この バスは、" + b.said + "行きです。");
+  }
+
   // GTFS-JP's first layout translates texts, also parts of names (as the sample does).
   const gtfs::ReadResult sample = gtfs::ReadFeedAt(kSample);
   ASSERT_TRUE(sample.feed);
   const gtfs::ImportResult r = gtfs::ImportTrip(*sample.feed, {QStringLiteral("21000-0-平日（月～金）-001"), 0, 0, false});
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r.tape.front().Text, QStringLiteral("次は、かわさきえきにしぐちです。"));
-  EXPECT_EQ(r.tape[4].Text, QStringLiteral("次は、やこう南町１ばんのりばです。"));
+  EXPECT_EQ(r.tape.front().Text, QStringLiteral("ご乗車ありがとうございます。この バスは、すえよしばしやこうじゅんかん行きです。"));
+  EXPECT_EQ(r.tape[4].Text, QStringLiteral("次は、やこう南町です。"));
   EXPECT_EQ(r.tape.back().Text, QStringLiteral("次は、終点、かわさきえきにしぐちです。"));
 }
 
@@ -403,5 +433,122 @@ TEST(GtfsPatterns, DistinctStopSequencesWithTheirTrips) {
     EXPECT_EQ(read.feed->trips[size_t(p[i].trip)].id, QString::fromUtf8(expected[i].trip));
     EXPECT_EQ(int(p[i].stops.size()), expected[i].stops);
     EXPECT_EQ(p[i].tripCount, expected[i].trips);
+  }
+}
+
+namespace {
+
+// A loop through its terminal: the trip calls at the terminal's pole T twice. The feed prices
+// every ride by the positions travelled, so a zone pair with T has one price for each call of
+// T, in the file order asked for.
+MiniFeed LoopFeed(bool dearestFirst) {
+  const QStringList calls{"A", "B", "T", "C", "T", "D"};
+  MiniFeed f;
+  f.route("R1");
+  for (const QString& id : {"A", "B", "T", "C", "D"}) f.stop(id, "停留所" + id, "Z" + id);
+  f.trip("R1", "T1", calls);
+  std::vector<std::tuple<QString, QString, int>> rules;
+  for (int i = 0; i < calls.size(); ++i)
+    for (int j = i + 1; j < calls.size(); ++j) rules.emplace_back("Z" + calls[i], "Z" + calls[j], 150 + 10 * (j - i));
+  if (dearestFirst) std::reverse(rules.begin(), rules.end());
+  std::set<int> fares;
+  for (const auto& [origin, destination, yen] : rules) {
+    if (fares.insert(yen).second) f.fare(QStringLiteral("F%1").arg(yen), yen);
+    f.rule(QStringLiteral("F%1").arg(yen), "R1", origin, destination);
+  }
+  return f;
+}
+
+}  // namespace
+
+TEST(GtfsImport, LoopThroughTheTerminalTakesThePriceOfEachCall) {
+  for (const bool dearestFirst : {false, true}) {
+    SCOPED_TRACE(dearestFirst ? "dearest rule first" : "cheapest rule first");
+    const Imported im = Import(LoopFeed(dearestFirst), "T1", 0, 0, true);
+    ASSERT_TRUE(im.result.ok()) << im.result.error.toStdString();
+    const int m = int(im.result.records.size());
+    ExpectFaresAndTickets(im.result, [&](int i, int j) { return j < m ? 150 + 10 * (j - i) : 0; });
+    // The ride from the first stop to the second call at T is the one of four stops.
+    EXPECT_EQ(im.result.records[4].Fare[1], 190);
+
+    // Along the trip no ticket's fare drops (the feed's never do).
+    for (int k = 1; k <= im.result.tickets; ++k) {
+      const int issuer = im.result.firstIssuer[size_t(k)];
+      for (int j = issuer + 2; j < m; ++j)
+        EXPECT_GE(im.result.records[size_t(j)].Fare[size_t(k)], im.result.records[size_t(j - 1)].Fare[size_t(k)])
+            << "ticket " << k << " at record " << j + 1;
+    }
+    EXPECT_EQ(im.result.repeatPriced, 3);  // A and B to T's second call, T's first call to D
+    const QString summary = gtfs::Summary(*im.feed, im.result).join('\n');
+    EXPECT_TRUE(summary.contains("同じ区間 (zone_id) に再び停まる 3 組")) << summary.toStdString();
+  }
+
+  // Passes beyond the prices a pair has take its dearest.
+  const gtfs::ReadResult read = Read(LoopFeed(false));
+  ASSERT_TRUE(read.feed);
+  const gtfs::FareLookup lookup(*read.feed, 0);
+  const int a = read.feed->findStop("A"), t = read.feed->findStop("T");
+  for (const auto& [passes, yen] : {std::pair{0, 170}, std::pair{1, 190}, std::pair{5, 190}})
+    EXPECT_EQ(lookup.fare(a, t, passes).value_or(-1), yen) << passes << " passes";
+}
+
+TEST(GtfsImport, FeedWithoutFareTablesIsRefusedUnlessPlainlyFlat) {
+  struct Case {
+    const char* name;
+    bool attributes, rules;
+    int fares;
+    QString error;  // the start; empty: imports
+  };
+  const Case cases[] = {
+      {"no fare table at all", false, false, 0, "fare_attributes.txt がフィードにない"},
+      {"rules without attributes", false, true, 0, "fare_attributes.txt がフィードにない"},
+      {"two fares without rules", true, false, 2, "fare_rules.txt がフィードにないので、fare_attributes.txt の 2 種類"},
+      {"one fare without rules: that fare everywhere", true, false, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MiniFeed f;
+    f.stop("S1", "一", "Z1").stop("S2", "二", "Z2").route("R1").trip("R1", "T1", {"S1", "S2"});
+    for (int i = 0; i < c.fares; ++i) f.fare(QStringLiteral("F%1").arg(i), 200 + 10 * i);
+    f.fareTables(c.attributes, c.rules);
+    if (!c.attributes) f.tables.remove("fare_attributes.txt");
+    const Imported im = Import(f);
+    if (c.error.isEmpty()) {
+      ASSERT_TRUE(im.result.ok()) << im.result.error.toStdString();
+      EXPECT_EQ(im.result.records[1].Fare[1], 200);
+    } else {
+      EXPECT_TRUE(im.result.error.startsWith(c.error)) << im.result.error.toStdString();
+    }
+  }
+}
+
+TEST(GtfsImport, PoleSuffixesAreDroppedFromNamesAndReadings) {
+  struct Case {
+    QString name, reading;
+    QString shown, spoken;
+  };
+  const Case cases[] = {
+      {"南幸町二丁目１番のりば", "みなみさいわいちょうにちょうめ１ばんのりば", "南幸町二丁目", "みなみさいわいちょうにちょうめ"},
+      {"市民病院3番乗り場", "", "市民病院", ""},
+      {"駅前Aのりば", "えきまえAのりば", "駅前", "えきまえ"},
+      {"のりば", "", "のりば", ""},                   // nothing would be left
+      {"中央通り", "ちゅうおうどおり", "中央通り", "ちゅうおうどおり"},
+      {"本町二丁目 ２番のりば", "", "本町二丁目", ""},
+  };
+  MiniFeed f;
+  QStringList ids;
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    const QString id = QStringLiteral("S%1").arg(i);
+    f.stop(id, cases[i].name, "Z");
+    if (!cases[i].reading.isEmpty()) f.reading(id, cases[i].reading);
+    ids << id;
+  }
+  f.route("R1").trip("R1", "T1", ids).fare("F1", 200).rule("F1", "R1", "Z", "Z");
+  const Imported im = Import(f);
+  ASSERT_TRUE(im.result.ok()) << im.result.error.toStdString();
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    SCOPED_TRACE(cases[i].name.toStdString());
+    EXPECT_EQ(im.result.records[size_t(i)].Chimei, cases[i].shown);
+    EXPECT_EQ(im.result.readings[i], cases[i].spoken);
   }
 }

@@ -173,14 +173,20 @@ TEST(DecideKey, TheFocusedControlKeepsTheKeysItMovesBy) {
       {K(Qt::Key_Right), FocusKind::List, D::Act, KeyAction::DataForward},
       {K(Qt::Key_Down), FocusKind::List, D::Native, {}},
       {K(Qt::Key_Down), FocusKind::None, D::Native, {}},
-      {K(Qt::Key_Return), FocusKind::Button, D::PressFocused, {}},
-      {K(Qt::Key_Enter, Num), FocusKind::Button, D::PressFocused, {}},
+      // Enter is the map's "リセット" on a focused button too; Space, in no action, presses it.
+      {K(Qt::Key_Return), FocusKind::Button, D::Act, KeyAction::Reset},
+      {K(Qt::Key_Enter, Num), FocusKind::Button, D::Act, KeyAction::Reset},
       {K(Qt::Key_Return), FocusKind::None, D::Act, KeyAction::Reset},
       {K(Qt::Key_Return), FocusKind::List, D::Act, KeyAction::Reset},
       {K(Qt::Key_Space), FocusKind::Button, D::Native, {}},
       {K(Qt::Key_3), FocusKind::List, D::Act, KeyAction::Digit3},  // no jump inside the list
       {K(Qt::Key_Tab), FocusKind::Button, D::Native, {}},
       {K(Qt::Key_F13), FocusKind::None, D::Native, {}},
+      // A text field keeps what it types and edits by; the map's other keys still act.
+      {K(Qt::Key_3), FocusKind::Text, D::Native, {}},
+      {K(Qt::Key_Right), FocusKind::Text, D::Native, {}},
+      {K(Qt::Key_Backspace), FocusKind::Text, D::Native, {}},
+      {K(Qt::Key_PageDown), FocusKind::Text, D::Act, KeyAction::DataForward},
   };
   for (const Case& c : cases) {
     const KeyDecision d = DecideKey(m, c.key, c.focus);
@@ -191,7 +197,10 @@ TEST(DecideKey, TheFocusedControlKeepsTheKeysItMovesBy) {
   KeyMap mine = m;
   mine.assign(KeyAction::DataForward, K(Qt::Key_Space));
   EXPECT_EQ(DecideKey(mine, K(Qt::Key_Space), FocusKind::None).kind, D::Act);
-  EXPECT_EQ(DecideKey(mine, K(Qt::Key_Space), FocusKind::Button).kind, D::Native);
+  EXPECT_EQ(DecideKey(mine, K(Qt::Key_Space), FocusKind::Button).kind, D::Act);
+  // And a key in no action keeps a focused button's own use.
+  mine.remove(KeyAction::Reset, K(Qt::Key_Return));
+  EXPECT_EQ(DecideKey(mine, K(Qt::Key_Return), FocusKind::Button).kind, D::PressFocused);
 }
 
 TEST(KeyFileCodec, WhatIsWrittenReadsBackAndAHandWrittenFileKeepsTheRestDefault) {
@@ -327,4 +336,64 @@ TEST(KeyFile, OddFilesGiveTheDefaultsAndAReason) {
   const QString dangling = dir.filePath(QStringLiteral("dangling.ini"));
   ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone")), dangling));
   EXPECT_TRUE(LoadKeyFile(dangling).problem.isEmpty());
+}
+
+TEST(KeyNames, TheSpellingsPeopleWriteReadAsTheKeyTheyMean) {
+  struct Row {
+    const char* spelling;
+    QKeyCombination key;
+  } rows[] = {
+      {"PageDown", K(Qt::Key_PageDown)},  // README's own
+      {"PgDown", K(Qt::Key_PageDown)},    // what Qt writes
+      {"page down", K(Qt::Key_PageDown)},
+      {"PgDn", K(Qt::Key_PageDown)},
+      {"PageUp", K(Qt::Key_PageUp)},
+      {"Ctrl+PageDown", K(Qt::Key_PageDown, Qt::ControlModifier)},
+      {"control+pagedown", K(Qt::Key_PageDown, Qt::ControlModifier)},
+      {"→", K(Qt::Key_Right)},  // the key dialog's own texts
+      {"←", K(Qt::Key_Left)},
+      {"テンキー1", K(Qt::Key_1, Num)},
+      {"テンキーEnter", K(Qt::Key_Enter, Num)},
+      {"テンキー+Enter", K(Qt::Key_Enter, Num)},
+      {"テンキー+", K(Qt::Key_Plus, Num)},
+      {"Num+1", K(Qt::Key_1, Num)},
+      {"Escape", K(Qt::Key_Escape)},
+      {"MediaNext", K(Qt::Key_MediaNext)},
+      {"Media Stop", K(Qt::Key_MediaStop)},
+      {"+", K(Qt::Key_Plus)},
+      {"Shift++", K(Qt::Key_Plus, Qt::ShiftModifier)},
+  };
+  for (const Row& r : rows) EXPECT_EQ(KeyFromName(QString::fromUtf8(r.spelling)), r.key) << r.spelling;
+  // Whatever the file holds reads back as the same key.
+  const KeyMap defaults = KeyMap::Defaults();
+  for (const KeyActionInfo& info : KeyActions())
+    for (QKeyCombination k : defaults.keys(info.action)) EXPECT_EQ(KeyFromName(KeyName(k)), k) << show(k);
+  for (const char* junk : {"テンキー", "Ctrl+", "Page Sideways", "Ctrl+Ctrl"})
+    EXPECT_EQ(KeyFromName(QString::fromUtf8(junk)), std::nullopt) << junk;
+}
+
+TEST(KeyFile, ALineThatDoesNotReadIsReportedByItsNumberAndTheOthersStillCount) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("keys.ini"));
+  writeFile(path,
+            "# mine\n"
+            "DataForward = PageDown\n"
+            "DataForward = F13\n"
+            "LateNight = Banana\n"
+            "DataBack = F13\n"
+            "no equals here\n"
+            "Reset = Num+Enter\n");
+  const KeyFileLoad r = LoadKeyFile(path);
+  EXPECT_TRUE(r.fromFile);
+  EXPECT_EQ(r.map.holder(K(Qt::Key_PageDown)), KeyAction::DataForward);
+  EXPECT_EQ(r.map.holder(K(Qt::Key_F13)), KeyAction::DataForward);
+  EXPECT_EQ(r.map.holder(K(Qt::Key_Enter, Num)), KeyAction::Reset);
+  // LateNight's only line did not read: it keeps its default keys.
+  EXPECT_EQ(r.map.keys(KeyAction::LateNight), KeyMap::Defaults().keys(KeyAction::LateNight));
+  std::vector<int> lines;
+  for (const Problem& p : r.problems.all()) lines.push_back(p.line);
+  EXPECT_EQ(lines, (std::vector<int>{6, 4, 5})) << r.problem.toStdString();
+  EXPECT_TRUE(r.problem.contains(QStringLiteral("4 行目"))) << r.problem.toStdString();
+  EXPECT_TRUE(r.problem.contains(QStringLiteral("Banana"))) << r.problem.toStdString();
 }

@@ -80,12 +80,13 @@ TEST(KeyRouter, TheFocusedControlKeepsItsKeysAndTheRestAct) {
 
   QSignalSpy clicks(b.button, &QPushButton::clicked);
   b.button->setFocus();
+  // Enter is the map's "リセット" whatever button has the focus; Space, in no action, presses it.
   QTest::keyClick(w, Qt::Key_Return);
   QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
   QTest::keyClick(w, Qt::Key_Space);
-  EXPECT_EQ(clicks.count(), 3);
+  EXPECT_EQ(clicks.count(), 1);
   QTest::keyClick(w, Qt::Key_Right);  // a button has no arrows of its own
-  EXPECT_EQ(b.acted, (QList{KeyAction::DataForward}));
+  EXPECT_EQ(b.acted, (QList{KeyAction::Reset, KeyAction::Reset, KeyAction::DataForward}));
 }
 
 TEST(KeyRouter, WorksFromThePanelNotFromADialogAndNotWhileBusy) {

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QTest>
 
 namespace {
 
@@ -213,6 +214,59 @@ TEST_F(OptionLayout, WritesPagePicturesOnRequest) {
   click(QStringLiteral("Check3_0"));
   click(QStringLiteral("Check3_3"));
   testsupport::SaveShot(dlg().grab().toImage(), QStringLiteral("k31-option-page2b.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// The focus order of the shown dialog from `start`, one Tab at a time, once round.
+QList<QWidget*> tabRound(frmOption& dialog, QWidget* start) {
+  start->setFocus(Qt::TabFocusReason);
+  QList<QWidget*> seen;
+  for (int i = 0; i < 300; ++i) {
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Tab);
+    QWidget* f = QApplication::focusWidget();
+    if (!f || f == start) break;
+    seen << f;
+  }
+  return seen;
+}
+
+TEST_F(OptionLayout, TabReachesEveryPageButtonAndAPagesControlsBeforeOK) {
+  showPage(5);
+  dlg().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg()));
+  auto* first = find<QPushButton>(QStringLiteral("Option1_0"));
+  const QList<QWidget*> round = tabRound(dlg(), first);
+  QStringList names;
+  for (QWidget* w : round) names << w->objectName();
+  SCOPED_TRACE(names.join(QLatin1Char(' ')).toStdString());
+  for (int i = 1; i < 6; ++i)
+    EXPECT_TRUE(round.contains(find(QStringLiteral("Option1_%1").arg(i)))) << "page button " << i;
+  // On the ticket page its own controls come before OK.
+  QWidget* ok = find(QStringLiteral("Command4"));
+  QWidget* host = dlg().seirikenPageHost();
+  const qsizetype okAt = round.indexOf(ok);
+  ASSERT_GE(okAt, 0);
+  qsizetype pageAt = -1;
+  for (qsizetype i = 0; i < round.size(); ++i)
+    if (host->isAncestorOf(round[i])) {
+      pageAt = i;
+      break;
+    }
+  ASSERT_GE(pageAt, 0) << "no control of the ticket page is reached";
+  EXPECT_LT(pageAt, okAt);
+  // A page button reached with Tab and pressed with Space shows its page, one page at a time.
+  auto* third = find<QPushButton>(QStringLiteral("Option1_2"));
+  third->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(dlg().windowHandle(), Qt::Key_Space);
+  EXPECT_TRUE(third->isChecked());
+  EXPECT_TRUE(find(QStringLiteral("Frame1_2"))->isVisible());
+  for (int i : {0, 1, 3, 4, 5}) EXPECT_FALSE(find<QPushButton>(QStringLiteral("Option1_%1").arg(i))->isChecked()) << i;
+  third->click();  // the page that shows stays shown
+  EXPECT_TRUE(third->isChecked());
+  dlg().hide();
 }
 
 }  // namespace
