@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-httpserver-dev qt6-websockets-dev
-  libsdl2-dev libsndfile1-dev libfluidsynth-dev timgm6mb-soundfont
+  libsdl2-dev libsndfile1-dev libmpg123-dev libsoxr-dev libfluidsynth-dev timgm6mb-soundfont
   libzip-dev
   libespeak-ng-dev espeak-ng-data
   mecab libmecab-dev mecab-ipadic-utf8
@@ -17,6 +17,7 @@ packages=(
   dbus dbus-daemon at-spi2-core python3-pyatspi
   desktop-file-utils appstream librsvg2-bin dpkg-dev fakeroot file lintian man-db
   clang libclang-rt-14-dev
+  chromium
 )
 # Open JTalk's voice lives in Debian's contrib component; the program falls back to
 # espeak-ng when it is absent, so failing to get it is not fatal.
