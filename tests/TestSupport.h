@@ -10,10 +10,12 @@
 #include <QDir>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QList>
+#include <QLocale>
 #include <QScreen>
 #include <functional>
 
@@ -141,6 +143,45 @@ public:
       last = now;
     }
   }
+};
+
+// A file a test makes the program write in the shared home (the display settings at a
+// shutdown, the file chooser's own memory): put back as it was before, or gone again, when the
+// test ends, so the next test of the run finds the home as its own process would.
+class RestoresFile {
+public:
+  explicit RestoresFile(QString path) : path_(std::move(path)) {
+    QFile f(path_);
+    existed_ = f.open(QIODevice::ReadOnly);
+    if (existed_) bytes_ = f.readAll();
+  }
+  ~RestoresFile() {
+    if (!existed_) {
+      QFile::remove(path_);
+      return;
+    }
+    QFile f(path_);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes_);
+  }
+  RestoresFile(const RestoresFile&) = delete;
+  RestoresFile& operator=(const RestoresFile&) = delete;
+
+private:
+  QString path_;
+  bool existed_ = false;
+  QByteArray bytes_;
+};
+
+// Another default locale for one test, the previous one back however the test ends.
+class UsesLocale {
+public:
+  explicit UsesLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+  ~UsesLocale() { QLocale::setDefault(saved_); }
+  UsesLocale(const UsesLocale&) = delete;
+  UsesLocale& operator=(const UsesLocale&) = delete;
+
+private:
+  const QLocale saved_;
 };
 
 // Pictures for a person to look at, written only on request: K31_SHOTS_DIR names the folder.

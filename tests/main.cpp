@@ -1,10 +1,12 @@
 // The test runner: a QApplication on the offscreen platform, no sound device needed.
 #include "support/ApiLib.h"
 #include "support/Fonts.h"
+#include "TestIsolation.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -25,6 +27,9 @@ int main(int argc, char** argv) {
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");
   }
+  // No test of this binary may write into the user's own configuration folder, whatever home
+  // it runs under.
+  QStandardPaths::setTestModeEnabled(true);
   // Beside the usual 800 x 800 screen, far-away monitors for the tests of the board shown big:
   // one large enough for the panel at 6x in a window (4260 x 1464), and a common 1920 x 1080.
   std::string platform;
@@ -50,5 +55,6 @@ int main(int argc, char** argv) {
   // Each run gets its own program folder, so no settings file of another run is read.
   QTemporaryDir programDir(QDir::tempPath() + QStringLiteral("/k31-tests-XXXXXX"));
   ApiLib::SetProgramPath(programDir.path() + QStringLiteral("/K31_000"));
+  testsupport::InstallIsolationCheck();
   return RUN_ALL_TESTS();
 }

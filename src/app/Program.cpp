@@ -37,7 +37,6 @@
 #include "web/BoardServer.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHostAddress>
@@ -331,12 +330,9 @@ void Program::Shutdown() {
   const bool displaySaved = saveDisplay();
   if (options_) options_->hide();
   panel_->hide();
-  // Also when the end comes from outside (a signal, the session's end), with the console up and
-  // perhaps a dialog open: the decision is made. quit() would first close every visible window,
-  // and the console would ask its question again; exit() ends every event loop as it stands.
   console_->hide();
   // Ended from outside, a save that failed is the run's outcome: whoever sent the signal sees it.
-  QCoreApplication::exit(quiet_ && !(saved && displaySaved) ? 1 : 0);
+  emit finished(quiet_ && !(saved && displaySaved) ? 1 : 0);
 }
 
 void Program::EndFromOutside(int signalNumber) {

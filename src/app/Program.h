@@ -46,7 +46,7 @@ public:
   void SaveIni();
 
   // What a Yes to the quit question does: the board dark, the sound and speech stopped, the
-  // settings saved, every window gone.
+  // settings saved, every window gone; then `finished`.
   void Shutdown();
   // Ended by a signal (kill, Ctrl+C, a closed terminal): Shutdown with every message on the
   // standard error stream instead of a box nobody may answer; the run's exit code is 1 when a
@@ -87,6 +87,13 @@ public:
   SettingsRecord& settings() { return live_; }
   // The record that goes to and from the settings file (all zero and empty before it is read).
   SettingsRecord& iniRecord() { return ini_; }
+
+signals:
+  // The board has shut down: whoever runs the application's event loop ends it now, with
+  // `exitCode` as the run's outcome. The owner does not end it itself, since a program in a
+  // process that goes on (a test run, a later host) would leave every later event loop and
+  // modal dialog of that process dead.
+  void finished(int exitCode);
 
 private:
   // mdlIniIo::IniWindows: the order in which a record's values reach the windows and return.

@@ -30,6 +30,10 @@ int main(int argc, char** argv) {
     app.installTranslator(&qtJapanese);
   app.setQuitOnLastWindowClosed(false);
   Program program;
+  // Also when the end comes from outside (a signal, the session's end), with the console up and
+  // perhaps a dialog open: the decision is made. quit() would first close every visible window,
+  // and the console would ask its question again; exit() ends every event loop as it stands.
+  QObject::connect(&program, &Program::finished, &app, [](int code) { QCoreApplication::exit(code); });
   StartupProbe::QuitWhenDrawnIfAsked({&program.panel(), &program.console()});
   program.Start();
   if (const CommandLine::Options o = CommandLine::Parse(app.arguments().mid(1)); o.serve) {

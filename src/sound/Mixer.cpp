@@ -20,6 +20,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace sound {
@@ -413,10 +415,23 @@ bool ReopenAudio(const QString& driver, const QString& diskFile) {
   d.closeWhenIdle = false;
   d.fellBack = false;
   d.gain.fill(1.0f);
-  if (!diskFile.isEmpty()) {
-    // SDL reads the disk driver's file name from the environment only.
-    setenv("SDL_DISKAUDIOFILE", QFile::encodeName(diskFile).constData(), 1);
-  }
+  // SDL reads the disk driver's file name from the environment only, and only while it opens
+  // the device: the variable is ours for that moment and then as it was, so no later open (nor
+  // a program this process starts) is sent to this file.
+  struct DiskFileName {
+    std::optional<std::string> before;
+    bool set = false;
+    explicit DiskFileName(const QString& file) {
+      if (file.isEmpty()) return;
+      if (const char* v = getenv("SDL_DISKAUDIOFILE")) before = v;
+      set = setenv("SDL_DISKAUDIOFILE", QFile::encodeName(file).constData(), 1) == 0;
+    }
+    ~DiskFileName() {
+      if (!set) return;
+      if (before) setenv("SDL_DISKAUDIOFILE", before->c_str(), 1);
+      else unsetenv("SDL_DISKAUDIOFILE");
+    }
+  } diskFileName(diskFile);
   SDL_SetMainReady();
   const QByteArray name = driver.toUtf8();
   if (openWith(name.isEmpty() ? nullptr : name.constData())) return true;

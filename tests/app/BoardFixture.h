@@ -67,7 +67,8 @@ struct BoardTest : ::testing::Test {
   // "設定...", with `inDialog` done by the user while the dialog is open, then "OK".
   void useSettingsButton(const std::function<void()>& inDialog) {
     bool opened = false;
-    QTimer::singleShot(0, [&] {
+    QObject scope;  // the click's timer dies with this call, had the dialog never opened
+    QTimer::singleShot(0, &scope, [&] {
       opened = program->options().isVisible();
       if (inDialog) inDialog();
       program->options().findChild<QPushButton*>(QStringLiteral("Command4"))->click();

@@ -52,12 +52,14 @@ bool importFromTheMenu(frmCtl& console, const QString& zip, testsupport::Stubs& 
   EXPECT_EQ(import->text(), QStringLiteral("GTFS-JPから取り込む(&G)..."));
   menu->hide();
 
-  // The dialog is modal: drive it from inside its own event loop.
+  // The dialog is modal: drive it from inside its own event loop. The timers die with this
+  // call, so a dialog that never came leaves nothing to fire in a later test.
+  QObject scope;
   bool drove = false;
   std::function<void()> drive = [&] {
     auto* dialog = qobject_cast<GtfsImportDialog*>(QApplication::activeModalWidget());
     if (!dialog) {
-      QTimer::singleShot(10, drive);
+      QTimer::singleShot(10, &scope, drive);
       return;
     }
     drove = true;
@@ -76,7 +78,7 @@ bool importFromTheMenu(frmCtl& console, const QString& zip, testsupport::Stubs& 
     dialog->findChild<QPushButton*>(QStringLiteral("write"))->click();
     if (dialog->isVisible()) dialog->reject();  // never leave the test inside exec()
   };
-  QTimer::singleShot(0, drive);
+  QTimer::singleShot(0, &scope, drive);
   import->trigger();
   return drove;
 }

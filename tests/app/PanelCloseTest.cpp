@@ -1,6 +1,7 @@
 // Closing the panel (Alt+F4, the window manager's close) asks the console's quit question: the
 // panel never vanishes while the program runs on.
 #include "BoardFixture.h"
+#include "settings/DisplaySettings.h"
 #include "settings/mdlIniIo.h"
 
 #include <QApplication>
@@ -42,6 +43,7 @@ TEST_F(PanelClose, YesEndsTheBoardAsTheConsoleDoes) {
     QString path;
     ~Restore() { ApiLib::SetProgramPath(path); }
   } restore{programPath};
+  testsupport::RestoresFile displaySettings(DisplaySettings::FilePath());
   setRoute12();
   stubs.boxes.answers = {ApiLib::MsgResult::Yes};
   EXPECT_FALSE(panel().close());  // the panel only hides, as the shutdown hides it

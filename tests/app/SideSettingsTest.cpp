@@ -1,6 +1,7 @@
 // The owner's side settings on the assembled board: a zoom that cannot be kept is said once a
 // run, and the board goes on with it.
 #include "app/BoardFixture.h"
+#include "settings/DisplaySettings.h"
 #include "settings/mdlIniIo.h"
 #include "TestSupport.h"
 
@@ -23,6 +24,8 @@ TEST_F(SideSettings, AZoomThatCannotBeKeptIsSaidOnceARunAndStillShown) {
   // On a monitor where 2x and 3x fit in a window.
   QScreen* big = testsupport::BigScreen();
   if (!big) GTEST_SKIP() << "needs the test runner's big offscreen monitor";
+  // The move is kept in the home's display settings, before the folder is blocked.
+  testsupport::RestoresFile displaySettings(DisplaySettings::FilePath());
   panel().moveToScreen(big);
   // A file where the configuration folder should be: display.ini cannot be written.
   QFile blocker(tmp.filePath(QStringLiteral("config")));

@@ -4,7 +4,9 @@
 #include "sound/SoundStream.h"
 #include "sound/mdlSndAPI.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QProcess>
 
 namespace {
 
@@ -33,6 +35,18 @@ TEST_F(SoundTrial, SaysWhyAFileCannotBeHeard) {
 
 // Choosing a MIDI file loads the SoundFont then, not at start and not at its first play.
 TEST_F(SoundTrial, ChoosingAMidiFileGetsItsSoundFontReady) {
+  // The SoundFont stays loaded for the rest of a process: after another test chose or played a
+  // MIDI file, this one runs in a process of its own.
+  if (sound::MidiPrepared()) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SoundTrial.ChoosingAMidiFileGetsItsSoundFontReady")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    return;
+  }
   EXPECT_FALSE(sound::MidiPrepared());
   stubs.dialogs.nextFile = soundtest::WriteFile(dir, QStringLiteral("chime.wav"), soundtest::MakeWav(100, 4000));
   click(QStringLiteral("cmdSelectSound_0"));

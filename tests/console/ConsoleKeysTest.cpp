@@ -447,7 +447,7 @@ TEST_F(ConsoleKeys, KeysDuringTheLampTestChangeNothing) {
 TEST_F(ConsoleKeys, KeysDuringTheRealLampTestAreSwallowedLikeClicks) {
   rideClock.waitOutLampTest = false;  // the real three seconds, input swallowed meanwhile
   type({{Qt::Key_Slash}, {Qt::Key_1}, {Qt::Key_2}, {Qt::Key_Minus}, {Qt::Key_1}});
-  QTimer::singleShot(300, [this] { type({{Qt::Key_PageDown}, {Qt::Key_Slash}, {Qt::Key_F3}}); });
+  QTimer::singleShot(300, program.get(), [this] { type({{Qt::Key_PageDown}, {Qt::Key_Slash}, {Qt::Key_F3}}); });
   press({Qt::Key_Return});
   rideClock.runRealTime(Ride::kLampTestMs + 300);
   EXPECT_EQ(strip(), QStringLiteral("駅前"));
@@ -545,7 +545,8 @@ TEST_F(ConsoleKeys, ToolTipsNameTheKeys) {
 
 TEST_F(ConsoleKeys, ARecordedKeyIsSavedAtOnceSurvivesARestartAndWorks) {
   // The console's right-click menu opens the dialog; the foot switch's F13 goes to データ送り.
-  QTimer::singleShot(0, [] {
+  QObject scope;  // the timers here die with the test, had the dialog never opened
+  QTimer::singleShot(0, &scope, [] {
     auto* dialog = qobject_cast<KeyDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->note()->text().isEmpty());  // no key file yet: nothing to say
@@ -608,7 +609,8 @@ TEST_F(ConsoleKeys, AJunkKeyFileMeansTheDefaultsWithoutAMessageAndTheDialogSaysW
   EXPECT_EQ(strip(), QStringLiteral("市役所前"));
 
   QString note;
-  QTimer::singleShot(0, [&note] {
+  QObject scope;
+  QTimer::singleShot(0, &scope, [&note] {
     auto* dialog = qobject_cast<KeyDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     note = dialog->note()->text();
@@ -628,7 +630,8 @@ TEST_F(ConsoleKeys, AKeyFileThatCannotBeWrittenSaysSoAndTheKeysStillWork) {
     QFile blocker(folder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   }
-  QTimer::singleShot(0, [] {
+  QObject scope;
+  QTimer::singleShot(0, &scope, [] {
     auto* dialog = qobject_cast<KeyDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     dialog->selectAction(KeyAction::DataBack);

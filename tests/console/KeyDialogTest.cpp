@@ -141,7 +141,8 @@ TEST(KeyDialog, ShowsThatItIsRecording) {
 TEST(KeyDialog, OkHandsBackTheKeysAndCancelLeavesThem) {
   for (bool ok : {true, false}) {
     KeyMap map = KeyMap::Defaults();
-    QTimer::singleShot(0, [ok] {
+    QObject scope;  // the timer dies with this round, had the dialog never opened
+    QTimer::singleShot(0, &scope, [ok] {
       auto* dialog = qobject_cast<KeyDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       dialog->selectAction(KeyAction::DataBack);

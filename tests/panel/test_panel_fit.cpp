@@ -9,6 +9,7 @@
 #include "panel/Form1.h"
 #include "panel/PanelLayout.h"
 #include "settings/DisplaySettings.h"
+#include "settings/mdlIniIo.h"
 #include "support/ApiLib.h"
 #include "TestSupport.h"
 
@@ -190,6 +191,9 @@ namespace {
 TEST(PanelFitKept, ComesBackAtTheNextStart) {
   QScreen* mid = testsupport::TestScreen("Mid");
   if (!mid) GTEST_SKIP() << "needs the test runner's offscreen monitors";
+  // Both shutdowns save; the later tests of the run start from the files as they were.
+  testsupport::RestoresFile displaySettings(DisplaySettings::FilePath());
+  testsupport::RestoresFile settingsFile(mdlIniIo::ProgramIniPath());
   QFile::remove(DisplaySettings::FilePath());
   testsupport::Stubs stubs;
   {

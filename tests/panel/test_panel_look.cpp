@@ -8,6 +8,7 @@
 #include "panel/Form1.h"
 #include "panel/PanelFace.h"
 #include "panel/PanelLayout.h"
+#include "settings/DisplaySettings.h"
 #include "settings/Looks.h"
 #include "settings/SettingsRecord.h"
 #include "support/ApiLib.h"
@@ -72,6 +73,8 @@ TEST(PanelLook, ALitSegmentsGlowCanBeSeen) {
 }
 
 TEST(PanelLook, TheBacklightLightsTheBuiltInFace) {
+  // Each zoom is kept in the display settings; the later tests start from them as they were.
+  testsupport::RestoresFile displaySettings(DisplaySettings::FilePath());
   testsupport::Stubs stubs;
   {
     Program program;

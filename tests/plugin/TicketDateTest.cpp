@@ -4,6 +4,7 @@
 #include "plugin/SeirikenRender.h"
 #include "plugin/TicketPattern.h"
 #include "plugin/mdlSeiriken.h"
+#include "TestSupport.h"
 
 #include <QLocale>
 
@@ -74,8 +75,7 @@ TEST(RouteNumber, ReadsAsFarAsANumberGoes) {
 // Day and month names print in Japanese on a machine set to English, and every letter of a
 // pattern is either one of the documented ones or refused.
 TEST(TicketPattern, NamesAreJapaneseWhateverTheLocale) {
-  const QLocale saved;
-  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  testsupport::UsesLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
   const QDate thursday(2026, 12, 24);
   const std::pair<const char*, const char*> dates[] = {
       {"dddd", "木曜日"},         {"ddd", "木"},          {"MMM", "12月"},       {"MMMM", "12月"},
@@ -102,5 +102,4 @@ TEST(TicketPattern, NamesAreJapaneseWhateverTheLocale) {
   EXPECT_EQ(Seiriken::Expand(r.plugin->items.last().text, *r.plugin, f), "木曜日 12月");
   f.Date = "2026/12/24";
   EXPECT_EQ(Seiriken::Expand(r.plugin->items.last().text, *r.plugin, f), "木曜日 12月");
-  QLocale::setDefault(saved);
 }

@@ -28,11 +28,6 @@
 
 namespace {
 
-const bool kTestPaths = [] {
-  QStandardPaths::setTestModeEnabled(true);
-  return true;
-}();
-
 QByteArray readFile(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -88,7 +83,6 @@ protected:
   QString mounted;
 
   void SetUp() override {
-    (void)kTestPaths;
     ASSERT_TRUE(tmp.isValid());
     savedProgramPath = ApiLib::ProgramDir() + "/" + ApiLib::ProgramBaseName();
     programDir = tmp.path() + "/bin";

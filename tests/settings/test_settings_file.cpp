@@ -33,12 +33,6 @@ using settingsfiles::HandBuiltRecord;
 
 namespace {
 
-// No test of this binary may write into the user's own configuration folder.
-const bool kTestPaths = [] {
-  QStandardPaths::setTestModeEnabled(true);
-  return true;
-}();
-
 const QString kLoadError62 = QStringLiteral(
     "エラー Code:62\r\n内容:ファイルにこれ以上データがありません。\r\nモジュール:mdlIniIo.LoadIni()");
 
@@ -78,7 +72,6 @@ struct SettingsFileTest : ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(tmp.isValid());
-    (void)kTestPaths;
     savedProgramPath = ApiLib::ProgramDir() + "/" + ApiLib::ProgramBaseName();
     programDir = tmp.path() + "/bin";
     configDir = tmp.path() + "/config/K31";

@@ -21,13 +21,14 @@ namespace {
 
 class VoiceAdjust : public ::testing::Test {
 protected:
+  bool testMode = QStandardPaths::isTestModeEnabled();
   void SetUp() override {
     QStandardPaths::setTestModeEnabled(true);
     QFile::remove(sound::VoiceSettings::FilePath());
   }
   void TearDown() override {
     QFile::remove(sound::VoiceSettings::FilePath());
-    QStandardPaths::setTestModeEnabled(false);
+    QStandardPaths::setTestModeEnabled(testMode);
     sound::setAdjustRunner({});
   }
 };

@@ -2,6 +2,7 @@
 #include "plugin/mdlSeiriken.h"
 #include "settings/OptionPages.h"
 #include "support/KVP4Res.h"
+#include "TestSupport.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -62,9 +64,14 @@ TEST(FileChooser, RealChooserShowsEachLabelOnceAndFiltersByIt) {
     QFile f(QDir(dir.path()).filePath(QLatin1String(name)));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
+  // The chooser keeps the folders it saw in Qt's own settings file.
+  testsupport::RestoresFile qtSettings(
+      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+      QStringLiteral("/QtProject.conf"));
   QStringList shownTypes, listed;
   bool sawChooser = false;
-  QTimer::singleShot(0, [&] {
+  QObject scope;  // the timer dies with the test, had the chooser never opened
+  QTimer::singleShot(0, &scope, [&] {
     auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!chooser) return;
     sawChooser = true;

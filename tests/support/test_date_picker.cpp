@@ -28,7 +28,9 @@ int32_t pick(KVP4Res::DateRecord& date, Seen& seen, const std::function<void(QTa
   date.wYear = 2026;
   date.wMonth = 12;
   date.wDay = 24;
-  QTimer::singleShot(0, [&] {
+  // Both timers die with this call: the forced close must never reach a later test's dialog.
+  QObject scope;
+  QTimer::singleShot(0, &scope, [&] {
     auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!dlg) return;
     auto* cal = dlg->findChild<QCalendarWidget*>();
@@ -41,7 +43,7 @@ int32_t pick(KVP4Res::DateRecord& date, Seen& seen, const std::function<void(QTa
       seen.month = month->text();
     act(view);
   });
-  QTimer::singleShot(3000, [] {
+  QTimer::singleShot(3000, &scope, [] {
     if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dlg->reject();
   });
   KVP4Res::Dialogs real;

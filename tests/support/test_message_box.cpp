@@ -9,7 +9,8 @@
 
 namespace {
 ApiLib::MsgResult askThen(const std::function<void(QMessageBox*)>& act) {
-  QTimer::singleShot(0, [act] {
+  QObject scope;  // a box that never came leaves no timer for a later test's box
+  QTimer::singleShot(0, &scope, [act] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box) act(box);
   });

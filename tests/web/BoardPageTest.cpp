@@ -37,6 +37,12 @@ QImage browserShot(const QString& url, QSize window, QString* why) {
   if (geteuid() == 0) args.prepend(QStringLiteral("--no-sandbox"));
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
+  // Chromium keeps its crash reports' settings under the home whatever the profile: a home of
+  // its own, so the tests' shared one stays as it was.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("HOME"), profile.path());
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), profile.filePath(QStringLiteral("config")));
+  p.setProcessEnvironment(env);
   p.start(chromium, args);
   QElapsedTimer t;
   t.start();
