@@ -125,6 +125,8 @@ void Tape::TapeSpeak(int32_t pos) {
   if (voice_->Status() == sound::kSpeechFailed) voice_->Stop();
 }
 
+bool Tape::Speaking() const { return voice_ && voice_->Status() == sound::kSpeechSpeaking; }
+
 void Tape::TapeStop() {
   if (voice_) voice_->Stop();
 }
