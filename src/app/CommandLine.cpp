@@ -89,6 +89,14 @@ Options Parse(const QStringList& arguments) {
       name.truncate(eq);
       hasValue = true;
     }
+    QString rideError;
+    if (RideStart::Take(name, hasValue, value, arguments, i, o.ride, rideError)) {
+      if (!rideError.isEmpty()) {
+        o.error = rideError;
+        return o;
+      }
+      continue;
+    }
     const QByteArray key = name.toLatin1();
     const QtOption* q = findQtOption(std::string_view(key.constData(), size_t(key.size())));
     if (!q || (hasValue && !q->takesValue)) {
@@ -105,6 +113,7 @@ Options Parse(const QStringList& arguments) {
     if (q->name == "platform") o.platform = value;
     if (q->name == "display") o.display = true;
   }
+  o.error = RideStart::Check(o.ride);
   return o;
 }
 
@@ -113,7 +122,9 @@ QString Usage() {
       "使い方: K31_000 [オプション]\n"
       "  路線バスの運賃表示器 (型番 K31) のシミュレーターを起動します。\n"
       "  -h, --help     この説明を表示して終了します。\n"
-      "  -v, --version  版数を表示して終了します。\n"
+      "  -v, --version  版数を表示して終了します。\n") +
+         RideStart::Usage() +
+         QStringLiteral(
       "\n"
       "Qt の標準のオプション (-platform, -display, -style など) もそのまま使えます。\n"
       "設定ファイルはプログラムと同じフォルダーの K31_000.in4、そこに書き込めないとき\n"

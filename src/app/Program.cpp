@@ -9,6 +9,8 @@
 #include "console/frmCtl.h"
 #include "controls/DegitFace.h"
 #include "ride/Ride.h"
+#include "ride/RideLog.h"
+#include "ride/TimetableRide.h"
 #include "panel/Form1.h"
 #include "panel/mdlK31_000.h"
 #include "plugin/SeirikenPage.h"
@@ -54,6 +56,8 @@ Program::Program(Clock* clock) {
   }
   clock_ = clock;
   ride_ = std::make_unique<Ride>(live_, *clock_);
+  rideLog_ = std::make_unique<RideLog>();
+  timetable_ = std::make_unique<TimetableRide>(*ride_, *clock_);
   SoundChannels* sounds = sounds_.get();
   ride_->setSoundPlayer([sounds](const QString& path, const QString& channel, bool wait,
                                  int pauseMs) { sounds->SndPlay(path, channel, wait, pauseMs); });
@@ -76,6 +80,7 @@ Program::~Program() {
   console_.reset();
   options_.reset();
   panel_.reset();
+  timetable_.reset();
   ride_.reset();
 }
 
@@ -159,6 +164,12 @@ void Program::wireTape() {
   link.stop = [tape] { tape->TapeStop(); };
   link.usable = [tape] { return tape->Frame().enabled && tape->Frame().buttonsEnabled; };
   link.setEnabled = [tape](bool on) { tape->SetFrameEnabled(on); };
+  link.position = [tape] { return int(tape->TapePos()); };
+  link.count = [tape] { return int(tape->TapeCount()); };
+  link.linked = [tape](int pos) { return tape->TapeLinkFlag(pos) == 1; };
+  link.text = [tape](int pos) { return pos >= 1 && pos <= tape->TapeCount() ? tape->TapeData()[pos - 1].Text : QString(); };
+  link.seek = [tape](int pos) { tape->TapeSeek(pos); };
+  link.speaking = [tape] { return tape->Speaking(); };
   ride->setTape(std::move(link));
 }
 

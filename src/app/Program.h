@@ -15,6 +15,8 @@ class BoardDisplay;
 class Clock;
 class Form1;
 class Ride;
+class RideLog;
+class TimetableRide;
 class KeyRouter;
 class frmCtl;
 class frmOption;
@@ -58,6 +60,9 @@ public:
 
   Clock& clock() { return *clock_; }
   Ride& ride() { return *ride_; }
+  // The ride by the timetable ("時刻表で運行", --ride) and its log.
+  TimetableRide& timetableRide() { return *timetable_; }
+  RideLog& rideLog() { return *rideLog_; }
   Form1& panel() { return *panel_; }
   frmCtl& console() { return *console_; }
   frmOption& options() { return *options_; }
@@ -106,6 +111,8 @@ private:
   std::unique_ptr<Clock> ownClock_;
   Clock* clock_ = nullptr;
   std::unique_ptr<Ride> ride_;
+  std::unique_ptr<RideLog> rideLog_;
+  std::unique_ptr<TimetableRide> timetable_;
   std::unique_ptr<Form1> panel_;
   std::unique_ptr<frmOption> options_;
   std::unique_ptr<frmCtl> console_;

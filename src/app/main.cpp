@@ -5,6 +5,7 @@
 #include "app/SignalWatcher.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <QLibraryInfo>
 #include <QSessionManager>
 #include <QTranslator>
@@ -12,6 +13,9 @@
 int main(int argc, char** argv) {
   // --help, --version, a wrong option and a missing display end here, before any window.
   if (const auto code = CommandLine::Handle(argc, argv)) return *code;
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const RideStart::Request rideRequest = CommandLine::Parse(arguments).ride;
   AppIdentity::PrepareWindowClass();
   CommandLine::GuardPlatformStart();
   QApplication app(argc, argv);
@@ -26,6 +30,12 @@ int main(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(false);
   Program program;
   program.Start();
+  // A kiosk that boots into a ride: a route or trip that is not there is a message and an exit,
+  // never a board standing silent.
+  if (const QString why = RideStart::Start(program, rideRequest); !why.isEmpty()) {
+    std::fprintf(stderr, "K31_000: %s\n", why.toLocal8Bit().constData());
+    return 1;
+  }
   // Ended from outside (kill, Ctrl+C, a closed terminal, systemctl stop, the desktop session's
   // end), the board ends as a Yes to the quit question ends it, settings saved. Only once it
   // has started: a start held at a message box about an unreadable settings file must not save

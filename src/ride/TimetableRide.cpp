@@ -163,6 +163,7 @@ void TimetableRide::begin() {
   }
   frozen_ = true;
   thaw();
+  lastStepRideMs_ = INT64_MIN / 2;
   // The greeting before the first departure, where the tape opens with one of its own.
   const RideTape& tape = ride_.tape();
   greeted_ = !(ride_.position() == 1 && tape.position && tape.count && tape.linked && tape.position() == 0 &&
@@ -212,10 +213,10 @@ void TimetableRide::plan() {
       due = greetAt;
     }
   }
-  const int64_t ahead = due - rideMs();
-  int64_t wait = ahead <= 0 ? 0 : (ahead + speed_ - 1) / speed_;
   // Catching up on stops already due, each step still has a second of its own.
-  if (kind == Kind::Step) wait = std::max(wait, lastStepBoardMs_ + 1000 - clock_.msecs());
+  if (kind == Kind::Step) due = std::max(due, lastStepRideMs_ + 1000);
+  const int64_t ahead = due - rideMs();
+  const int64_t wait = ahead <= 0 ? 0 : (ahead + speed_ - 1) / speed_;
   timer_ = clock_.callAfter(std::max<int64_t>(0, wait), this, [this, kind] {
     timer_ = 0;
     switch (kind) {
@@ -272,7 +273,7 @@ void TimetableRide::step() {
   }
   greeted_ = true;
   ++steps_;
-  lastStepBoardMs_ = clock_.msecs();
+  lastStepRideMs_ = rideMs();
   if (log_) log_->write(rideMs(), clock_.now(), to, ride_.currentChimei(), said);
   emit stepTaken(to, said);
   emit changed();
@@ -381,6 +382,7 @@ RideAnswer TimetableRide::resume() {
   setRideMs(options_.realTime ? todMs() : dueOf(ride_.position()));
   frozen_ = true;
   thaw();
+  lastStepRideMs_ = std::min(lastStepRideMs_, rideMs());
   if (ride_.position() > 1) greeted_ = true;
   setState(State::Running);
   plan();

@@ -123,7 +123,7 @@ private:
   uint64_t timer_ = 0;
   uint64_t speechWait_ = 0;
   int64_t speechSince_ = 0;
-  int64_t lastStepBoardMs_ = INT64_MIN / 2;
+  int64_t lastStepRideMs_ = INT64_MIN / 2;  // the ride clock at our last step
   bool greeted_ = false;
   bool awaitingRoute_ = false;
   int own_ = 0;  // inside a command of our own: its signals are not a hand's
