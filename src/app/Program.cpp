@@ -5,6 +5,7 @@
 #include "route/DataIo.h"
 #include "console/GtfsImportDialog.h"
 #include "console/KeyDialog.h"
+#include "console/TimetableDialog.h"
 #include "input/KeyRouter.h"
 #include "console/frmCtl.h"
 #include "controls/DegitFace.h"
@@ -114,6 +115,7 @@ void Program::wireConsoleToPanel() {
   });
   connect(console, &frmCtl::optionsRequested, this, &Program::ShowOptions);
   connect(console, &frmCtl::importRequested, this, &Program::ShowImport);
+  connect(console, &frmCtl::timetableRequested, this, &Program::ShowTimetable);
   connect(console, &frmCtl::quitConfirmed, this, &Program::Shutdown);
   // Closing the panel asks the console's quit question: the board is one program.
   connect(panel, &Form1::closeRequested, console, &QWidget::close);
@@ -358,6 +360,16 @@ void Program::ShowOptions() {
   if (!ride_->displayCleared()) panel_->showChimei(currentChimei());
   // A plug-in just chosen (or its settings) shows on the ticket of the current stop at once.
   ride_->redrawTicket();
+}
+
+void Program::ShowTimetable() {
+  if (!timetableDialog_) {
+    timetableDialog_ = new TimetableDialog(*ride_, *timetable_, *rideLog_, console_.get());
+    timetableDialog_->setWindowFlag(Qt::Tool);
+  }
+  timetableDialog_->show();
+  timetableDialog_->raise();
+  timetableDialog_->activateWindow();
 }
 
 void Program::ShowImport() {

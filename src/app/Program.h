@@ -16,6 +16,7 @@ class Clock;
 class Form1;
 class Ride;
 class RideLog;
+class TimetableDialog;
 class TimetableRide;
 class KeyRouter;
 class frmCtl;
@@ -99,6 +100,8 @@ private:
   // "GTFS-JPから取り込む": the import dialog, modal; a route it wrote and was asked to set is
   // then set on the console as the operator would key it in.
   void ShowImport();
+  // "時刻表で運行": the timetable ride's window, modeless over the console, made on first use.
+  void ShowTimetable();
   void SetRouteFromKeypad(const QString& routeNo);
   QString currentChimei() const;
 
@@ -117,6 +120,7 @@ private:
   std::unique_ptr<frmOption> options_;
   std::unique_ptr<frmCtl> console_;
   std::unique_ptr<BoardDisplay> display_;  // zoom, full screen and monitor across runs
+  TimetableDialog* timetableDialog_ = nullptr;  // owned by the console
   SeirikenPage* seirikenPage_ = nullptr;  // lives on the dialog's page 5
   std::unique_ptr<KeyRouter> keys_;
   QString keyFileProblem_;  // why the key file was not used; the key dialog tells
