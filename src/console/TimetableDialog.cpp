@@ -84,7 +84,10 @@ TimetableDialog::TimetableDialog(Ride& ride, TimetableRide& driver, RideLog& log
   speed_->setAccessibleName(QStringLiteral("速さ"));
   for (const int s : kSpeeds) speed_->addItem(QStringLiteral("x%1").arg(s), s);
   auto* simRow = new QHBoxLayout;
+  auto* speedLabel = new QLabel(QStringLiteral("速さ(&X)"), clockBox);
+  speedLabel->setBuddy(speed_);
   simRow->addWidget(simulated_);
+  simRow->addWidget(speedLabel);
   simRow->addWidget(speed_);
   simRow->addStretch();
   clockLayout->addWidget(realTime_);
