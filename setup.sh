@@ -15,7 +15,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils xdotool openbox python3
   dbus dbus-daemon at-spi2-core python3-pyatspi
-  desktop-file-utils appstream librsvg2-bin dpkg-dev fakeroot file
+  desktop-file-utils appstream librsvg2-bin dpkg-dev fakeroot file lintian man-db
   clang libclang-rt-14-dev
 )
 # Open JTalk's voice lives in Debian's contrib component; the program falls back to

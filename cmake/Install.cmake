@@ -16,6 +16,8 @@ include(GNUInstallDirs)
 set(K31_APP_ID io.github.k31.K31)
 set(K31_DESKTOP_DIR ${CMAKE_SOURCE_DIR}/data/desktop)
 set(K31_DATA_DEST ${CMAKE_INSTALL_DATADIR}/k31)
+# Where the Debian package puts everything.
+set(K31_PACKAGE_PREFIX /usr)
 # Debian keeps a package's documents under its package name.
 set(K31_DOC_DEST ${CMAKE_INSTALL_DATAROOTDIR}/doc/k31)
 
@@ -35,11 +37,16 @@ set(K31_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
 set(K31_ICON_PNGS "")
 foreach(size ${K31_ICON_SIZES})
   set(png ${K31_ICON_DIR}/${size}x${size}/${K31_APP_ID}.png)
+  # The small sizes have drawings of their own, on whole pixels (data/desktop/small).
+  set(svg ${K31_DESKTOP_DIR}/small/${K31_APP_ID}-${size}.svg)
+  if(NOT EXISTS ${svg})
+    set(svg ${K31_ICON_SVG})
+  endif()
   add_custom_command(OUTPUT ${png}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${K31_ICON_DIR}/${size}x${size}
     COMMAND ${K31_RSVG_CONVERT} --width=${size} --height=${size} --keep-aspect-ratio
-            --output=${png} ${K31_ICON_SVG}
-    DEPENDS ${K31_ICON_SVG}
+            --output=${png} ${svg}
+    DEPENDS ${svg}
     COMMENT "Rendering the ${size} px icon"
     VERBATIM)
   list(APPEND K31_ICON_PNGS ${png})
@@ -72,8 +79,60 @@ if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/data/gtfs)
 endif()
 
 # ---- documents -------------------------------------------------------------------------
-install(FILES README.md DESTINATION ${K31_DOC_DEST})
-install(DIRECTORY docs/ DESTINATION ${K31_DOC_DEST} FILES_MATCHING PATTERN "*.md")
+# The README and the documents of an installation speak of the installed names and files, not
+# of the source tree; the README's picture is installed beside it.
+file(GLOB K31_DOCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
+set(K31_INSTALLED_DOCS "")
+foreach(doc ${CMAKE_SOURCE_DIR}/README.md ${K31_DOCS})
+  get_filename_component(name ${doc} NAME)
+  set(out ${CMAKE_BINARY_DIR}/doc/${name})
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DIN=${doc} -DOUT=${out} -DDATA=${K31_PACKAGE_PREFIX}/${K31_DATA_DEST}
+            -P ${CMAKE_SOURCE_DIR}/cmake/InstalledReadme.cmake
+    DEPENDS ${doc} ${CMAKE_SOURCE_DIR}/cmake/InstalledReadme.cmake
+    COMMENT "Writing the installed ${name}"
+    VERBATIM)
+  list(APPEND K31_INSTALLED_DOCS ${out})
+endforeach()
+add_custom_target(k31_docs ALL DEPENDS ${K31_INSTALLED_DOCS})
+install(FILES ${K31_INSTALLED_DOCS} DESTINATION ${K31_DOC_DEST})
+install(FILES docs/screenshot.png DESTINATION ${K31_DOC_DEST})
+# The licence terms of every part, in the machine-readable form Debian reads.
+install(FILES packaging/copyright DESTINATION ${K31_DOC_DEST})
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME k31)
+
+find_program(K31_GZIP gzip REQUIRED)
+# The history, signed by whoever makes the package (see PackageContact.cmake); an install
+# with nobody named goes without it.
+install(CODE "
+  include(\"${CMAKE_SOURCE_DIR}/cmake/PackageContact.cmake\")
+  k31_package_contact(K31_MAINTAINER \"${K31_PACKAGE_CONTACT}\")
+  if(NOT K31_MAINTAINER STREQUAL \"\")
+    # Made where it is installed, so that installs running side by side (the tests do) never
+    # share one file.
+    set(doc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${K31_DOC_DEST}\")
+    file(MAKE_DIRECTORY \"\${doc}\")
+    configure_file(\"${CMAKE_SOURCE_DIR}/packaging/changelog\" \"\${doc}/changelog\" @ONLY)
+    execute_process(COMMAND \"${K31_GZIP}\" -9nf \"\${doc}/changelog\" RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR \"gzip failed on the changelog\")
+    endif()
+    file(CHMOD \"\${doc}/changelog.gz\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()")
+
+# ---- manual pages, compressed as Debian keeps them ---------------------------------------
+set(K31_MAN_PAGES "")
+foreach(page K31_000 hy3csv plgcheck)
+  set(gz ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
+  add_custom_command(OUTPUT ${gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND ${K31_GZIP} -9nc ${CMAKE_SOURCE_DIR}/docs/man/${page}.1 > ${gz}
+    DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/${page}.1
+    COMMENT "Compressing the manual page of ${page}")
+  list(APPEND K31_MAN_PAGES ${gz})
+endforeach()
+add_custom_target(k31_man ALL DEPENDS ${K31_MAN_PAGES})
+install(FILES ${K31_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # ---- desktop integration ---------------------------------------------------------------
 install(FILES ${K31_DESKTOP_DIR}/${K31_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -1,11 +1,16 @@
 # The Debian package: `cpack -G DEB` in the build folder makes k31_<version>_<arch>.deb with the
 # layout of the install rules under /usr.
-set(K31_PACKAGE_CONTACT "K31 developers <k31@maintainer.invalid>" CACHE STRING
-  "Maintainer of the Debian package (name <address>); set it when publishing the package")
+set(K31_PACKAGE_CONTACT "" CACHE STRING
+  "Maintainer of the Debian package (name <address>); empty: $DEBFULLNAME <$DEBEMAIL> when cpack runs")
+# Earlier builds cached a made-up address here.
+if(K31_PACKAGE_CONTACT MATCHES "\\.invalid>?$")
+  set_property(CACHE K31_PACKAGE_CONTACT PROPERTY VALUE "")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/CPackOptions.cmake.in ${CMAKE_BINARY_DIR}/CPackOptions.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackOptions.cmake)
 
 set(CPACK_PACKAGE_NAME k31)
 set(CPACK_PACKAGE_VENDOR "K31 developers")
-set(CPACK_PACKAGE_CONTACT "${K31_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fare display board simulator of a Japanese route bus")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -16,13 +21,12 @@ steps the journey, with chimes, spoken announcements and a ticket preview.
 hy3csv converts a route's fare data to and from a spreadsheet table, and
 plgcheck checks a ticket plug-in.")
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${K31_PACKAGE_PREFIX})
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/k31/K31")
 # The libraries come from dpkg-shlibdeps; what the program reads at run time is named here:
 # the faces the board draws with, the General MIDI SoundFont for MIDI chimes, and the
 # dictionary and voice data of the fallback speech (MeCab readings spoken by espeak-ng).

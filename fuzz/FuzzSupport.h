@@ -55,6 +55,15 @@ inline QString WriteScratch(const QString& name, const uint8_t* data, size_t siz
   return path;
 }
 
+// Removes the scratch files whose names match `pattern` and says how many there were: what a
+// reader keeps aside for the user must not pile up over a run of millions.
+inline int RemoveScratch(const QString& pattern) {
+  QDir dir(ScratchDir());
+  const QStringList found = dir.entryList({pattern}, QDir::Files | QDir::Hidden);
+  for (const QString& name : found) dir.remove(name);
+  return int(found.size());
+}
+
 // A broken promise of the reader: stop here so libFuzzer keeps the input.
 #define FUZZ_CHECK(cond)                                                   \
   do {                                                                     \

@@ -35,5 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* boxes = dynamic_cast<ApiLib::RecordingMessageBox*>(&ApiLib::messageBoxService());
   FUZZ_CHECK(boxes && boxes->shown.size() == (d.error.ok() ? 0 : 1));
   fuzzsupport::ForgetBoxes();
+  // A refused file is kept aside once for the user; here the copies would fill the folder and
+  // slow every later run's search for a free name.
+  FUZZ_CHECK(fuzzsupport::RemoveScratch(QStringLiteral("K31_000.in4.broken-*")) == (d.error.ok() ? 0 : 1));
   return 0;
 }

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
       setenv("XDG_CACHE_HOME", (std::string(getenv("HOME")) + "/.cache").c_str(), 1);
     setenv("HOME", home.path().toLocal8Bit().constData(), 1);
     unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
   }
   QApplication app(argc, argv);
   Fonts::InstallSubstitutions();

@@ -10,9 +10,12 @@
 int main(int argc, char** argv) {
   QStringList args;
   for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-  return Hy3Csv::Run(args, [](Hy3Csv::Stream to, const QString& text) {
-    std::FILE* f = to == Hy3Csv::Stream::Out ? stdout : stderr;
-    std::fputs(text.toLocal8Bit().constData(), f);
-    std::fflush(f);
-  });
+  return Hy3Csv::Run(
+      args,
+      [](Hy3Csv::Stream to, const QString& text) {
+        std::FILE* f = to == Hy3Csv::Stream::Out ? stdout : stderr;
+        std::fputs(text.toLocal8Bit().constData(), f);
+        std::fflush(f);
+      },
+      Hy3Csv::ProcessStreams());
 }

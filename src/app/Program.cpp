@@ -3,6 +3,7 @@
 
 #include "app/BoardDisplay.h"
 #include "route/DataIo.h"
+#include "route/RouteFolders.h"
 #include "console/GtfsImportDialog.h"
 #include "console/KeyDialog.h"
 #include "console/TimetableDialog.h"
@@ -18,6 +19,8 @@
 #include "settings/FirstRunSettings.h"
 #include "settings/IniCodec.h"
 #include "settings/OptionTransfer.h"
+#include "settings/OptionsStore.h"
+#include "settings/SideOptions.h"
 #include "settings/SettingsRecord.h"
 #include "settings/frmOption.h"
 #include "sound/Speech.h"
@@ -39,6 +42,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
 
 Program::Program(Clock* clock) {
   Fonts::InstallSubstitutions();
@@ -49,8 +53,11 @@ Program::Program(Clock* clock) {
   // Before any window: a screen reader's press or toggle of a button is its click.
   ButtonAccessible::Install();
 
+  // display.ini, voice.ini and keys.ini: one store, over the settings file's configuration folder.
+  sideSettings_ = std::make_unique<OptionsStore>();
   sounds_ = std::make_unique<SoundChannels>();
   tape_ = std::make_unique<Tape>(*sounds_, live_.sound);
+  tape_->setVoiceStore(sideSettings_.get());
   if (!clock) {
     ownClock_ = std::make_unique<RealClock>();
     clock = ownClock_.get();
@@ -152,6 +159,7 @@ void Program::wireTape() {
   Ride* ride = ride_.get();
   Tape* tape = tape_.get();
   // A linked announcement steps the data as the step buttons do, under the same rules.
+  connect(tape, &Tape::positionChanged, ride, &Ride::tapeMoved);
   connect(tape, &Tape::stepRequested, ride, [ride](int direction) {
     if (direction == 0) ride->stepBack();
     else ride->stepForward();
@@ -159,7 +167,9 @@ void Program::wireTape() {
   RideTape link;
   const SettingsRecord& live = live_;
   link.load = [tape, &live](const QString& routeFileName) {
-    tape->LoadTape(DataIo::FolderPrefix(live.dataDir.TapeDataDir), routeFileName);
+    // From where the route's fares came: the user's own folder, or the samples after it.
+    const RouteFolders::Pair folders = RouteFolders::ForRoute(live.dataDir, routeFileName);
+    tape->LoadTape(DataIo::FolderPrefix(folders.tape), routeFileName);
   };
   link.next = [tape] { tape->cmdTapeNext_Click(); };
   link.back = [tape] { tape->cmdTapeBack_Click(); };
@@ -178,9 +188,11 @@ void Program::wireTape() {
 void Program::wireKeys() {
   frmCtl* console = console_.get();
   keys_ = std::make_unique<KeyRouter>();
-  // A missing or broken key file is the defaults, silently; the key dialog says what was wrong.
-  const KeyFileLoad loaded = LoadKeyFile();
+  // A missing key file is the defaults, silently; what of a file did not read is the defaults
+  // too, said on the error stream and in the key dialog (no box at every start).
+  const KeyFileLoad loaded = LoadKeys(*sideSettings_);
   keyFileProblem_ = loaded.problem;
+  if (!loaded.problem.isEmpty()) std::fprintf(stderr, "K31: %s\n", qPrintable(loaded.problem));
   keys_->setMap(loaded.map);
   keys_->addWindow(panel_.get());
   keys_->addWindow(console);
@@ -198,11 +210,25 @@ void Program::ShowKeys() {
   if (!KeyDialog::Run(console_.get(), map, keyFileProblem_)) return;
   keys_->setMap(map);
   console_->ShowKeys(map);
-  const QString why = SaveKeyFile(map);
-  if (why.isEmpty()) {
+  // What the user wrote in a file that did not read whole is theirs: replaced only on their word,
+  // and then kept aside beside it.
+  OptionsStore& store = *sideSettings_;
+  if (store.unread(SideOptions::KeysFile) &&
+      ApiLib::MsgBox(QStringLiteral("キー設定ファイル %1 には読めなかったところがあります。\r\n"
+                                    "いまのキー操作で置き換えますか？\r\n\r\n"
+                                    "「はい」: 元のファイルを「%2.broken-日付」として同じフォルダーに残して保存します。\r\n"
+                                    "「いいえ」: ファイルはそのままで、いまのキー操作は終了するまで使えます。")
+                         .arg(QDir::toNativeSeparators(store.pathOf(SideOptions::KeysFile)),
+                              QString::fromLatin1(SideOptions::KeysFile.name)),
+                     ApiLib::MsgButtons::YesNo, ApiLib::MsgIcon::Question, QStringLiteral("キー操作"),
+                     console_.get()) != ApiLib::MsgResult::Yes)
+    return;
+  const std::optional<Problem> failed = SaveKeys(store, map);
+  if (!failed) {
     keyFileProblem_.clear();
     return;
   }
+  const QString why = failed->what;
   keyFileProblem_ = QStringLiteral("キー操作を保存できませんでした（%1）。").arg(why);
   ApiLib::MsgBox(QStringLiteral("キー操作を保存できませんでした。\r\n") + why +
                      QStringLiteral("\r\nこの設定は終了するまで使えます。"),
@@ -233,14 +259,34 @@ void Program::Start() {
   LoadIni();
   // How big and on which monitor the board was shown last, with both windows on a screen that
   // is there now. The settings file has no room for it: it has a small file of its own.
-  QString problem;
-  const DisplaySettings display = DisplaySettings::Load(&problem);
-  if (!problem.isEmpty()) qWarning("K31: 表示の設定を読めません: %s", qPrintable(problem));
+  // Read anew at every start, each after the leftovers of killed saves are gone (keys.ini was
+  // read with the keys). What does not read is the defaults; a save keeps the file aside first.
+  for (const OptionsFile* file : {&SideOptions::DisplayFile, &SideOptions::VoiceFile}) {
+    const Problems& problems = sideSettings_->load(*file);
+    if (!problems.empty())
+      std::fprintf(stderr, "K31: %s を読めないところは既定の値を使います。\n%s\n", file->name,
+                   qPrintable(problems.text(10)));
+  }
+  const DisplaySettings display = DisplaySettings::From(*sideSettings_);
   display_->RestorePlaces(display);
   panel.show();
   display_->RestoreFullScreen(display);
   // Kept at every change too, so a board that is switched off hard shows as it was left.
-  connect(&panel, &Form1::displayChanged, this, [this] { display_->Current().Save(); });
+  connect(&panel, &Form1::displayChanged, this, [this] { saveDisplay(); });
+}
+
+bool Program::saveDisplay() {
+  const std::optional<Problem> failed = display_->Current().Save(*sideSettings_);
+  if (!failed) return true;
+  std::fprintf(stderr, "K31: 表示の設定を保存できません: %s\n", qPrintable(failed->what));
+  // Once a run: a zoom that cannot be kept is no reason to stop the operator at every change.
+  if (!displaySaveTold_ && !quiet_) {
+    displaySaveTold_ = true;
+    ApiLib::MsgBox(QStringLiteral("表示の設定（ズーム、全画面、モニター）を保存できませんでした。\r\n") +
+                       failed->what + QStringLiteral("\r\nこの設定は終了するまで使えます。"),
+                   ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Exclamation, QString(), console_.get());
+  }
+  return false;
 }
 
 void Program::WriteFirstRunSettings() {
@@ -251,6 +297,9 @@ void Program::WriteFirstRunSettings() {
                            ? QGuiApplication::primaryScreen()->geometry()
                            : QRect(0, 0, 1024, 768);
   SettingsRecord r = FirstRunSettings::Build(*samples, screen);
+  // The user's own route folder is there from the start, so the options can open it and a
+  // route copied by hand has its place; the import would make it too.
+  if (!samples->userDir.isEmpty()) QDir().mkpath(samples->userDir);
   r.ctl.CtlLeft = ApiLib::PxToTwips(console_->x());
   r.ctl.CtlTop = ApiLib::PxToTwips(console_->y());
   r.formPos.PanelLeft = ApiLib::PxToTwips(panel_->x());
@@ -268,17 +317,30 @@ void Program::Shutdown() {
   panel_->DeleteRgn();
   sounds_->SndCloseAll();
   tape_->ReleaseVoice();
-  SaveIni();
-  QString problem;
-  if (!display_->Current().Save(&problem))
-    qWarning("K31: 表示の設定を保存できません: %s", qPrintable(problem));
+  const bool saved = mdlIniIo::SaveIni(ini_, this).ok();
+  if (!saved && quiet_) std::fprintf(stderr, "K31: %s\n", qPrintable(mdlIniIo::LastSaveProblem()));
+  const bool displaySaved = saveDisplay();
   options_->hide();
   panel_->hide();
   // Also when the end comes from outside (a signal, the session's end), with the console up and
   // perhaps a dialog open: the decision is made. quit() would first close every visible window,
   // and the console would ask its question again; exit() ends every event loop as it stands.
   console_->hide();
-  QCoreApplication::exit(0);
+  // Ended from outside, a save that failed is the run's outcome: whoever sent the signal sees it.
+  QCoreApplication::exit(quiet_ && !(saved && displaySaved) ? 1 : 0);
+}
+
+void Program::EndFromOutside(int signalNumber) {
+  if (shutDown_) return;
+  // Nobody may be there to answer a box (a closed terminal, systemctl stop): what the end would
+  // ask or say goes to the standard error stream, and nothing holds the end up.
+  std::fprintf(stderr, "K31: シグナル %d を受けたため終了します。\n", signalNumber);
+  static ApiLib::MessageBoxService toStandardError;
+  ApiLib::MessageBoxService* previous = &ApiLib::messageBoxService();
+  ApiLib::setMessageBoxService(&toStandardError);
+  quiet_ = true;
+  Shutdown();
+  ApiLib::setMessageBoxService(previous);
 }
 
 // ---- settings -------------------------------------------------------------------------------
@@ -306,7 +368,7 @@ IniError Program::applyLoaded(const SettingsRecord& record) {
   if (!stopped.ok()) return stopped;
   console_->SetCtrlDataInfo(record.ctl);
   panel_->SetFormInfo(record.formPos.PanelLeft, record.formPos.PanelTop);
-  SetProp();
+  applyPanelLook();
   return IniError::none();
 }
 
@@ -322,6 +384,11 @@ void Program::collect(SettingsRecord& r) {
 }
 
 void Program::SetProp() {
+  applyPanelLook();
+  ride_->reapplyBacklight();
+}
+
+void Program::applyPanelLook() {
   const SettingsRecord& s = live_;
   const int backlight = std::clamp(ride_->backlight(), 0, 2);
   PanelLook look;
@@ -337,7 +404,6 @@ void Program::SetProp() {
   look.stripFontMode = s.chimei.ChimeiFontMode;
   look.stripBold = s.chimei.ChimeiFontBold == 1;
   panel_->applyLook(look);
-  ride_->reapplyBacklight();
 }
 
 // ---- the console's requests -----------------------------------------------------------------

@@ -19,6 +19,7 @@ class RideLog;
 class TimetableDialog;
 class TimetableRide;
 class KeyRouter;
+class OptionsStore;
 class frmCtl;
 class frmOption;
 class SeirikenPage;
@@ -47,10 +48,17 @@ public:
   // What a Yes to the quit question does: the board dark, the sound and speech stopped, the
   // settings saved, every window gone.
   void Shutdown();
+  // Ended by a signal (kill, Ctrl+C, a closed terminal): Shutdown with every message on the
+  // standard error stream instead of a box nobody may answer; the run's exit code is 1 when a
+  // save failed.
+  void EndFromOutside(int signalNumber);
 
   // The options dialog's "OK" (frmOption.SetProp): labels, their numbering and colour, every
   // digit colour, the strip and the backlight face, onto the panel.
   void SetProp();
+  // The same without the backlight face: for the settings load, whose own backlight step has
+  // just shown the face (and said once what was wrong with its picture).
+  void applyPanelLook();
 
   // The loader's own part of a settings record: the cells' entries and colours and the strip's
   // colours (what a load does before the dialog takes the values).
@@ -71,6 +79,7 @@ public:
   KeyRouter& keys() { return *keys_; }
   Tape& tape() { return *tape_; }
   SoundChannels& sounds() { return *sounds_; }
+  OptionsStore& sideSettings() { return *sideSettings_; }
   // The live settings: what the options dialog's controls hold; everyone reads them at the
   // moment of use and the dialog writes them the moment a control changes.
   SettingsRecord& settings() { return live_; }
@@ -104,10 +113,13 @@ private:
   void ShowTimetable();
   void SetRouteFromKeypad(const QString& routeNo);
   QString currentChimei() const;
+  // display.ini now; a failure is said once a run (and each time on the error stream).
+  bool saveDisplay();
 
   // Before everything that reads them and gone after it.
   SettingsRecord live_ = SettingsRecord::DesignDefaults();
   SettingsRecord ini_;
+  std::unique_ptr<OptionsStore> sideSettings_;  // before the tape and the windows, which read it
   // Before the windows and gone after them: the console, the tape frame and the ride use both.
   std::unique_ptr<SoundChannels> sounds_;
   std::unique_ptr<Tape> tape_;
@@ -125,4 +137,6 @@ private:
   std::unique_ptr<KeyRouter> keys_;
   QString keyFileProblem_;  // why the key file was not used; the key dialog tells
   bool shutDown_ = false;
+  bool quiet_ = false;            // ended from outside: no boxes
+  bool displaySaveTold_ = false;  // a failed display.ini save was shown once
 };

@@ -37,11 +37,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Ended from outside (kill, Ctrl+C, a closed terminal, systemctl stop, the desktop session's
-  // end), the board ends as a Yes to the quit question ends it, settings saved. Only once it
+  // end), the board ends as a Yes to the quit question ends it, settings saved, and a save that
+  // fails says why on the error stream and in the exit code instead of waiting at a box. Only once it
   // has started: a start held at a message box about an unreadable settings file must not save
   // over that file.
   SignalWatcher signalWatcher;
-  QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &program, &Program::Shutdown);
+  QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &program, &Program::EndFromOutside);
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &program,
                    [&program](QSessionManager&) { program.Shutdown(); });
   return app.exec();

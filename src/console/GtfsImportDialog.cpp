@@ -5,6 +5,7 @@
 #include "gtfs/GtfsTimes.h"
 #include "route/GtfsBatch.h"
 #include "route/GtfsRoute.h"
+#include "route/RouteFolders.h"
 #include "settings/SettingsRecord.h"
 #include "support/ApiLib.h"
 #include "support/KVP4Res.h"
@@ -63,6 +64,13 @@ QString folder(const QString& setting) {
   QString dir = setting;
   while (dir.endsWith(QLatin1Char('\\'))) dir.chop(1);
   return dir.isEmpty() ? QStringLiteral(".") : dir;
+}
+
+// Where this import writes: an installed board's samples are read-only, so its new routes
+// (and their numbers file) go to the user's own folder.
+DataDirInfo Writable(const DataDirInfo& configured) {
+  const RouteFolders::Pair folders = RouteFolders::WriteTo(configured);
+  return {folders.fare, folders.tape};
 }
 
 QString numbersPath(const DataDirInfo& dirs) {
@@ -414,13 +422,14 @@ void GtfsImportDialog::selectPattern() {
 }
 
 QString GtfsImportDialog::offeredRouteNo(const gtfs::Pattern& p) const {
-  const GtfsBatch::NumbersFile numbers = GtfsBatch::ReadNumbers(numbersPath(dirs_));
+  const GtfsBatch::NumbersFile numbers = GtfsBatch::ReadNumbers(numbersPath(Writable(dirs_)));
   const QString routeId = feed_->routes[size_t(p.route)].id, key = GtfsBatch::PatternKey(*feed_, p);
   for (const GtfsBatch::Entry& e : numbers.entries)
     if (e.routeId == routeId && e.pattern == key) return e.number;
   const QString digits = suggestedRouteNo(feed_->routes[size_t(p.route)]);
   if (!digits.isEmpty()) return digits;
-  const QString fareDir = dirs_.FareDataDir, tapeDir = dirs_.TapeDataDir;
+  const DataDirInfo dirs = Writable(dirs_);
+  const QString fareDir = dirs.FareDataDir, tapeDir = dirs.TapeDataDir;
   for (int n = 1; n <= 99999; ++n)
     if (GtfsRoute::ExistingRouteFiles(fareDir, tapeDir, QString::number(n)).isEmpty()) return QString::number(n);
   return QString();
@@ -489,8 +498,9 @@ void GtfsImportDialog::updateWriteButton() {
 void GtfsImportDialog::write() {
   if (!write_->isEnabled()) return;
   const QString routeNo = routeNo_->text();
-  const QString fareDir = dirs_.FareDataDir;
-  const QString tapeDir = dirs_.TapeDataDir;
+  const DataDirInfo dirs = Writable(dirs_);
+  const QString fareDir = dirs.FareDataDir;
+  const QString tapeDir = dirs.TapeDataDir;
   const QStringList there = GtfsRoute::ExistingRouteFiles(fareDir, tapeDir, routeNo);
   if (!there.isEmpty()) {
     const QString question = QStringLiteral("系統 %1 のファイルがすでにあります。上書きしますか？\n%2")
@@ -518,9 +528,10 @@ void GtfsImportDialog::write() {
 
 void GtfsImportDialog::writeAll() {
   if (!feed_ || patterns_.empty() || worker_) return;
-  const QString fareDir = dirs_.FareDataDir;
-  const QString tapeDir = dirs_.TapeDataDir;
-  const QString mapping = numbersPath(dirs_);
+  const DataDirInfo dirs = Writable(dirs_);
+  const QString fareDir = dirs.FareDataDir;
+  const QString tapeDir = dirs.TapeDataDir;
+  const QString mapping = numbersPath(dirs);
   const GtfsBatch::NumbersFile numbers = GtfsBatch::ReadNumbers(mapping);
   if (!numbers.ok()) {
     ApiLib::MsgBox(numbers.error, ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Critical, QString(), this);

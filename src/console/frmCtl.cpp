@@ -266,7 +266,7 @@ void frmCtl::buildSidePanel() {
   check1_ = named(new QCheckBox(QStringLiteral("表示消去"), this), QStringLiteral("Check1"));
   check1_->setGeometry(238, 124, 115, 22);
   check1_->setEnabled(false);
-  connect(check1_, &QCheckBox::toggled, this, [this] { Check1_Click(); });
+  connect(check1_, &QCheckBox::toggled, this, [this](bool on) { Check1_Click(on); });
 
   backlightFrame_ = named(new QGroupBox(QStringLiteral("バックライト"), this),
                           QStringLiteral("fraBacklight"));
@@ -709,8 +709,8 @@ void frmCtl::StepStop(int direction) {
   else if (direction == 1) ride_.stepForward();
 }
 
-void frmCtl::Check1_Click() {
-  if (!ride_.setDisplayCleared(check1_->isChecked())) showRefusal(RideCommand::DisplayClear);
+void frmCtl::Check1_Click(bool cleared) {
+  if (!ride_.setDisplayCleared(cleared)) showRefusal(RideCommand::DisplayClear);
 }
 
 void frmCtl::Option4_Click(int index) {

@@ -129,7 +129,7 @@ private:
   void buildSidePanel();
   void buildFrame6();
   void buildBottomRow();
-  void Check1_Click();
+  void Check1_Click(bool cleared);
   void Check4_Click();
   void HScroll1_Change(int index);
   void MnuHideCopy_Click();

@@ -1,20 +1,11 @@
 // KeyMap: the actions, the default keys, key names, the key decision and the key file.
 #include "input/KeyMap.h"
 
-#include "sound/Speech.h"
+#include "settings/SideOptions.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
-#include <QSaveFile>
-#include <QStringDecoder>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -80,11 +71,6 @@ bool usable(QKeyCombination k) {
   const int key = int(k.key());
   return key != 0 && key != Qt::Key_unknown && !isModifierKey(key) &&
          (k.keyboardModifiers() & ~kKeptModifiers) == Qt::NoModifier;
-}
-
-QString fileProblem(const QString& path, const QString& why) {
-  return QStringLiteral("キー設定ファイル %1 を使えません（%2）。既定のキーを使っています。")
-      .arg(QDir::toNativeSeparators(path), why);
 }
 
 }  // namespace
@@ -167,14 +153,87 @@ std::optional<KeyAction> KeyMap::actionFor(QKeyCombination key) const {
 
 QString KeyName(QKeyCombination key) { return QKeySequence(key).toString(QKeySequence::PortableText); }
 
+namespace {
+
+// The spellings people write that Qt's own names miss: README's "PageDown", the arrows and
+// "テンキー" of the key dialog's texts, and names written without their spaces or in another case.
+struct KeyAlias {
+  const char* spelling;  // lower case, without spaces, "_" or "-"
+  const char* name;      // Qt's portable name
+};
+constexpr KeyAlias kAliases[] = {
+    {"pagedown", "PgDown"}, {"pgdn", "PgDown"}, {"pageup", "PgUp"}, {"pgup", "PgUp"},
+    {"pgdown", "PgDown"}, {"escape", "Esc"}, {"delete", "Del"}, {"insert", "Ins"},
+    {"return", "Return"}, {"enter", "Enter"}, {"→", "Right"}, {"←", "Left"}, {"↑", "Up"},
+    {"↓", "Down"}, {"medianext", "Media Next"}, {"mediaprevious", "Media Previous"},
+    {"mediaprev", "Media Previous"}, {"mediaplay", "Media Play"}, {"mediastop", "Media Stop"},
+    {"mediapause", "Media Pause"}, {"space", "Space"}, {"backspace", "Backspace"},
+    {"tab", "Tab"}, {"home", "Home"}, {"end", "End"}, {"left", "Left"}, {"right", "Right"},
+    {"up", "Up"}, {"down", "Down"}, {"menu", "Menu"},
+};
+
+// One word of a key name, as Qt spells it where a different spelling is known.
+QString canonicalWord(const QString& word) {
+  QString folded = word.toLower();
+  folded.remove(QLatin1Char(' '));
+  folded.remove(QLatin1Char('_'));
+  folded.remove(QLatin1Char('-'));
+  for (const KeyAlias& a : kAliases)
+    if (folded == QString::fromUtf8(a.spelling)) return QLatin1String(a.name);
+  if (folded == QStringLiteral("テンキー") || folded == QLatin1String("keypad") || folded == QLatin1String("num"))
+    return QStringLiteral("Num");
+  if (folded == QLatin1String("control") || folded == QLatin1String("ctrl")) return QStringLiteral("Ctrl");
+  return word;
+}
+
+std::optional<QKeyCombination> parsedKey(const QString& text) {
+  for (QKeySequence::SequenceFormat format : {QKeySequence::PortableText, QKeySequence::NativeText}) {
+    const QKeySequence seq = QKeySequence::fromString(text, format);
+    if (seq.count() == 1 && usable(seq[0])) return seq[0];
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<QKeyCombination> KeyFromName(const QString& name) {
   const QString t = name.trimmed();
   if (t.isEmpty() || t.size() > 64) return std::nullopt;
-  const QKeySequence seq = QKeySequence::fromString(t, QKeySequence::PortableText);
-  if (seq.count() != 1) return std::nullopt;
-  const QKeyCombination k = seq[0];
-  if (!usable(k)) return std::nullopt;
-  return k;
+  // Word by word: "Ctrl+PageDown", "テンキー1", "テンキー+Enter", "テンキー+" (the keypad's plus).
+  // The key is the last word; "+" is the key only alone or after a "+" ("Ctrl++"), so "Ctrl+"
+  // with its key missing stays unread.
+  QString rest = t;
+  QStringList words;
+  const QString keypad = QStringLiteral("テンキー");
+  if (rest.startsWith(keypad)) {
+    words << QStringLiteral("Num");
+    rest = rest.mid(keypad.size());
+    if (rest.size() > 1 && rest.startsWith(QLatin1Char('+'))) rest = rest.mid(1);
+    if (rest.isEmpty()) return std::nullopt;
+  }
+  QString key;
+  if (rest == QLatin1String("+")) {
+    key = rest;
+    rest.clear();
+  } else if (rest.endsWith(QLatin1String("++"))) {
+    key = QStringLiteral("+");
+    rest.chop(2);
+  } else {
+    const qsizetype at = rest.lastIndexOf(QLatin1Char('+'));
+    key = rest.mid(at + 1).trimmed();
+    rest = at < 0 ? QString() : rest.left(at);
+    if (key.isEmpty()) return parsedKey(t);
+    key = canonicalWord(key);
+  }
+  if (!rest.isEmpty()) {
+    for (const QString& w : rest.split(QLatin1Char('+'))) {
+      if (w.trimmed().isEmpty()) return parsedKey(t);
+      words << canonicalWord(w.trimmed());
+    }
+  }
+  words << key;
+  if (std::optional<QKeyCombination> k = parsedKey(words.join(QLatin1Char('+')))) return k;
+  return parsedKey(t);
 }
 
 QString KeyText(QKeyCombination key) {
@@ -275,59 +334,47 @@ QString KeyUseWarning(QKeyCombination key) {
 
 // ---- the key file ------------------------------------------------------------------------
 
-QString KeyFilePath() {
-  return QFileInfo(sound::VoiceSettings::FilePath()).absolutePath() + QStringLiteral("/keys.ini");
+QString KeyFilePath() { return OptionsStore().pathOf(SideOptions::KeysFile); }
+
+namespace {
+
+QString fileProblem(const QString& path, const QString& why) {
+  return QStringLiteral("キー設定ファイル %1 を使えません（%2）。既定のキーを使っています。")
+      .arg(QDir::toNativeSeparators(path), why);
 }
 
-QByteArray EncodeKeyFile(const KeyMap& map) {
-  QString out = QStringLiteral(
-      "# K31 キー操作（「キー操作」ダイアログが書きます）\n"
-      "# 一行に一つのキー：操作名 = キー。キーを持たない操作は「操作名 =」。\n");
-  for (const KeyActionInfo& info : KeyActions()) {
-    const QList<QKeyCombination>& keys = map.keys(info.action);
-    if (keys.isEmpty()) out += QLatin1String(info.id) + QStringLiteral(" =\n");
-    for (QKeyCombination k : keys)
-      out += QLatin1String(info.id) + QStringLiteral(" = ") + KeyName(k) + QLatin1Char('\n');
-  }
-  return out.toUtf8();
-}
-
-std::optional<KeyMap> DecodeKeyFile(const QByteArray& bytes, QString* problem) {
-  auto fail = [problem](const QString& why) -> std::optional<KeyMap> {
-    if (problem) *problem = why;
-    return std::nullopt;
-  };
-  if (bytes.contains('\0')) return fail(QStringLiteral("文字でないデータがあります"));
-  QStringDecoder utf8(QStringDecoder::Utf8);
-  const QString text = utf8(bytes);
-  if (utf8.hasError()) return fail(QStringLiteral("UTF-8 の文字として読めません"));
-
+// The map of a key file's lines. A line that does not read is reported by its number and left
+// out; the other lines still count. An action the file does not name keeps its default keys,
+// less any key the file gave elsewhere.
+KeyMap mapOfLines(const std::vector<OptionsStore::Line>& lines, Problems& problems, const QString& path) {
   KeyMap map;
   std::array<bool, kKeyActionCount> named{};
-  const QStringList lines = text.split(QLatin1Char('\n'));
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    const QString line = lines[i].trimmed();
-    const QString where = QStringLiteral("%1 行目").arg(i + 1);
-    if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
-      continue;
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq < 0) return fail(where + QStringLiteral("が「操作名 = キー」の形ではありません"));
-    const std::optional<KeyAction> action = ActionFromId(line.left(eq).trimmed());
+  for (const OptionsStore::Line& line : lines) {
+    const std::optional<KeyAction> action = ActionFromId(line.key);
     // A later board's action: this one has nothing to bind it to.
     if (!action) continue;
-    named[size_t(*action)] = true;
-    const QString value = line.mid(eq + 1).trimmed();
-    if (value.isEmpty()) continue;
-    const std::optional<QKeyCombination> key = KeyFromName(value);
-    if (!key) return fail(where + QStringLiteral("のキー「%1」が分かりません").arg(value.left(64)));
+    auto report = [&](const QString& what) { problems.add(Problem::warning(what, path, line.line)); };
+    if (line.value.isEmpty()) {
+      named[size_t(*action)] = true;
+      continue;
+    }
+    const std::optional<QKeyCombination> key = KeyFromName(line.value);
+    if (!key) {
+      report(QStringLiteral("キー「%1」が分かりません").arg(line.value.left(64)));
+      continue;
+    }
     const std::optional<KeyAction> holder = map.holder(*key);
-    if (holder && holder != action)
-      return fail(where + QStringLiteral("のキー「%1」は「%2」にも割り当てられています")
-                              .arg(KeyText(*key), QString::fromUtf8(InfoOf(*holder).caption)));
-    if (!map.assign(*action, *key))
-      return fail(where + QStringLiteral("：一つの操作のキーが多すぎます"));
+    if (holder && holder != action) {
+      report(QStringLiteral("キー「%1」は「%2」にも割り当てられています")
+                 .arg(KeyText(*key), QString::fromUtf8(InfoOf(*holder).caption)));
+      continue;
+    }
+    if (!map.assign(*action, *key)) {
+      report(QStringLiteral("一つの操作のキーが多すぎます"));
+      continue;
+    }
+    named[size_t(*action)] = true;
   }
-  // Actions the file does not name keep their defaults, less any key the file gave elsewhere.
   const KeyMap defaults = KeyMap::Defaults();
   for (const KeyActionInfo& info : KeyActions()) {
     if (named[size_t(info.action)]) continue;
@@ -337,67 +384,71 @@ std::optional<KeyMap> DecodeKeyFile(const QByteArray& bytes, QString* problem) {
   return map;
 }
 
-KeyFileLoad LoadKeyFile(const QString& path) {
+std::vector<OptionsStore::Line> linesOfMap(const KeyMap& map) {
+  std::vector<OptionsStore::Line> lines;
+  for (const KeyActionInfo& info : KeyActions()) {
+    const QList<QKeyCombination>& keys = map.keys(info.action);
+    if (keys.isEmpty()) lines.push_back({QString(), QLatin1String(info.id), QString(), 0});
+    for (QKeyCombination k : keys) lines.push_back({QString(), QLatin1String(info.id), KeyName(k), 0});
+  }
+  return lines;
+}
+
+KeyFileLoad loadOf(const OptionsStore::Text& text, const QString& path) {
   KeyFileLoad r;
-  // No file (or a link to nothing) is the usual first start: the defaults, and nothing to say.
-  if (!QFileInfo::exists(path)) return r;
-  const QByteArray native = QFile::encodeName(path);
-  // Non-blocking: a pipe under the file's name must not hold the start in open().
-  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    r.problem = fileProblem(path, QString::fromLocal8Bit(std::strerror(errno)));
+  r.problems = text.problems;
+  if (!text.present) return r;
+  if (!text.readable) {
+    const Problem* whole = text.problems.firstError();
+    r.problem = fileProblem(path, whole ? whole->what : QString());
     return r;
   }
-  struct stat st {};
-  QByteArray bytes;
-  QString why;
-  if (::fstat(fd, &st) != 0) {
-    why = QString::fromLocal8Bit(std::strerror(errno));
-  } else if (!S_ISREG(st.st_mode)) {
-    why = QStringLiteral("通常のファイルではありません");
-  } else if (st.st_size > kMaxKeyFileBytes) {
-    why = QStringLiteral("%1 バイトを超えています").arg(kMaxKeyFileBytes);
-  } else {
-    // The file may grow between fstat and read: read at most one byte past the bound.
-    bytes.resize(qsizetype(kMaxKeyFileBytes + 1));
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        why = QString::fromLocal8Bit(std::strerror(errno));
-        break;
-      }
-      if (n == 0) break;
-      got += n;
-    }
-    bytes.truncate(got);
-    if (why.isEmpty() && got > kMaxKeyFileBytes)
-      why = QStringLiteral("%1 バイトを超えています").arg(kMaxKeyFileBytes);
-  }
-  ::close(fd);
-  if (why.isEmpty()) {
-    if (std::optional<KeyMap> m = DecodeKeyFile(bytes, &why)) {
-      r.map = *m;
-      r.fromFile = true;
-      return r;
-    }
-  }
-  r.problem = fileProblem(path, why);
+  r.map = mapOfLines(text.lines, r.problems, path);
+  r.fromFile = true;
+  if (!r.problems.empty())
+    r.problem = QStringLiteral("キー設定ファイル %1 の次の行は読めないため使わず、ほかの行のキーを使っています。\n%2")
+                    .arg(QDir::toNativeSeparators(path), r.problems.text(10));
   return r;
 }
 
-QString SaveKeyFile(const KeyMap& map, const QString& path) {
-  const QString dir = QFileInfo(path).absolutePath();
-  if (!QDir().mkpath(dir)) return QStringLiteral("フォルダー %1 を作れません").arg(dir);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  const QByteArray bytes = EncodeKeyFile(map);
-  if (file.write(bytes) != bytes.size()) {
-    const QString why = file.errorString();
-    file.cancelWriting();
-    return why;
+}  // namespace
+
+static_assert(kMaxKeyFileBytes == SideOptions::KeysFile.maxBytes);
+
+QByteArray EncodeKeyFile(const KeyMap& map) { return OptionsStore::encode(SideOptions::KeysFile, linesOfMap(map)); }
+
+std::optional<KeyMap> DecodeKeyFile(const QByteArray& bytes, QString* problem) {
+  const OptionsStore::Text text = OptionsStore::decode(SideOptions::KeysFile, bytes);
+  Problems problems = text.problems;
+  const KeyMap map = mapOfLines(text.lines, problems, QString());
+  if (const Problem* first = problems.all().empty() ? nullptr : &problems.all().front()) {
+    if (problem) *problem = first->text();
+    return std::nullopt;
   }
-  if (!file.commit()) return file.errorString();
-  return QString();
+  return map;
+}
+
+KeyFileLoad LoadKeyFile(const QString& path) {
+  return loadOf(OptionsStore::read(SideOptions::KeysFile, path), path);
+}
+
+QString SaveKeyFile(const KeyMap& map, const QString& path) {
+  const std::optional<Problem> failed = OptionsStore::write(path, EncodeKeyFile(map));
+  return failed ? failed->what : QString();
+}
+
+KeyFileLoad LoadKeys(OptionsStore& store) {
+  const OptionsStore::Text& text = store.text(SideOptions::KeysFile);
+  KeyFileLoad r = loadOf(text, store.pathOf(SideOptions::KeysFile));
+  // A line whose key means nothing is as unread as one without "=": the user's file is then
+  // replaced only on their word, and kept aside.
+  Problems values;
+  for (size_t i = text.problems.size(); i < r.problems.size(); ++i) values.add(r.problems.all()[i]);
+  store.setValueProblems(SideOptions::KeysFile, std::move(values));
+  return r;
+}
+
+std::optional<Problem> SaveKeys(OptionsStore& store, const KeyMap& map) {
+  store.setLines(SideOptions::KeysFile, linesOfMap(map));
+  return store.save(SideOptions::KeysFile);
 }

@@ -3,6 +3,8 @@
 // press does given what holds the focus. No widget: the owner and the key dialog ask it.
 #pragma once
 
+#include "settings/OptionsStore.h"
+
 #include <QByteArray>
 #include <QKeyCombination>
 #include <QList>
@@ -91,6 +93,8 @@ QString KeysText(const QList<QKeyCombination>& keys);
 QString WithKeys(const QString& tip, const QList<QKeyCombination>& keys);
 // For the key file: Qt's portable key name ("PgDown", "Num+1", "Media Next").
 QString KeyName(QKeyCombination key);
+// Reads Qt's portable and native names, and the spellings people write for them: "PageDown",
+// "pgdown", "Escape", "→", "テンキー1", "MediaNext", ...
 std::optional<QKeyCombination> KeyFromName(const QString& name);
 
 // The key as the map holds it, from what a key event carries; nullopt for a modifier alone or
@@ -138,18 +142,27 @@ QString KeyFilePath();
 // A key file holds one line per key, "Id = key name", and "Id =" for an action the user left
 // without a key; "#" starts a comment. An action the file does not name keeps its default keys.
 QByteArray EncodeKeyFile(const KeyMap& map);
-// All or nothing: nullopt, with what is wrong in `problem`, for a file that is not UTF-8 text
-// of such lines, names a key that does not parse, or gives one key to two actions.
+// Strict: nullopt, with what is wrong in `problem`, for a file that is not UTF-8 text of such
+// lines, names a key that does not parse, or gives one key to two actions.
 std::optional<KeyMap> DecodeKeyFile(const QByteArray& bytes, QString* problem = nullptr);
 
 struct KeyFileLoad {
   KeyMap map = KeyMap::Defaults();
-  bool fromFile = false;  // the map came from the file
-  QString problem;        // why a file that is there was not used; empty when it was or is absent
+  bool fromFile = false;  // the map came from the file (perhaps without lines that did not read)
+  QString problem;        // what of a file that is there was not used; empty when all was, or none is there
+  Problems problems;      // the same, one record a line (or one for the whole file)
 };
-// Never fails: a missing, unreadable, oversized or broken file gives the defaults. Reads only a
-// regular file (after links), at most kMaxKeyFileBytes.
+// Never fails. A missing file, or one that cannot be read as text at all (unreadable, too large,
+// not a regular file, not UTF-8), gives the defaults; a line that does not read is reported by
+// its number and the other lines still count. Reads only a regular file (after links), at most
+// kMaxKeyFileBytes.
 constexpr qint64 kMaxKeyFileBytes = 64 * 1024;
 KeyFileLoad LoadKeyFile(const QString& path = KeyFilePath());
 // Writes the whole file anew (a failed write leaves the old one); the error text, empty on success.
 QString SaveKeyFile(const KeyMap& map, const QString& path = KeyFilePath());
+
+// The same through the side settings store (keys.ini there): what its last load read, and the
+// map saved. A file that did not read whole is copied aside before the save replaces it
+// (OptionsStore::keptAs); nullopt when the file was written.
+KeyFileLoad LoadKeys(OptionsStore& store);
+std::optional<Problem> SaveKeys(OptionsStore& store, const KeyMap& map);

@@ -11,6 +11,8 @@ const char* const kUsage =
     "使い方:\n"
     "  plgcheck ファイル.4SP [ファイル.4SP ...]\n"
     "      整理券プラグインを表示器と同じように読み、問題をすべて行番号つきで示します。\n"
+    "  plgcheck --version\n"
+    "      版を示します。\n"
     "\n"
     "終了コード: 0 = 表示器が読み込めます (注意が出ることがあります)、1 = 読み込めない\n"
     "ファイルがあります、2 = コマンドの誤り。書き方は docs/plugin-format.md にあります。\n";
@@ -22,6 +24,10 @@ int Run(const QStringList& args, const Printer& print) {
   for (const QString& a : args) {
     if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
       print(Stream::Out, QString::fromUtf8(kUsage));
+      return 0;
+    }
+    if (a == QLatin1String("--version")) {
+      print(Stream::Out, QStringLiteral("plgcheck %1.%2.%3\n").arg(K31_VERSION_MAJOR).arg(K31_VERSION_MINOR).arg(K31_VERSION_PATCH));
       return 0;
     }
     if (a.startsWith(QLatin1String("--"))) {

@@ -7,6 +7,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -206,7 +207,12 @@ void SeirikenPage::SetFromSettings(const SeirikenInfo& s) {
   setFixedDate(s.FixedDate);
   // A control set to the value it already had signals nothing: copy them all once.
   GetToSettings(live_);
-  SetPlgin(txtSeiriPlgDir->text());
+  // A plug-in that is there but does not load would leave the preview blank and this page
+  // empty with nothing said: say why, as the chooser does. One that is gone stays quiet.
+  const QString path = txtSeiriPlgDir->text();
+  if (SetPlgin(path) == 0 && !path.isEmpty() && QFileInfo::exists(path))
+    ApiLib::MsgBox(mdlSeiriken::LoadErrorText(path), ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Critical,
+                   mdlSeiriken::kLoadErrorTitle, this);
 }
 
 void SeirikenPage::GetToSettings(SeirikenInfo& s) const {

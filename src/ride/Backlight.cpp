@@ -37,6 +37,7 @@ FacePicture ReadFacePicture(const QString& file) {
   }
   if (info.size() > kMaxPictureBytes) {
     out.error = ErrorNo::InvalidPicture;
+    out.tooLarge = true;
     return out;
   }
   QFile f(file);
@@ -56,6 +57,14 @@ FacePicture ReadFacePicture(const QString& file) {
   QImageReader reader(&buffer);
   // A few bytes may claim a vast picture: decode nothing a panel face could not be.
   reader.setAllocationLimit(kMaxPictureDecodeMB);
+  // The header alone tells a picture too large to decode from one whose content is wrong.
+  const QSize size = reader.size();
+  if (size.isValid() && qint64(size.width()) * size.height() * 4 > qint64(kMaxPictureDecodeMB) * 1024 * 1024) {
+    out.error = ErrorNo::InvalidPicture;
+    out.tooLarge = true;
+    out.pixels = size;
+    return out;
+  }
   out.image = reader.read();
   if (out.image.isNull()) out.error = ErrorNo::InvalidPicture;
   return out;
@@ -83,6 +92,19 @@ QString ErrorText(int number) {
   QString text = QStringLiteral("エラーです。\r\n\r\nエラーコード：") + QString::number(number);
   if (!explanation.isEmpty()) text += QChar(0x3000) + explanation;
   return text;
+}
+
+QString ErrorText(const FacePicture& picture) {
+  if (!picture.tooLarge) return ErrorText(picture.error);
+  QString explanation;
+  if (picture.pixels.isValid())
+    explanation = QStringLiteral("指定した画像は大きすぎて扱えません (%1 × %2 ピクセル、%3 メガバイトまで)。")
+                      .arg(picture.pixels.width()).arg(picture.pixels.height()).arg(kMaxPictureDecodeMB);
+  else
+    explanation = QStringLiteral("指定した画像ファイルは大きすぎて扱えません (%1 メガバイトまで)。")
+                      .arg(kMaxPictureBytes / (1024 * 1024));
+  return QStringLiteral("エラーです。\r\n\r\nエラーコード：") + QString::number(picture.error) + QChar(0x3000) +
+         explanation;
 }
 
 }  // namespace Backlight

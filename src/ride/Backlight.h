@@ -5,6 +5,7 @@
 #include "settings/SettingsRecord.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <functional>
 
@@ -29,11 +30,18 @@ constexpr int kMaxPictureDecodeMB = 256;
 struct FacePicture {
   QImage image;
   int error = 0;
+  // Refused for its size alone (the file, or the picture it would decode to): the picture's
+  // size when its header told it, else empty.
+  bool tooLarge = false;
+  QSize pixels;
 };
 FacePicture ReadFacePicture(const QString& file);
 
 // "エラーです。" CR LF CR LF "エラーコード：" number, and the explanation for that number.
 QString ErrorText(int number);
+// The message for a picture that would not load; one too large to use says so, with its size
+// and the bound, rather than calling its content wrong.
+QString ErrorText(const FacePicture& picture);
 
 // A picture that would not load gives ErrorNo::FileNotFound, DeviceIo, PathFileAccess or
 // InvalidPicture (support/Errors.h).

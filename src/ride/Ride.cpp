@@ -4,6 +4,7 @@
 
 #include "plugin/KVP4Plugin.h"
 #include "plugin/mdlSeiriken.h"
+#include "route/RouteFolders.h"
 #include "settings/SettingsRecord.h"
 #include "support/ApiLib.h"
 #include "support/Clock.h"
@@ -142,7 +143,8 @@ RideAnswer Ride::setRoute(const QString& routeNo, const QString& section) {
   DataIo::LoadRequest request;
   request.routeNo = routeNo;
   request.enteredSection = Journey::SectionNumber(section);
-  request.fareDataDir = settings_.dataDir.FareDataDir;
+  // The user's own route before the installed sample of the same number.
+  request.fareDataDir = RouteFolders::ForRoute(settings_.dataDir, routeNo).fare;
   const DataIo::LoadResult result = DataIo::LoadRoute(route_, request);
   if (!result.ok()) {
     // The route that was running keeps running, with its announcements.
@@ -175,24 +177,18 @@ void Ride::finishRouteSetting() {
 // ---- stepping -------------------------------------------------------------------------------
 
 RideAnswer Ride::stepForward() {
-  if (RideAnswer a = check(RideCommand::StepForward); !a) return a;
-  if (!Journey::StepStop(route_, Journey::Step::Forward))
-    return refuse(RideCommand::StepForward, QStringLiteral("これより先の停留所はありません"));
-  if (play_) {
-    ++busy_;
-    play_(Journey::StepSoundPath(route_, settings_.sound), QStringLiteral("S2"),
-          OptionSet(settings_.sound.StepSoundSync), 0);
-    --busy_;
-  }
-  DispData(position());
-  emit stepped(position());
-  return RideAnswer::yes();
+  return step(RideCommand::StepForward, Journey::Step::Forward,
+              QStringLiteral("これより先の停留所はありません"));
 }
 
 RideAnswer Ride::stepBack() {
-  if (RideAnswer a = check(RideCommand::StepBack); !a) return a;
-  if (!Journey::StepStop(route_, Journey::Step::Back))
-    return refuse(RideCommand::StepBack, QStringLiteral("これより前の停留所はありません"));
+  return step(RideCommand::StepBack, Journey::Step::Back,
+              QStringLiteral("これより前の停留所はありません"));
+}
+
+RideAnswer Ride::step(RideCommand command, Journey::Step direction, const QString& atEnd) {
+  if (RideAnswer a = check(command); !a) return a;
+  if (!Journey::StepStop(route_, direction)) return refuse(command, atEnd);
   if (play_) {
     ++busy_;
     play_(Journey::StepSoundPath(route_, settings_.sound), QStringLiteral("S2"),
@@ -250,21 +246,21 @@ void Ride::reapplyBacklight() {
   const QColor labelColor = ApiLib::ColorFromBgr(settings_.panel.SeiriNumColor[size_t(index)]);
   const Backlight::FaceChoice choice =
       Backlight::ChooseFace(settings_.panel, index, ApiLib::FileExists);
-  int error = 0;
+  QString refused;
   switch (choice.source) {
     case Backlight::FaceSource::Builtin:
       emit builtinFaceRequested(index);
       break;
     case Backlight::FaceSource::UserFile: {
       const Backlight::FacePicture picture = Backlight::ReadFacePicture(choice.file);
-      error = picture.error;
-      if (!error) emit pictureFaceRequested(picture.image);
+      if (picture.error) refused = Backlight::ErrorText(picture);
+      else emit pictureFaceRequested(picture.image);
       break;
     }
     case Backlight::FaceSource::Keep:
       break;
   }
-  if (error) emit problem(Backlight::ErrorText(error), QStringLiteral("エラー"));
+  if (!refused.isEmpty()) emit problem(refused, QStringLiteral("エラー"));
   emit labelColorChanged(labelColor);
 }
 
@@ -290,6 +286,12 @@ RideAnswer Ride::tapeBack() {
   if (RideAnswer a = check(RideCommand::TapeBack); !a) return a;
   tape_.back();
   return RideAnswer::yes();
+}
+
+void Ride::tapeMoved(int position) {
+  if (position == tapePosition_) return;
+  tapePosition_ = position;
+  emit tapePositionChanged(position);
 }
 
 RideAnswer Ride::tapeStop() {

@@ -122,6 +122,9 @@ public:
   void reapplyBacklight();
   // The settings' late-night box (kept in the settings file) without its command's rules.
   void restoreLateNight(bool on);
+  // Where the tape stands (the entry last announced, 0 before the first), as the owner's tape
+  // reports it after each of its moves.
+  void tapeMoved(int position);
 
   // ---- what the views read ------------------------------------------------------------------
   const DataIo::RouteData& route() const { return route_; }
@@ -134,6 +137,7 @@ public:
   int company() const { return company_; }
   const QString& TicketDate() const { return ticketDate_; }
   bool settingRoute() const { return settingRoute_; }
+  int tapePosition() const { return tapePosition_; }
   const QString& strip() const { return strip_; }
   const QImage& ticket() const { return ticket_; }
   const Clock& clock() const { return clock_; }
@@ -163,6 +167,7 @@ signals:
   void lateNightChanged(bool on);
   void backlightChanged(int index);
   void companyChanged(int index);
+  void tapePositionChanged(int position);
   // Something `can` answers may have changed.
   void commandsChanged();
   // A command was refused (with the reason); a command's own failure has its message here
@@ -173,6 +178,7 @@ signals:
 private:
   RideAnswer refuse(RideCommand command, const QString& why);
   RideAnswer check(RideCommand command);
+  RideAnswer step(RideCommand command, Journey::Step direction, const QString& atEnd);
   void click(const QString& path);
   void finishRouteSetting();
   void DispData(int n);
@@ -193,7 +199,8 @@ private:
   QString ticketDate_;
   bool settingRoute_ = false;
   uint64_t lampTest_ = 0;
-  int busy_ = 0;  // a command is waiting for its synchronous sound
+  int busy_ = 0;
+  int tapePosition_ = 0;  // a command is waiting for its synchronous sound
   std::vector<QString> holds_;
   QString strip_;
   QImage ticket_;

@@ -5,6 +5,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
+
+class OptionsStore;
+struct Problem;
 
 struct DisplaySettings {
   int zoom = 1;             // 1..6
@@ -13,12 +17,20 @@ struct DisplaySettings {
 
   bool operator==(const DisplaySettings&) const = default;
 
-  // GenericConfigLocation/K31/display.ini
+  // display.ini in the configuration folder (mdlIniIo::ConfigDir()).
   static QString FilePath();
+
+  // The values the store holds, and back into it (settings/SideOptions.h declares them).
+  static DisplaySettings From(const OptionsStore& store);
+  void To(OptionsStore& store) const;
+  // Into the store and its file; nullopt when the file was written.
+  std::optional<Problem> Save(OptionsStore& store) const;
 
   // The file is a few lines of `key=value`; a longer one is not this file.
   static constexpr qint64 MaxFileBytes = 4096;
   static constexpr int MaxMonitorName = 200;
+
+  // Without a store (tools, tests): a file on its own, through the store's reader and writer.
 
   // Reads the file. A missing file gives the defaults quietly; a file that is not a regular
   // file (a pipe, a device, a link to one), is too large or cannot be read gives the defaults

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSize>
+#include <QStandardPaths>
 
 #ifndef K31_SAMPLES_FROM_BIN
 #define K31_SAMPLES_FROM_BIN "../share/k31"
@@ -35,11 +36,13 @@ SettingsRecord Build(const Samples& samples, const QRect& screen) {
   // The look of a board in a bus, amber lamps behind smoked glass, rather than the design's
   // grey slabs; "既定" in the options gives the design's colours back.
   Looks::Apply(*Looks::Find(Looks::LedAmber), r);
-  // The fare and announcement folders are the route's own folder: empty (the start folder)
-  // when the samples are there, which keeps a sample tree movable.
-  if (!samples.routeDir.isEmpty()) {
-    r.dataDir.FareDataDir = samples.routeDir;
-    r.dataDir.TapeDataDir = samples.routeDir;
+  // The fare and announcement folders: the user's own folder when there is one (an installed
+  // board, whose samples are read-only and found after it), else the route's own folder, empty
+  // (the start folder) when the samples are there, which keeps a sample tree movable.
+  const QString dataDir = samples.userDir.isEmpty() ? samples.routeDir : samples.userDir;
+  if (!dataDir.isEmpty()) {
+    r.dataDir.FareDataDir = dataDir;
+    r.dataDir.TapeDataDir = dataDir;
   }
   r.sound.RouteSetSound = In(samples.routeDir, "route_set.wav");
   r.sound.StepSound = In(samples.routeDir, "step.wav");
@@ -60,10 +63,15 @@ SettingsRecord Build(const Samples& samples, const QRect& screen) {
 std::optional<Samples> InstalledSamples() {
   const QString root = QDir::cleanPath(ApiLib::ProgramDir() + QLatin1Char('/') +
                                        QString::fromUtf8(K31_SAMPLES_FROM_BIN));
-  const Samples s{root + QStringLiteral("/sample"), root + QStringLiteral("/plugins")};
+  const Samples s{root + QStringLiteral("/sample"), root + QStringLiteral("/plugins"), UserDataDir()};
   // The route's fare file says the samples are really there, not just a folder of that name.
   if (!QFileInfo(In(s.routeDir, "12.hy3")).isFile()) return std::nullopt;
   return s;
+}
+
+QString UserDataDir() {
+  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return base.isEmpty() ? QString() : base + QStringLiteral("/K31");
 }
 
 }  // namespace FirstRunSettings

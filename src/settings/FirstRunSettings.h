@@ -25,6 +25,9 @@ struct Samples {
   QString routeDir;
   // The ticket plug-ins (relative to the start folder when routeDir is empty).
   QString pluginDir;
+  // The fare and announcement folders: where the user's own routes are written (an import)
+  // and looked for first. Empty: routeDir.
+  QString userDir;
 };
 
 // The record a first start writes: the board's own defaults in the amber LED look, the
@@ -36,5 +39,9 @@ SettingsRecord Build(const Samples& samples, const QRect& screen);
 // the program's own folder so the prefix can move); nothing when the program does not run from
 // an installation, as in the build folder.
 std::optional<Samples> InstalledSamples();
+
+// The board's own data folder, $XDG_DATA_HOME/K31 (~/.local/share/K31): an installed board's
+// samples are read-only, so the user's routes live here. Empty when the system names none.
+QString UserDataDir();
 
 }  // namespace FirstRunSettings

@@ -4,6 +4,7 @@
 #include "settings/FirstRunSettings.h"
 #include "settings/SettingsRecord.h"
 #include "support/ApiLib.h"
+#include "support/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,39 @@ QString& configDirOverride() {
 }
 
 FileWriter* currentWriter = nullptr;
+
+// The settings file the last load found but could not read (no permission, a pipe in its
+// place): the board runs on defaults, and nothing of them may replace that file, or stand in for
+// it from another folder, at the next save.
+struct Unread {
+  QString path;
+  IniError error;
+};
+Unread& unread() {
+  static Unread u;
+  return u;
+}
+
+QString& lastSaveProblem() {
+  static QString text;
+  return text;
+}
+
+QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// Why a file that is there could not be opened or read, with the system's reason: "Code:75 the
+// path is invalid" sent users looking for a typo when the file had no read permission.
+IniError readError(const ApiLib::FileRead& r, const QString& path) {
+  // A pipe or a device in the file's place would block the start-up or never end.
+  if (r.error == ApiLib::FileReadError::NotRegular) return IniError::of(IniErrorNo::PathFileAccess);
+  const QString reason = ApiLib::SystemErrorText(r.systemError);
+  if (r.systemError == EACCES || r.systemError == EPERM)
+    return IniError(IniErrorNo::PermissionDenied,
+                    QStringLiteral("設定ファイル %1 を読む権限がありません。%2").arg(native(path), reason));
+  if (r.systemError == EIO) return IniError::of(IniErrorNo::DeviceIo);
+  return IniError(IniErrorNo::PathFileAccess,
+                  QStringLiteral("設定ファイル %1 を読めません。%2").arg(native(path), reason));
+}
 
 IniError errorOf(const QFileDevice& file, int otherwise) {
   switch (file.error()) {
@@ -64,99 +98,96 @@ void showLoadError(const IniError& e, const QString& keptAs = QString()) {
   ApiLib::MsgBox(LoadErrorText(e, keptAs));
 }
 
-// A file the load could not take whole would be replaced at the next save by what the board
-// holds now (defaults, or the values before a bad one): a copy beside it keeps the user's data.
-// Returns the copy's path, empty when none could be made.
-QString keepBroken(const QString& path) {
-  const QString base =
-      path + QStringLiteral(".broken-") + ApiLib::Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  QString target = base;
-  for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
-    if (n > 99) return QString();
-    target = base + QLatin1Char('-') + QString::number(n);
-  }
-  if (!QFile::copy(path, target)) return QString();
-  syncFolder(QFileInfo(target).absolutePath());
-  return target;
-}
-
-// A save killed between writing its temporary file and renaming it leaves the temporary file
-// behind ("K31_000.in4." and six letters or digits, the saver's own naming): nothing else ever
-// takes it away.
-void removeStaleSaves(const QString& folder) {
-  if (folder.isEmpty()) return;
-  const QString name = QFileInfo(IniFileName(folder)).fileName();
-  static const QRegularExpression tail(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
-  const QDir dir(folder);
-  const QStringList found =
-      dir.entryList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
-  for (const QString& entry : found) {
-    if (!tail.match(entry.mid(name.size())).hasMatch()) continue;
-    const QFileInfo info(dir.filePath(entry));
-    // Only our own leftovers: a plain file, never what a link points at.
-    if (info.isSymLink() || !info.isFile()) continue;
-    QFile::remove(info.filePath());
-  }
-}
 void showSaveError(const IniError& e) { ApiLib::MsgBox(SaveErrorText(e)); }
 
 // A missing file is the first start: nothing to say. Any other failure says why.
 void loadIni(SettingsRecord& record, IniWindows* windows) {
-  removeStaleSaves(ApiLib::ProgramDir());
-  removeStaleSaves(ConfigDir());
+  unread() = Unread{};
+  const QString name = QFileInfo(IniFileName(ApiLib::ProgramDir())).fileName();
+  RemoveStaleSaves(ApiLib::ProgramDir(), name);
+  RemoveStaleSaves(ConfigDir(), name);
   const QString path = LoadPath();
   if (path.isEmpty()) return;
-  // A pipe or a device in the file's place would block the start-up or never end.
-  if (!QFileInfo(path).isFile()) {
-    showLoadError(IniError::of(IniErrorNo::PathFileAccess));
-    return;
-  }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    if (!file.exists()) return;  // gone between the look and the open
-    showLoadError(IniError::of(IniErrorNo::PathFileAccess));
-    return;
-  }
-  // read(n) sets aside n bytes first: ask for the file's own size, not the limit.
-  const QByteArray bytes = file.read(std::min<qint64>(file.size(), IniCodec::kMaxFileSize));
-  const bool readFailed = file.error() != QFileDevice::NoError;
-  const IniError readError = readFailed ? errorOf(file, IniErrorNo::DeviceIo) : IniError::none();
-  file.close();
-  if (readFailed) {
-    showLoadError(readError);
+  // Any bytes past the last field are never read: at most the longest file there can be.
+  const ApiLib::FileRead read = ApiLib::ReadRegularFile(path, IniCodec::kMaxFileSize, false);
+  if (read.error == ApiLib::FileReadError::Missing) return;  // gone between the look and the open
+  if (!read.ok()) {
+    const IniError e = readError(read, path);
+    unread() = Unread{path, e};
+    // The pipe's message stays the board's own; a file the user can mend is told it is kept.
+    if (read.error == ApiLib::FileReadError::NotRegular) {
+      showLoadError(e);
+      return;
+    }
+    ApiLib::MsgBox(LoadErrorText(e) +
+                   QStringLiteral("\r\n\r\nこの設定ファイルは終了時に上書きせず、ほかの場所にも保存しません。"
+                                  "読めるようにしてから起動し直すと、その設定で始まります。"));
     return;
   }
   // The whole file is checked before any value is applied: a short file changes nothing.
-  IniCodec::Decoded decoded = IniCodec::decode(bytes);
+  IniCodec::Decoded decoded = IniCodec::decode(read.bytes);
   if (!decoded.error.ok()) {
-    showLoadError(decoded.error, keepBroken(path));
+    showLoadError(decoded.error, KeepBroken(path));
     return;
   }
   record = std::move(*decoded.record);
   if (!windows) return;
   const IniError stopped = windows->applyLoaded(record);
-  if (!stopped.ok()) showLoadError(stopped, keepBroken(path));
+  if (!stopped.ok()) showLoadError(stopped, KeepBroken(path));
+}
+
+QString failedSave(const QString& path, int systemError, const IniError& e) {
+  const QString why = systemError ? ApiLib::SystemErrorText(systemError) : e.description;
+  return QStringLiteral("設定ファイル %1 を保存できませんでした: %2。前のファイルはそのままです。").arg(native(path), why);
 }
 
 IniError writeSettings(const QByteArray& bytes) {
   FileWriter::Result result;
+  QString tried;
   if (ProgramFolderWritable()) {
-    result = fileWriter().writeWhole(ProgramIniPath(), bytes);
+    tried = ProgramIniPath();
+    result = fileWriter().writeWhole(tried, bytes);
+    if (result.error.ok()) return result.error;
+    lastSaveProblem() = failedSave(tried, result.systemError, result.error);
     // Only a folder that takes no new file sends the settings elsewhere: a write that failed
     // on its way is reported, or the next start would read the older file beside the program.
-    if (result.error.ok() || result.created) return result.error;
+    if (result.created) return result.error;
   }
   const QString dir = ConfigDir();
-  if (dir.isEmpty() || !QDir().mkpath(dir))
-    return result.error.ok() ? IniError::of(IniErrorNo::PathFileAccess) : result.error;
-  return fileWriter().writeWhole(ConfigIniPath(), bytes).error;
+  errno = 0;
+  if (dir.isEmpty() || !QDir().mkpath(dir)) {
+    const int why = errno;
+    if (result.error.ok()) {
+      lastSaveProblem() =
+          dir.isEmpty() ? QStringLiteral("設定を保存できませんでした: 設定フォルダーがありません（HOME が設定されていません）。")
+                        : QStringLiteral("設定を保存できませんでした: フォルダー %1 を作れません%2。")
+                              .arg(native(dir), why ? QStringLiteral("（%1）").arg(ApiLib::SystemErrorText(why)) : QString());
+      return IniError::of(IniErrorNo::PathFileAccess);
+    }
+    return result.error;
+  }
+  const FileWriter::Result second = fileWriter().writeWhole(ConfigIniPath(), bytes);
+  lastSaveProblem() = second.error.ok() ? QString() : failedSave(ConfigIniPath(), second.systemError, second.error);
+  return second.error;
 }
 
-void saveIni(SettingsRecord& r, IniWindows* windows) {
+IniError saveIni(SettingsRecord& r, IniWindows* windows) {
+  lastSaveProblem().clear();
+  // Defaults in place of a file the start could not read would lose it, or hide it behind a
+  // file in the configuration folder that every later start reads instead.
+  const Unread& u = unread();
+  if (!u.path.isEmpty() && (QFileInfo::exists(u.path) || QFileInfo(u.path).isSymLink())) {
+    const IniError e(u.error.number, QStringLiteral("起動時に読めなかった設定ファイル %1 を残すため、設定を保存しませんでした。")
+                                         .arg(native(u.path)));
+    lastSaveProblem() = e.description;
+    showSaveError(e);
+    return e;
+  }
   if (windows) windows->collect(r);
   r.CellCount = IniCodec::kCellEntries;
   const IniError e = writeSettings(IniCodec::encode(r));
   if (!e.ok()) showSaveError(e);
+  return e;
 }
 
 }  // namespace
@@ -171,14 +202,61 @@ void LoadIni(SettingsRecord& record, IniWindows* windows) {
   }
 }
 
-void SaveIni(SettingsRecord& record, IniWindows* windows) {
+IniError SaveIni(SettingsRecord& record, IniWindows* windows) {
   // Nothing has been written when collecting the values fails: the old file stays.
+  IniError failed;
   try {
-    saveIni(record, windows);
+    return saveIni(record, windows);
   } catch (const std::exception& e) {
-    showSaveError(errorOfException(e));
+    failed = errorOfException(e);
   } catch (...) {
-    showSaveError(IniError::of(IniErrorNo::Internal));
+    failed = IniError::of(IniErrorNo::Internal);
+  }
+  lastSaveProblem() = QStringLiteral("設定を保存できませんでした: %1。前のファイルはそのままです。").arg(failed.description);
+  showSaveError(failed);
+  return failed;
+}
+
+QString LastSaveProblem() { return lastSaveProblem(); }
+
+// A file the load could not take whole would be replaced at the next save by what the board
+// holds now (defaults, or the values before a bad one): a copy beside it keeps the user's data.
+QString KeepBroken(const QString& path) {
+  const QString base =
+      path + QStringLiteral(".broken-") + ApiLib::Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString target = base;
+  for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
+    if (n > 99) return QString();
+    target = base + QLatin1Char('-') + QString::number(n);
+  }
+  if (!QFile::copy(path, target)) return QString();
+  // The copy is what the user keeps: on disk before the save that follows replaces the original.
+  const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!synced) {
+    QFile::remove(target);
+    return QString();
+  }
+  syncFolder(QFileInfo(target).absolutePath());
+  return target;
+}
+
+// A save killed between writing its temporary file and renaming it leaves the temporary file
+// behind (the name, "." and six letters or digits, the saver's own naming): nothing else ever
+// takes it away.
+void RemoveStaleSaves(const QString& folder, const QString& fileName) {
+  if (folder.isEmpty() || fileName.isEmpty()) return;
+  static const QRegularExpression tail(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+  const QDir dir(folder);
+  const QStringList found =
+      dir.entryList({fileName + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& entry : found) {
+    if (!tail.match(entry.mid(fileName.size())).hasMatch()) continue;
+    const QFileInfo info(dir.filePath(entry));
+    // Only our own leftovers: a plain file, never what a link points at.
+    if (info.isSymLink() || !info.isFile()) continue;
+    QFile::remove(info.filePath());
   }
 }
 
@@ -230,33 +308,39 @@ QString LoadPath() {
 
 FileWriter::Result FileWriter::writeWhole(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
+  errno = 0;
   // Unbuffered: a full disk must fail the piece that hits it. Through QFileDevice's buffer the
   // failure surfaced only in commit()'s flush, which commit() did not heed: it renamed an empty
   // file over the old settings and reported success.
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-    return {errorOf(file, IniErrorNo::PathFileAccess), false};
+    return {errorOf(file, IniErrorNo::PathFileAccess), false, errno};
   constexpr qint64 kPiece = 256;
   for (qint64 at = 0; at < bytes.size(); at += kPiece) {
     const qint64 n = std::min<qint64>(kPiece, bytes.size() - at);
+    errno = 0;
     if (writePiece(file, bytes.constData() + at, n) != n) {
-      const IniError e = errorOf(file, IniErrorNo::DeviceIo);
+      const int err = errno;
+      const IniError e = err == ENOSPC ? IniError::of(IniErrorNo::DiskFull) : errorOf(file, IniErrorNo::DeviceIo);
       file.cancelWriting();
-      return {e, true};
+      return {e, true, err};
     }
   }
   // The new file must be on disk before it replaces the old one; a late ENOSPC or EIO shows
   // here, where the old file can still be kept.
+  errno = 0;
   if (!file.flush() || ::fsync(file.handle()) != 0) {
-    const IniError e = errno == ENOSPC || file.error() == QFileDevice::ResourceError
+    const int err = errno;
+    const IniError e = err == ENOSPC || file.error() == QFileDevice::ResourceError
                            ? IniError::of(IniErrorNo::DiskFull)
                            : errorOf(file, IniErrorNo::DeviceIo);
     file.cancelWriting();
-    return {e, true};
+    return {e, true, err};
   }
   // commit() renames the new file over the old one.
-  if (!file.commit()) return {errorOf(file, IniErrorNo::DeviceIo), true};
+  errno = 0;
+  if (!file.commit()) return {errorOf(file, IniErrorNo::DeviceIo), true, errno};
   syncFolder(QFileInfo(path).absolutePath());
-  return {IniError::none(), true};
+  return {IniError::none(), true, 0};
 }
 
 qint64 FileWriter::writePiece(QSaveFile& file, const char* data, qint64 size) {

@@ -27,8 +27,15 @@ public:
 // give them back. Without windows the file alone is read or written. Loading first
 // removes the temporary files that killed saves left, and keeps a copy of a file it could not
 // take whole (error 62, 380 ...) as "K31_000.in4.broken-YYYYMMDD-HHMMSS" beside it.
+// A file that is there but cannot be read (no permission, a pipe in its place) is reported with
+// its reason and never replaced, nor stood in for from another folder: SaveIni then saves
+// nothing and says why. SaveIni returns what its message box said (none on success).
 void LoadIni(SettingsRecord& record, IniWindows* windows = nullptr);
-void SaveIni(SettingsRecord& record, IniWindows* windows = nullptr);
+IniError SaveIni(SettingsRecord& record, IniWindows* windows = nullptr);
+// The last SaveIni's failure in one line, with the file and the system's reason ("...: ディスクに
+// 空きがありません (ENOSPC)。前のファイルはそのままです。"); empty when it saved. For the standard
+// error stream when nobody is there to read a box.
+QString LastSaveProblem();
 
 // ---- where the file is -----------------------------------------------------------------
 // The file's name in a folder: the folder, one "/" (none added when it ends in one), the
@@ -50,6 +57,13 @@ QString LoadPath();
 // bin/ folder of an installation.
 bool ProgramFolderWritable();
 
+// A copy of a file that could not be taken whole, "NAME.broken-YYYYMMDD-HHMMSS" beside it;
+// the copy's path, empty when none could be made (the file cannot be read, say).
+QString KeepBroken(const QString& path);
+// Removes the temporary files ("NAME." and six letters or digits) that killed saves of the
+// file `fileName` left in `folder`; never a link or what it points at.
+void RemoveStaleSaves(const QString& folder, const QString& fileName);
+
 // ---- writing ---------------------------------------------------------------------------
 // Puts a whole settings file in place: the new bytes go to a temporary file beside the
 // target, are flushed to disk and then renamed over the target, so a write that fails part-way
@@ -60,6 +74,7 @@ public:
   struct Result {
     IniError error;
     bool created = false;  // false: the folder would not even take a new file
+    int systemError = 0;   // the errno of the step that failed, where the system gave one
   };
   virtual Result writeWhole(const QString& path, const QByteArray& bytes);
 

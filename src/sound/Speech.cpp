@@ -1,66 +1,51 @@
 // Speech: the voice settings file, the voice over the chosen engine, and its adjustment.
 #include "sound/Speech.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSettings>
-#include <QStandardPaths>
+#include "settings/OptionsStore.h"
+#include "settings/SideOptions.h"
+#include "support/ApiLib.h"
 
 #include <algorithm>
 
 namespace sound {
 
-namespace {
+QString VoiceSettings::FilePath() { return OptionsStore().pathOf(SideOptions::VoiceFile); }
 
-// A handful of keys; anything far larger is not our file.
-constexpr qint64 kMaxVoiceFileBytes = 64 * 1024;
-
-// QSettings reads whatever is at the path: a FIFO there would block the start for good, and a
-// device would be read without end. Only a regular file of a sensible size is read or written.
-bool usableFile(const QString& path, bool forWriting) {
-  const QFileInfo f(path);
-  if (!f.exists()) return forWriting && !f.isSymLink();
-  return f.isFile() && f.size() <= kMaxVoiceFileBytes;
-}
-
-}  // namespace
-
-QString VoiceSettings::FilePath() {
-  // Beside the settings file's fallback place: the settings file has no room for the voice.
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-         QStringLiteral("/K31/voice.ini");
-}
-
-VoiceSettings VoiceSettings::Load() {
+VoiceSettings VoiceSettings::From(const OptionsStore& store) {
+  using namespace SideOptions;
   VoiceSettings v;
-  if (!usableFile(FilePath(), false)) return v;
-  QSettings f(FilePath(), QSettings::IniFormat);
-  v.engine = f.value(QStringLiteral("voice/engine")).toString();
-  v.voice = f.value(QStringLiteral("voice/voice")).toString();
-  v.speed = std::clamp(f.value(QStringLiteral("voice/speed"), v.speed).toInt(), 50, 200);
-  v.pitch = std::clamp(f.value(QStringLiteral("voice/pitch"), v.pitch).toInt(), 0, 100);
-  v.volume = std::clamp(f.value(QStringLiteral("voice/volume"), v.volume).toInt(), 0, 100);
+  v.engine = store.value(VoiceEngine);
+  v.voice = store.value(VoiceName);
+  v.speed = store.value(VoiceSpeed);
+  v.pitch = store.value(VoicePitch);
+  v.volume = store.value(VoiceVolume);
   return v;
 }
 
-void VoiceSettings::Save() const {
-  QDir().mkpath(QFileInfo(FilePath()).absolutePath());
-  // Something that is not our file stays as it is; the choices then last until quitting.
-  if (!usableFile(FilePath(), true)) return;
-  QSettings f(FilePath(), QSettings::IniFormat);
-  f.setValue(QStringLiteral("voice/engine"), engine);
-  f.setValue(QStringLiteral("voice/voice"), voice);
-  f.setValue(QStringLiteral("voice/speed"), speed);
-  f.setValue(QStringLiteral("voice/pitch"), pitch);
-  f.setValue(QStringLiteral("voice/volume"), volume);
-  f.sync();
+std::optional<Problem> VoiceSettings::Save(OptionsStore& store) const {
+  using namespace SideOptions;
+  store.set(VoiceEngine, engine);
+  store.set(VoiceName, voice);
+  store.set(VoiceSpeed, speed);
+  store.set(VoicePitch, pitch);
+  store.set(VoiceVolume, volume);
+  return store.save(VoiceFile);
+}
+
+VoiceSettings VoiceSettings::Load() { return From(OptionsStore()); }
+
+std::optional<Problem> VoiceSettings::Save() const {
+  OptionsStore store;
+  return Save(store);
 }
 
 // ---- EngineVoice -----------------------------------------------------------------------
 
-EngineVoice::EngineVoice(std::vector<std::unique_ptr<SpeechEngine>> engines)
+EngineVoice::EngineVoice(std::vector<std::unique_ptr<SpeechEngine>> engines, OptionsStore* store)
     : engines_(std::move(engines)),
-      settings_(VoiceSettings::Load()),
+      ownStore_(store ? nullptr : std::make_unique<OptionsStore>()),
+      store_(store ? store : ownStore_.get()),
+      settings_(VoiceSettings::From(*store_)),
       speaker_(std::make_unique<Speaker>()) {
   if (SpeechEngine* e = current()) speaker_->Prepare(e, settings_);
 }
@@ -113,17 +98,21 @@ void EngineVoice::ShowAdjust(QWidget* owner, const QString& title) {
   const bool accepted = adjustRunner() && adjustRunner()(owner, title, list, edited);
   if (!accepted) return;
   setSettings(edited);
-  settings_.Save();
+  // The choices work until the end whatever happens; the user hears when they will not last.
+  if (const std::optional<Problem> failed = settings_.Save(*store_))
+    ApiLib::MsgBox(QStringLiteral("音声の設定を保存できませんでした。\r\n") + failed->what +
+                       QStringLiteral("\r\nこの設定は終了するまで使えます。"),
+                   ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Exclamation, title, owner);
 }
 
-std::unique_ptr<Voice> CreateVoice() {
+std::unique_ptr<Voice> CreateVoice(OptionsStore* store) {
   std::vector<std::unique_ptr<SpeechEngine>> engines;
   engines.push_back(MakeOpenJTalkEngine());
   engines.push_back(MakeEspeakEngine());
   const bool any = std::any_of(engines.begin(), engines.end(),
                                [](const auto& e) { return e->available(); });
   if (!any) return nullptr;
-  return std::make_unique<EngineVoice>(std::move(engines));
+  return std::make_unique<EngineVoice>(std::move(engines), store);
 }
 
 }  // namespace sound

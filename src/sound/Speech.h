@@ -12,10 +12,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+class OptionsStore;
 class QWidget;
+struct Problem;
 
 namespace sound {
 
@@ -30,10 +33,15 @@ struct VoiceSettings {
   int pitch = 50;       // 0..100, 50 = the voice's own
   int volume = 100;     // 0..100
 
-  // Defaults when the file is missing, unreadable or not a regular file (a FIFO there must not
-  // hold up the start).
+  // voice.ini in the side settings store (settings/SideOptions.h declares the entries).
+  static VoiceSettings From(const OptionsStore& store);
+  // Into the store and its file; nullopt when the file was written.
+  std::optional<Problem> Save(OptionsStore& store) const;
+
+  // Without a store: the file in the configuration folder on its own. Defaults when it is
+  // missing, unreadable or not a regular file (a FIFO there must not hold up the start).
   static VoiceSettings Load();
-  void Save() const;
+  std::optional<Problem> Save() const;
   static QString FilePath();
 };
 
@@ -160,8 +168,9 @@ public:
 
 class EngineVoice : public Voice {
 public:
-  // Takes the available engines, best first.
-  explicit EngineVoice(std::vector<std::unique_ptr<SpeechEngine>> engines);
+  // Takes the available engines, best first, and the store its settings are kept in (one of
+  // its own over the configuration folder when none is given).
+  explicit EngineVoice(std::vector<std::unique_ptr<SpeechEngine>> engines, OptionsStore* store = nullptr);
   ~EngineVoice() override;
   void Speak(const QString& text) override;
   void Stop() override;
@@ -180,12 +189,14 @@ public:
 
 private:
   std::vector<std::unique_ptr<SpeechEngine>> engines_;
+  std::unique_ptr<OptionsStore> ownStore_;
+  OptionsStore* store_;
   VoiceSettings settings_;
   std::unique_ptr<Speaker> speaker_;  // stopped before the engines go
 };
 
 // Creates the voice over the engines this machine has; nullptr when none is available.
-std::unique_ptr<Voice> CreateVoice();
+std::unique_ptr<Voice> CreateVoice(OptionsStore* store = nullptr);
 
 // How the adjustment dialog is run: tests stand in so no modal dialog opens. The runner edits
 // the settings and returns true when the user accepted.

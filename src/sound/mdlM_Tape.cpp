@@ -56,7 +56,7 @@ void Tape::InitVoice() {
     setFrame(false, &kUnavailable);
     return;
   }
-  voice_ = voiceFactory_ ? voiceFactory_() : sound::CreateVoice();
+  voice_ = voiceFactory_ ? voiceFactory_() : sound::CreateVoice(voiceStore_);
   voiceAvailable_ = voice_ != nullptr;
   setFrame(voiceAvailable_, voiceAvailable_ ? &kAvailable : &kUnavailable);
 }

@@ -15,6 +15,7 @@
 #include <memory>
 
 class QWidget;
+class OptionsStore;
 class SoundChannels;
 struct SoundInfo;
 
@@ -72,6 +73,9 @@ public:
   // a factory returning nullptr is a machine without speech synthesis.
   void setVoiceFactory(std::function<std::unique_ptr<sound::Voice>()> factory);
   sound::Voice* Voice() const { return voice_.get(); }
+  // The side settings store the real engines keep their voice settings in (the owner's, which
+  // outlives the tape); null: one of the voice's own over the configuration folder.
+  void setVoiceStore(OptionsStore* store) { voiceStore_ = store; }
 
 signals:
   // The position moved (a step, a load).
@@ -96,4 +100,5 @@ private:
   std::unique_ptr<sound::Voice> voice_;
   FrameState frame_;
   std::function<std::unique_ptr<sound::Voice>()> voiceFactory_;
+  OptionsStore* voiceStore_ = nullptr;
 };

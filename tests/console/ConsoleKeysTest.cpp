@@ -407,6 +407,7 @@ TEST_F(ConsoleKeys, TheConsoleShowsWhichAnnouncementComesNext) {
   EXPECT_EQ(position->toolTip(), QStringLiteral("次の放送：2/2「次は、市役所前です。」"));
   press({Qt::Key_F8});
   EXPECT_EQ(position->toolTip(), QStringLiteral("次の放送：なし（2 件すべて済み）"));
+  EXPECT_EQ(program->ride().tapePosition(), 2) << "the ride knows where the tape stands";
   // The line is drawn inside the tape frame, whole in height.
   QWidget* frame = find(QStringLiteral("grpM_Tape"));
   const QRect line = QRect(position->mapTo(frame, QPoint(0, 0)), position->size());
@@ -637,4 +638,76 @@ TEST_F(ConsoleKeys, AKeyFileThatCannotBeWrittenSaysSoAndTheKeysStillWork) {
   press({Qt::Key_PageDown});
   press({Qt::Key_F14});  // for this run
   EXPECT_EQ(strip(), QStringLiteral("駅前"));
+}
+
+TEST_F(ConsoleKeys, AKeyFileWithLinesThatDoNotReadKeepsTheOthersAndIsReplacedOnlyOnTheUsersWord) {
+  program.reset();
+  const QString path = KeyFilePath();
+  const QString folder = QFileInfo(path).absolutePath();
+  const QByteArray mine = "DataForward = PageDown\nDataForward = F13\nLateNight = Banana\n";
+  QDir().mkpath(folder);
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(mine);
+  }
+  auto readKeyFile = [&path] {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  auto keptAside = [&folder] {
+    return QDir(folder).entryList({QStringLiteral("keys.ini.broken-*")}, QDir::Files);
+  };
+  start();
+  EXPECT_TRUE(stubs.boxes.shown.isEmpty());
+  typeRoute();
+  press({Qt::Key_F13});  // the lines that read count
+  EXPECT_EQ(strip(), QStringLiteral("市役所前"));
+
+  QString note;
+  auto addF14ToDataBack = [&note] {
+    QTimer::singleShot(0, [&note] {
+      auto* dialog = qobject_cast<KeyDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      note = dialog->note()->text();
+      dialog->selectAction(KeyAction::DataBack);
+      QTest::mouseClick(dialog->recorder(), Qt::LeftButton);
+      QTest::keyClick(dialog->windowHandle(), Qt::Key_F14);
+      dialog->accept();
+    });
+  };
+  // "No": the file stays as the user wrote it; the new key works until the end.
+  stubs.boxes.answers = {ApiLib::MsgResult::No};
+  addF14ToDataBack();
+  program->ShowKeys();
+  EXPECT_TRUE(note.contains(QStringLiteral("3 行目"))) << note.toStdString();
+  ASSERT_EQ(stubs.boxes.shown.size(), 1);
+  EXPECT_EQ(stubs.boxes.shown[0].buttons, ApiLib::MsgButtons::YesNo);
+  EXPECT_TRUE(stubs.boxes.shown[0].text.contains(QStringLiteral("読めなかったところ")))
+      << stubs.boxes.shown[0].text.toStdString();
+  EXPECT_EQ(readKeyFile(), mine);
+  EXPECT_TRUE(keptAside().isEmpty());
+  activate(&ctl());
+  press({Qt::Key_F14});
+  EXPECT_EQ(strip(), QStringLiteral("駅前"));
+
+  // "Yes": the file is replaced, and what the user wrote stays beside it.
+  stubs.boxes.shown.clear();
+  stubs.boxes.answers = {ApiLib::MsgResult::Yes};
+  addF14ToDataBack();
+  program->ShowKeys();
+  ASSERT_EQ(stubs.boxes.shown.size(), 1);
+  EXPECT_EQ(LoadKeyFile(path).map.holder(QKeyCombination(Qt::Key_F14)), KeyAction::DataBack);
+  EXPECT_TRUE(LoadKeyFile(path).problem.isEmpty());
+  const QStringList aside = keptAside();
+  ASSERT_EQ(aside.size(), 1);
+  QFile kept(folder + QLatin1Char('/') + aside[0]);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), mine);
+  kept.remove();
+  // The file now reads whole: the next change asks nothing.
+  stubs.boxes.shown.clear();
+  addF14ToDataBack();
+  program->ShowKeys();
+  EXPECT_TRUE(stubs.boxes.shown.isEmpty());
 }

@@ -337,3 +337,63 @@ TEST(KeyFile, OddFilesGiveTheDefaultsAndAReason) {
   ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone")), dangling));
   EXPECT_TRUE(LoadKeyFile(dangling).problem.isEmpty());
 }
+
+TEST(KeyNames, TheSpellingsPeopleWriteReadAsTheKeyTheyMean) {
+  struct Row {
+    const char* spelling;
+    QKeyCombination key;
+  } rows[] = {
+      {"PageDown", K(Qt::Key_PageDown)},  // README's own
+      {"PgDown", K(Qt::Key_PageDown)},    // what Qt writes
+      {"page down", K(Qt::Key_PageDown)},
+      {"PgDn", K(Qt::Key_PageDown)},
+      {"PageUp", K(Qt::Key_PageUp)},
+      {"Ctrl+PageDown", K(Qt::Key_PageDown, Qt::ControlModifier)},
+      {"control+pagedown", K(Qt::Key_PageDown, Qt::ControlModifier)},
+      {"→", K(Qt::Key_Right)},  // the key dialog's own texts
+      {"←", K(Qt::Key_Left)},
+      {"テンキー1", K(Qt::Key_1, Num)},
+      {"テンキーEnter", K(Qt::Key_Enter, Num)},
+      {"テンキー+Enter", K(Qt::Key_Enter, Num)},
+      {"テンキー+", K(Qt::Key_Plus, Num)},
+      {"Num+1", K(Qt::Key_1, Num)},
+      {"Escape", K(Qt::Key_Escape)},
+      {"MediaNext", K(Qt::Key_MediaNext)},
+      {"Media Stop", K(Qt::Key_MediaStop)},
+      {"+", K(Qt::Key_Plus)},
+      {"Shift++", K(Qt::Key_Plus, Qt::ShiftModifier)},
+  };
+  for (const Row& r : rows) EXPECT_EQ(KeyFromName(QString::fromUtf8(r.spelling)), r.key) << r.spelling;
+  // Whatever the file holds reads back as the same key.
+  const KeyMap defaults = KeyMap::Defaults();
+  for (const KeyActionInfo& info : KeyActions())
+    for (QKeyCombination k : defaults.keys(info.action)) EXPECT_EQ(KeyFromName(KeyName(k)), k) << show(k);
+  for (const char* junk : {"テンキー", "Ctrl+", "Page Sideways", "Ctrl+Ctrl"})
+    EXPECT_EQ(KeyFromName(QString::fromUtf8(junk)), std::nullopt) << junk;
+}
+
+TEST(KeyFile, ALineThatDoesNotReadIsReportedByItsNumberAndTheOthersStillCount) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("keys.ini"));
+  writeFile(path,
+            "# mine\n"
+            "DataForward = PageDown\n"
+            "DataForward = F13\n"
+            "LateNight = Banana\n"
+            "DataBack = F13\n"
+            "no equals here\n"
+            "Reset = Num+Enter\n");
+  const KeyFileLoad r = LoadKeyFile(path);
+  EXPECT_TRUE(r.fromFile);
+  EXPECT_EQ(r.map.holder(K(Qt::Key_PageDown)), KeyAction::DataForward);
+  EXPECT_EQ(r.map.holder(K(Qt::Key_F13)), KeyAction::DataForward);
+  EXPECT_EQ(r.map.holder(K(Qt::Key_Enter, Num)), KeyAction::Reset);
+  // LateNight's only line did not read: it keeps its default keys.
+  EXPECT_EQ(r.map.keys(KeyAction::LateNight), KeyMap::Defaults().keys(KeyAction::LateNight));
+  std::vector<int> lines;
+  for (const Problem& p : r.problems.all()) lines.push_back(p.line);
+  EXPECT_EQ(lines, (std::vector<int>{6, 4, 5})) << r.problem.toStdString();
+  EXPECT_TRUE(r.problem.contains(QStringLiteral("4 行目"))) << r.problem.toStdString();
+  EXPECT_TRUE(r.problem.contains(QStringLiteral("Banana"))) << r.problem.toStdString();
+}

@@ -4,7 +4,9 @@
 #include "app/AppIdentity.h"
 #include "app/Program.h"
 #include "route/DataIo.h"
+#include "console/GtfsImportDialog.h"
 #include "console/frmCtl.h"
+#include "gtfs/GtfsFixtures.h"
 #include "controls/ChimeiCtl_A.h"
 #include "controls/M_Degit.h"
 #include "install/ProcessSupport.h"
@@ -17,7 +19,16 @@
 #include "support/ApiLib.h"
 #include "TestSupport.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -83,6 +94,8 @@ TEST_F(Installed, PutsEveryFileInItsPlace) {
       "share/applications/" + kAppId + ".desktop",
       "share/metainfo/" + kAppId + ".metainfo.xml",
       "share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
+      "share/doc/k31/copyright", "share/doc/k31/screenshot.png",
+      "share/man/man1/K31_000.1.gz", "share/man/man1/hy3csv.1.gz", "share/man/man1/plgcheck.1.gz",
   };
   for (const QString& f : files) EXPECT_TRUE(QFileInfo(path(f)).isFile()) << f.toStdString();
   for (const char* program : {"bin/K31_000", "bin/hy3csv", "bin/plgcheck"})
@@ -107,6 +120,74 @@ TEST_F(Installed, IconIsDrawnAtEveryThemeSize) {
     EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << size.toStdString();
     EXPECT_EQ(qAlpha(icon.pixel(n / 2, n / 2)), 255) << size.toStdString();
   }
+}
+
+// At 16 to 32 pixels a scaled-down drawing blurs into grey; these sizes are drawn on whole
+// pixels, so the lamps keep their own colours and every pixel is either board or background.
+TEST_F(Installed, SmallIconsAreDrawnForTheirSize) {
+  for (const int n : {16, 22, 24, 32}) {
+    const QImage icon = QImage(path(QStringLiteral("share/icons/hicolor/%1x%1/apps/").arg(n) + kAppId + ".png"))
+                            .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(icon.isNull()) << n;
+    int amber = 0, green = 0, partial = 0;
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        const QRgb p = icon.pixel(x, y);
+        if (qAlpha(p) != 0 && qAlpha(p) != 255) ++partial;
+        if ((p & 0xFFFFFF) == 0xFFB400 || (p & 0xFFFFFF) == 0xFF8A1C) ++amber;
+        if ((p & 0xFFFFFF) == 0x38D36A) ++green;
+      }
+    EXPECT_EQ(partial, 0) << n << " px: half-covered pixels blur the outline";
+    EXPECT_GE(amber, n) << n << " px: the strip's dots and the fares";
+    EXPECT_GE(green, 6) << n << " px: the ticket numbers";
+  }
+}
+
+TEST_F(Installed, ManualPagesReadWithoutWarnings) {
+  if (QStandardPaths::findExecutable(QStringLiteral("man")).isEmpty()) GTEST_SKIP() << "man is not installed";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+  for (const char* page : {"K31_000", "hy3csv", "plgcheck"}) {
+    const Ran r = processsupport::Run(QStringLiteral("man"),
+                                      {QStringLiteral("--warnings"), QStringLiteral("-E"), QStringLiteral("UTF-8"),
+                                       QStringLiteral("-l"), path(QStringLiteral("share/man/man1/%1.1.gz").arg(QLatin1String(page)))},
+                                      env);
+    EXPECT_TRUE(r.exitedWith(0)) << page << ": " << r.describe().toStdString();
+    EXPECT_TRUE(r.err.trimmed().isEmpty()) << page << ": " << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(page)) << page;
+  }
+}
+
+// The README of an installation names the installed commands and files: nothing in a build
+// folder, no picture or document that is not beside it, no sample path that is not installed.
+TEST_F(Installed, ReadmeSpeaksOfWhatIsInstalled) {
+  const QString readme = readText(QStringLiteral("share/doc/k31/README.md"));
+  ASSERT_FALSE(readme.isEmpty());
+  EXPECT_FALSE(readme.contains(QStringLiteral("build/"))) << readme.toStdString();
+  EXPECT_FALSE(readme.contains(QStringLiteral("source-only")));
+  EXPECT_FALSE(readme.contains(QStringLiteral("installed-only")));
+  static const QRegularExpression link(QStringLiteral("\\]\\(([^)#]+)\\)"));
+  for (auto it = link.globalMatch(readme); it.hasNext();) {
+    const QString target = it.next().captured(1);
+    if (target.contains(QStringLiteral("://"))) continue;
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("share/doc/k31/") + target))) << target.toStdString();
+  }
+  // A document named in the text is one installed beside it.
+  static const QRegularExpression document(QStringLiteral("`([\\w-]+\\.md)`"));
+  int documents = 0;
+  for (auto it = document.globalMatch(readme); it.hasNext(); ++documents) {
+    const QString name = it.next().captured(1);
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("share/doc/k31/") + name)).isFile()) << name.toStdString();
+  }
+  EXPECT_GT(documents, 0);
+  static const QRegularExpression sample(QStringLiteral("/usr/share/k31/([\\w./-]*\\w)"));
+  int samples = 0;
+  for (auto it = sample.globalMatch(readme); it.hasNext(); ++samples) {
+    const QString rest = it.next().captured(1);
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("share/k31/") + rest))) << rest.toStdString();
+  }
+  EXPECT_GT(samples, 3);
 }
 
 TEST_F(Installed, DesktopFilesPassTheirValidators) {
@@ -137,7 +218,10 @@ TEST_F(Installed, DesktopEntryIconAndMetadataNameTheProgramAlike) {
   EXPECT_TRUE(desktop.contains(QStringLiteral("\nExec=K31_000")));
   EXPECT_TRUE(meta.contains(QStringLiteral("<id>%1</id>").arg(kAppId)));
   EXPECT_TRUE(meta.contains(QStringLiteral("<launchable type=\"desktop-id\">%1.desktop</launchable>").arg(kAppId)));
-  EXPECT_TRUE(meta.contains(QStringLiteral("<screenshot type=\"default\">")));
+  // Under the licence the board is under (it links espeak-ng, GPL-3), and with no address that
+  // leads nowhere.
+  EXPECT_TRUE(meta.contains(QStringLiteral("<project_license>GPL-3.0-or-later</project_license>")));
+  EXPECT_FALSE(meta.contains(QStringLiteral("github.com/k31"))) << "a placeholder address";
   for (const char* key : {"\nName=", "\nName[ja]=", "\nComment=", "\nComment[ja]=", "\nCategories=", "\nKeywords="})
     EXPECT_TRUE(desktop.contains(QString::fromLatin1(key))) << key;
 }
@@ -207,8 +291,9 @@ TEST_F(Installed, FirstStartFromAReadOnlyPrefixKeepsItsSettingsInTheUsersFolder)
   // The first file is there as soon as the board has started.
   const std::optional<SettingsRecord> first = ReadSettings(settings);
   ASSERT_TRUE(first) << p.readAllStandardError().toStdString();
-  EXPECT_EQ(first->dataDir.FareDataDir, path(QStringLiteral("share/k31/sample")));
-  EXPECT_EQ(first->dataDir.TapeDataDir, path(QStringLiteral("share/k31/sample")));
+  // The user's routes go to a folder of the user's own; the samples are found after it.
+  EXPECT_EQ(first->dataDir.FareDataDir, home.path() + QStringLiteral("/.local/share/K31"));
+  EXPECT_EQ(first->dataDir.TapeDataDir, home.path() + QStringLiteral("/.local/share/K31"));
   EXPECT_EQ(first->seiriken.SeiriPlgFile, path(QStringLiteral("share/k31/plugins/Barcode.4SP")));
   EXPECT_EQ(first->sound.StepSound, path(QStringLiteral("share/k31/sample/step.wav")));
 
@@ -226,6 +311,10 @@ protected:
     Installed::SetUp();
     savedProgram_ = QDir(ApiLib::ProgramDir()).filePath(ApiLib::ProgramBaseName());
     savedFolder_ = QDir::currentPath();
+    // The user's data folder as a real start sees it.
+    testMode_ = QStandardPaths::isTestModeEnabled();
+    QStandardPaths::setTestModeEnabled(false);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome()));
     ApiLib::SetProgramPath(path(QStringLiteral("bin/K31_000")));
     mdlIniIo::SetConfigDir(config_.path());
     ASSERT_TRUE(QDir::setCurrent(home_.path()));
@@ -235,7 +324,11 @@ protected:
     mdlIniIo::SetConfigDir(QString());
     ApiLib::SetProgramPath(savedProgram_);
     QDir::setCurrent(savedFolder_);
+    qunsetenv("XDG_DATA_HOME");
+    QStandardPaths::setTestModeEnabled(testMode_);
   }
+  QString dataHome() const { return home_.path() + QStringLiteral("/data"); }
+  QString ownFolder() const { return dataHome() + QStringLiteral("/K31"); }
   void start() {
     program_ = std::make_unique<Program>(&rideClock.clock);
     program_->tape().setVoiceFactory([] { return std::make_unique<Quiet>(); });
@@ -252,6 +345,36 @@ protected:
     }
   }
   QString settingsFile() const { return config_.path() + QStringLiteral("/K31_000.in4"); }
+  // Opens the import from the console's menu on the sample feed and lets `use` work the
+  // dialog, the message boxes answering `answers`. False when the dialog never came.
+  bool importFromTheMenu(const std::function<void(GtfsImportDialog&)>& use, QList<ApiLib::MsgResult> answers) {
+    QTemporaryDir tmp;
+    const QString zip = gtfstest::SampleZip(tmp);
+    bool drove = false;
+    std::function<void()> drive = [&] {
+      auto* dialog = qobject_cast<GtfsImportDialog*>(QApplication::activeModalWidget());
+      if (!dialog) {
+        QTimer::singleShot(10, drive);
+        return;
+      }
+      drove = true;
+      dialog->OpenFeed(zip);
+      QElapsedTimer t;
+      t.start();
+      while (dialog->reading() && t.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+      }
+      stubs_.boxes.answers = answers;
+      use(*dialog);
+      if (dialog->isVisible()) dialog->reject();  // never leave the test inside exec()
+    };
+    QTimer::singleShot(0, drive);
+    QAction* import = program_->console().MnuConsole()->findChild<QAction*>(QStringLiteral("MnuGtfsImport"));
+    if (!import) return false;
+    import->trigger();
+    return drove;
+  }
 
   struct Quiet : sound::Voice {
     void Speak(const QString&) override {}
@@ -265,6 +388,7 @@ protected:
   testsupport::LampTestClock rideClock;
   std::unique_ptr<Program> program_;
   QString savedProgram_, savedFolder_;
+  bool testMode_ = false;
 };
 
 TEST_F(InstalledBoard, Route12SetsAndShowsItsFaresAtTheFirstStart) {
@@ -275,6 +399,9 @@ TEST_F(InstalledBoard, Route12SetsAndShowsItsFaresAtTheFirstStart) {
   EXPECT_EQ(program_->ride().route().RecordCount, 11);
   EXPECT_EQ(program_->panel().Degit(1)->shownText().trimmed(), QStringLiteral("170"));
   EXPECT_EQ(program_->panel().ChimeiCtl()->currentName(), QStringLiteral("駅前"));
+  EXPECT_EQ(program_->settings().dataDir.FareDataDir, ownFolder());
+  EXPECT_TRUE(QFileInfo(ownFolder()).isDir()) << "made at the first start, for the options to open";
+  EXPECT_EQ(program_->tape().TapeCount(), 12) << "the sample's announcements come with its fares";
   // Whoever runs it, an installation's bin/ never takes the settings.
   program_->SaveIni();
   EXPECT_TRUE(ReadSettings(settingsFile()));
@@ -301,6 +428,68 @@ TEST_F(InstalledBoard, AnExistingSettingsFileIsNeverTouched) {
       << stubs_.boxes.shown.first().text.toStdString();
 }
 
+// The import from the console's menu, on an installation nobody may write into: the route goes
+// to the user's own folder, and a route of the same number as a sample is the user's from then on.
+TEST_F(InstalledBoard, ARouteImportedFromTheProgramIsTheUsersAndComesBeforeTheSample) {
+  SetWritable(prefix_->path(), false);
+  struct Restore {
+    QString root;
+    ~Restore() { SetWritable(root, true); }
+  } restore{prefix_->path()};
+  start();
+  ASSERT_EQ(program_->settings().dataDir.FareDataDir, ownFolder());
+  ASSERT_TRUE(importFromTheMenu([](GtfsImportDialog& dialog) {
+    auto* tree = dialog.findChild<QTreeWidget*>(QStringLiteral("routes"));
+    tree->setCurrentItem(tree->topLevelItem(1)->child(0));
+    dialog.findChild<QLineEdit*>(QStringLiteral("routeNo"))->setText(QStringLiteral("12"));
+    dialog.findChild<QPushButton*>(QStringLiteral("write"))->click();
+  }, {ApiLib::MsgResult::No}));  // written; set it later by hand
+  ASSERT_EQ(stubs_.boxes.shown.size(), 1) << stubs_.boxes.shown.first().text.toStdString();
+  EXPECT_TRUE(stubs_.boxes.shown.first().text.contains(ownFolder())) << stubs_.boxes.shown.first().text.toStdString();
+  EXPECT_TRUE(QFileInfo(ownFolder() + QStringLiteral("/12.hy3")).isFile());
+  EXPECT_TRUE(QFileInfo(ownFolder() + QStringLiteral("/12Tp.csv")).isFile());
+
+  stubs_.boxes.shown.clear();
+  setRoute12();
+  EXPECT_TRUE(stubs_.boxes.shown.isEmpty()) << stubs_.boxes.shown.first().text.toStdString();
+  EXPECT_EQ(program_->ride().route().RecordCount, 21) << "the imported route, not the sample's 11 stops";
+  EXPECT_EQ(program_->panel().ChimeiCtl()->currentName(), QStringLiteral("川崎駅西口"));
+  EXPECT_EQ(program_->tape().TapeCount(), 21);
+}
+
+// Settings an earlier first start wrote point both folders at the read-only samples: the whole
+// feed at once goes to the user's folder all the same, with its numbers file.
+TEST_F(InstalledBoard, AWholeFeedImportedUnderOlderSettingsGoesToTheUsersFolder) {
+  SetWritable(prefix_->path(), false);
+  struct Restore {
+    QString root;
+    ~Restore() { SetWritable(root, true); }
+  } restore{prefix_->path()};
+  SettingsRecord older = SettingsRecord::DesignDefaults();
+  older.dataDir.FareDataDir = path(QStringLiteral("share/k31/sample"));
+  older.dataDir.TapeDataDir = older.dataDir.FareDataDir;
+  {
+    QFile f(settingsFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(IniCodec::encode(older));
+  }
+  start();
+  ASSERT_EQ(program_->settings().dataDir.FareDataDir, older.dataDir.FareDataDir);
+  ASSERT_TRUE(importFromTheMenu([](GtfsImportDialog& dialog) {
+    dialog.findChild<QPushButton*>(QStringLiteral("writeAll"))->click();
+  }, {ApiLib::MsgResult::Yes}));
+  ASSERT_FALSE(stubs_.boxes.shown.isEmpty());
+  EXPECT_TRUE(stubs_.boxes.shown.first().text.contains(ownFolder())) << stubs_.boxes.shown.first().text.toStdString();
+  for (const char* name : {"1.hy3", "2.hy3", "1Tp.csv", "2Tp.csv", "gtfs-numbers.csv"})
+    EXPECT_TRUE(QFileInfo(ownFolder() + QLatin1Char('/') + QLatin1String(name)).isFile()) << name;
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("share/k31/sample/gtfs-numbers.csv"))));
+  // And the sample route is still found, from the samples.
+  stubs_.boxes.shown.clear();
+  setRoute12();
+  EXPECT_TRUE(stubs_.boxes.shown.isEmpty()) << stubs_.boxes.shown.first().text.toStdString();
+  EXPECT_EQ(program_->ride().route().RecordCount, 11);
+}
+
 // The Debian package: built from this build by cpack, with the same files under /usr and the
 // dependencies dpkg-shlibdeps finds plus the data the program reads.
 TEST(DebianPackage, CarriesTheInstalledFilesAndTheirDependencies) {
@@ -308,13 +497,22 @@ TEST(DebianPackage, CarriesTheInstalledFilesAndTheirDependencies) {
     if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
       GTEST_SKIP() << tool << " is not installed (bash setup.sh installs dpkg-dev)";
   const QString cpack = QFileInfo(QStringLiteral(K31_CMAKE_COMMAND)).absolutePath() + QStringLiteral("/cpack");
+  const QString cpackProgram = QFileInfo(cpack).isExecutable() ? cpack : QStringLiteral("cpack");
   QTemporaryDir out;
-  const auto env = QProcessEnvironment::systemEnvironment();
-  const Ran built = processsupport::Run(
-      QFileInfo(cpack).isExecutable() ? cpack : QStringLiteral("cpack"),
-      {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), out.path(), QStringLiteral("--config"),
-       QStringLiteral(K31_BUILD_DIR "/CPackConfig.cmake")},
-      env, 240000);
+  auto env = QProcessEnvironment::systemEnvironment();
+  const QStringList args{QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), out.path(),
+                         QStringLiteral("--config"), QStringLiteral(K31_BUILD_DIR "/CPackConfig.cmake")};
+  // Nobody named, no package: never one with a made-up maintainer.
+  env.remove(QStringLiteral("DEBEMAIL"));
+  env.remove(QStringLiteral("DEBFULLNAME"));
+  const Ran anonymous = processsupport::Run(cpackProgram, args, env, 240000);
+  EXPECT_FALSE(anonymous.exitedWith(0)) << anonymous.describe().toStdString();
+  EXPECT_TRUE(anonymous.out.contains("DEBEMAIL") || anonymous.err.contains("DEBEMAIL")) << anonymous.describe().toStdString();
+  EXPECT_TRUE(QDir(out.path()).entryList({QStringLiteral("*.deb")}, QDir::Files).isEmpty());
+  // The packager's own Debian identity, as dch reads it.
+  env.insert(QStringLiteral("DEBFULLNAME"), QStringLiteral("Hanako Yamada"));
+  env.insert(QStringLiteral("DEBEMAIL"), QStringLiteral("hanako@example.org"));
+  const Ran built = processsupport::Run(cpackProgram, args, env, 240000);
   ASSERT_TRUE(built.exitedWith(0)) << built.describe().toStdString();
   const QStringList debs = QDir(out.path()).entryList({QStringLiteral("k31_*.deb")}, QDir::Files);
   ASSERT_EQ(debs.size(), 1) << debs.join(QLatin1Char(' ')).toStdString();
@@ -333,6 +531,9 @@ TEST(DebianPackage, CarriesTheInstalledFilesAndTheirDependencies) {
     EXPECT_TRUE(depends.contains(QString::fromLatin1(data))) << data << " missing from" << depends.toStdString();
   for (const char* rec : {"hts-voice-nitech-jp-atr503-m001", "open-jtalk"})
     EXPECT_TRUE(recommends.contains(QString::fromLatin1(rec))) << rec;
+  EXPECT_TRUE(control.contains(QStringLiteral("\nMaintainer: Hanako Yamada <hanako@example.org>\n"))) << control.toStdString();
+  EXPECT_FALSE(control.contains(QStringLiteral(".invalid")) || control.contains(QStringLiteral("github.com/k31")))
+      << control.toStdString();
 
   const Ran contents = processsupport::Run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), deb}, env);
   ASSERT_TRUE(contents.exitedWith(0));
@@ -340,8 +541,28 @@ TEST(DebianPackage, CarriesTheInstalledFilesAndTheirDependencies) {
                            QStringLiteral("./usr/share/k31/sample/12.hy3"),
                            "./usr/share/applications/" + kAppId + ".desktop",
                            "./usr/share/icons/hicolor/48x48/apps/" + kAppId + ".png",
-                           QStringLiteral("./usr/share/doc/k31/README.md")})
+                           QStringLiteral("./usr/share/doc/k31/README.md"), QStringLiteral("./usr/share/doc/k31/copyright"),
+                           QStringLiteral("./usr/share/doc/k31/changelog.gz"), QStringLiteral("./usr/share/man/man1/K31_000.1.gz"),
+                           QStringLiteral("./usr/share/man/man1/hy3csv.1.gz"), QStringLiteral("./usr/share/man/man1/plgcheck.1.gz")})
     EXPECT_TRUE(contents.out.contains(f.toUtf8())) << f.toStdString();
+  // Nothing of the tests or benchmarks.
+  EXPECT_FALSE(contents.out.contains("k31_tests") || contents.out.contains("k31_bench"));
+
+  // Debian's own checker has nothing to say above its hints.
+  if (QStandardPaths::findExecutable(QStringLiteral("lintian")).isEmpty()) return;
+  const Ran lint = processsupport::Run(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("warning"), deb},
+                                       env, 240000);
+  EXPECT_TRUE(lint.exitedWith(0)) << lint.describe().toStdString();
+  const QStringList lines = QString::fromUtf8(lint.out).split(QLatin1Char('\n'));
+  for (const QString& line : lines)
+    EXPECT_FALSE(line.startsWith(QStringLiteral("E:")) || line.startsWith(QStringLiteral("W:"))) << line.toStdString();
+  // The changelog is the package's, signed by its maintainer.
+  const Ran changelog = processsupport::Run(
+      QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("dpkg-deb --fsys-tarfile \"$1\" | tar -xO ./usr/share/doc/k31/changelog.gz | gzip -dc"),
+                             QStringLiteral("sh"), deb},
+      env);
+  EXPECT_TRUE(changelog.out.startsWith("k31 (1.0.0) ")) << changelog.describe().toStdString();
+  EXPECT_TRUE(changelog.out.contains(" -- Hanako Yamada <hanako@example.org>  ")) << changelog.out.toStdString();
 }
 
 }  // namespace

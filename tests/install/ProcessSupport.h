@@ -33,7 +33,7 @@ struct Ran {
 // folder of the user's.
 inline QProcessEnvironment BareEnvironment(const QString& home) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME",
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
                            "RESOURCE_NAME", "SESSION_MANAGER", "XAUTHORITY"})
     env.remove(QString::fromLatin1(name));
   env.insert(QStringLiteral("HOME"), home);
@@ -46,8 +46,9 @@ inline QProcessEnvironment BareEnvironment(const QString& home) {
   return env;
 }
 
+// `input` is the program's whole standard input.
 inline Ran Run(const QString& program, const QStringList& args, const QProcessEnvironment& env,
-               int timeoutMs = 30000, const QString& workDir = QString()) {
+               int timeoutMs = 30000, const QString& workDir = QString(), const QByteArray& input = QByteArray()) {
   QProcess p;
   p.setProcessEnvironment(env);
   if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
@@ -56,6 +57,10 @@ inline Ran Run(const QString& program, const QStringList& args, const QProcessEn
   if (!p.waitForStarted(10000)) {
     r.err = p.errorString().toLocal8Bit();
     return r;
+  }
+  if (!input.isEmpty()) {
+    p.write(input);
+    p.waitForBytesWritten(timeoutMs);
   }
   p.closeWriteChannel();
   r.finished = p.waitForFinished(timeoutMs);

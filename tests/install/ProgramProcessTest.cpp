@@ -1,5 +1,7 @@
 // K31_000 as a real process: its command line and the display check, ended from outside by a
-// signal with its settings saved, and its windows' class and icon as a desktop sees them.
+// signal with its settings saved (or a failed save told on the error stream), what a start
+// clears away, and its windows' class and icon as a desktop sees them.
+#include "FileFaults.h"
 #include "app/AppIdentity.h"
 #include "install/ProcessSupport.h"
 #include "settings/IniCodec.h"
@@ -152,6 +154,117 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SignalRow{"TermOffscreen", SIGTERM, false}, SignalRow{"TermAfterAClick", SIGTERM, true},
                     SignalRow{"InterruptAfterAClick", SIGINT, true}, SignalRow{"HangUpAfterAClick", SIGHUP, true}),
     [](const testing::TestParamInfo<SignalRow>& info) { return std::string(info.param.name); });
+
+// A save that cannot happen when the end comes from outside: the program folder on a tmpfs that
+// is full by then. Nobody is there to answer a box: the reason goes to the error stream, the
+// previous file stays, and the program ends with 1.
+// Or with the program's folder and the home folder both read-only by then.
+struct FailingSaveRow {
+  const char* name;
+  int signalNumber;
+  bool readOnly;       // else full
+  const char* reason;  // on the error stream
+};
+
+class ProgramEndedFromOutsideWithAFailingSave : public testing::TestWithParam<FailingSaveRow> {};
+
+TEST_P(ProgramEndedFromOutsideWithAFailingSave, SaysWhyOnTheErrorStreamKeepsTheOldFileAndEnds) {
+  const FailingSaveRow& row = GetParam();
+  QTemporaryDir dir, homeDir;
+  const qint64 programSize = QFileInfo(kProgram).size();
+  filefaults::SmallDisk disk(dir.path(), int(programSize / 1024) + 512);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  filefaults::SmallDisk home(homeDir.path() + QStringLiteral("/home"), 1024);
+  if (!home.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const QString program = dir.path() + QStringLiteral("/K31_000");
+  const QString settings = dir.path() + QStringLiteral("/K31_000.in4");
+  ASSERT_TRUE(QFile::copy(kProgram, program));
+  SettingsRecord earlier;
+  earlier.ctl.LateNightFare = 1;
+  earlier.dataDir.FareDataDir = QStringLiteral("/前回の運賃フォルダー");
+  const QByteArray previous = IniCodec::encode(earlier);
+  {
+    QFile f(settings);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(previous), previous.size());
+  }
+  const QString homePath = homeDir.path() + QStringLiteral("/home");
+  QProcessEnvironment env = processsupport::BareEnvironment(homePath);
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(homePath);
+  p.start(program, {});
+  ASSERT_TRUE(processsupport::WaitUntilStarted(p)) << p.readAllStandardError().toStdString();
+  if (row.readOnly) {
+    if (!disk.makeReadOnly() || !home.makeReadOnly()) {
+      p.kill();
+      p.waitForFinished(5000);
+      GTEST_SKIP() << "cannot remount read-only here";
+    }
+  } else {
+    disk.fill();
+  }
+
+  ASSERT_EQ(::kill(pid_t(p.processId()), row.signalNumber), 0);
+  const bool ended = p.waitForFinished(15000);
+  if (!ended) {
+    p.kill();
+    p.waitForFinished(5000);
+  }
+  ASSERT_TRUE(ended) << "still running after the signal (waiting at a box nobody can answer?)";
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+  EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+  EXPECT_TRUE(err.contains(QStringLiteral("保存できませんでした"))) << err.toStdString();
+  EXPECT_TRUE(err.contains(QString::fromUtf8(row.reason))) << err.toStdString();
+  if (!row.readOnly)
+    EXPECT_TRUE(err.contains(QStringLiteral("設定ファイル %1 を保存できませんでした").arg(settings))) << err.toStdString();
+  QFile kept(settings);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), previous);
+  QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+  files.sort();
+  QStringList expected{"K31_000", "K31_000.in4"};
+  if (!row.readOnly) expected << QStringLiteral("filler");
+  EXPECT_EQ(files, expected);  // no half-written file left
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ProgramEndedFromOutsideWithAFailingSave,
+    testing::Values(FailingSaveRow{"Term", SIGTERM, false, "(ENOSPC)"},
+                    FailingSaveRow{"Interrupt", SIGINT, false, "(ENOSPC)"},
+                    FailingSaveRow{"HangUp", SIGHUP, false, "(ENOSPC)"},
+                    FailingSaveRow{"TermReadOnly", SIGTERM, true, "(EROFS)"}),
+    [](const testing::TestParamInfo<FailingSaveRow>& info) { return std::string(info.param.name); });
+
+// ---- what a start clears away -------------------------------------------------------------
+
+TEST(ProgramStart, RemovesWhatKilledSavesOfItsSettingsLeftAndNothingElse) {
+  ProgramCopy copy;
+  ASSERT_TRUE(copy.ok);
+  const QString config = copy.home.path() + QStringLiteral("/.config/K31");
+  ASSERT_TRUE(QDir().mkpath(config));
+  const QStringList leftovers = {"display.ini.Ab12Cd", "keys.ini.x9Y8z7", "voice.ini.QwErTy", "K31_000.in4.a1b2c3"};
+  const QStringList others = {"keys.ini.broken-20260101-000000", "notes.txt"};
+  for (const QString& name : leftovers + others) {
+    QFile f(config + QLatin1Char('/') + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("zoom=6\n");
+  }
+  QProcessEnvironment env = processsupport::BareEnvironment(copy.home.path());
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(copy.home.path());
+  p.start(copy.program, {});
+  ASSERT_TRUE(processsupport::WaitUntilStarted(p)) << p.readAllStandardError().toStdString();
+  QStringList left = QDir(config).entryList(QDir::Files | QDir::Hidden);
+  ::kill(pid_t(p.processId()), SIGTERM);
+  p.waitForFinished(15000);
+  for (const QString& name : leftovers) EXPECT_FALSE(left.contains(name)) << name.toStdString();
+  for (const QString& name : others) EXPECT_TRUE(left.contains(name)) << name.toStdString();
+}
 
 // ---- as a desktop sees it -----------------------------------------------------------------
 

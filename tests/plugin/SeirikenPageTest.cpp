@@ -3,6 +3,7 @@
 #include "PluginFixtures.h"
 #include "TestSupport.h"
 #include "plugin/SeirikenPage.h"
+#include "plugin/mdlSeiriken.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -155,7 +156,9 @@ TEST_F(SeirikenPageTest, BadFileAfterAGoodOneKeepsTheOldPlugin) {
   }
 }
 
-TEST_F(SeirikenPageTest, StoredPluginLoadsSilently) {
+// A stored plug-in that does not load says why, once, as the chooser does; the rest of the
+// page still takes the stored values.
+TEST_F(SeirikenPageTest, StoredPluginThatDoesNotLoadSaysWhyOnce) {
   SeirikenPage page{live};
   Console console;
   console.attach(page);
@@ -165,7 +168,9 @@ TEST_F(SeirikenPageTest, StoredPluginLoadsSilently) {
   stored.DateSystemRoute = kOptionOn;
   stored.FixedDate = "2025/05/05";
   page.SetFromSettings(stored);
-  EXPECT_TRUE(stubs.boxes.shown.isEmpty());
+  ASSERT_EQ(stubs.boxes.shown.size(), 1);
+  EXPECT_EQ(stubs.boxes.shown.first().text, mdlSeiriken::LoadErrorText(stored.SeiriPlgFile));
+  EXPECT_EQ(stubs.boxes.shown.first().title, mdlSeiriken::kLoadErrorTitle);
   EXPECT_EQ(page.List1->count(), 0);
   EXPECT_TRUE(page.txtPlginComment->toPlainText().isEmpty());
   EXPECT_EQ(page.txtSeiriPlgDir->text(), stored.SeiriPlgFile) << "the stored path stays";

@@ -2,6 +2,7 @@
 // read-only file system, a full one, and the program dying between writing the new file and
 // putting it in place. Every time the previous file stays whole and the next start reads it;
 // where the save itself fails the user is told.
+#include "FileFaults.h"
 #include "TestSupport.h"
 #include "settings/IniCodec.h"
 #include "settings/SettingsFiles.h"
@@ -252,4 +253,44 @@ TEST_F(SettingsSaveFaults, DyingBetweenWritingAndReplacingLeavesThePreviousFile)
   mdlIniIo::SaveIni(record);
   EXPECT_TRUE(stubs.boxes.shown.isEmpty());
   EXPECT_EQ(readFile(iniPath()), IniCodec::encode(now));
+}
+
+TEST_F(SettingsSaveFaults, AFileTheBoardMayNotReadIsToldAsSuchAndNeverShadowed) {
+  // The user's own file, closed to them (mode 000), in folders they may enter and write.
+  for (const QString& d : {tmp.path(), programDir, tmp.path() + "/config"}) {
+    QDir().mkpath(d);
+    QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                 QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+  }
+  QFile::setPermissions(iniPath(), {});
+  {
+    filefaults::AsNobody nobody;
+    if (!nobody.active() && ::geteuid() == 0) GTEST_SKIP() << "cannot drop root's file access here";
+    record = SettingsRecord();
+    mdlIniIo::LoadIni(record);
+    ASSERT_EQ(stubs.boxes.shown.size(), 1);
+    const QString said = stubs.boxes.shown[0].text;
+    EXPECT_TRUE(said.startsWith(QStringLiteral("エラー Code:70\r\n内容:設定ファイル "))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("権限がありません"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("(EACCES)"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("パス名が無効です"))) << said.toStdString();
+    EXPECT_TRUE(record == SettingsRecord());
+
+    // Quitting saves nothing, beside the program or in the configuration folder, and says so.
+    stubs.boxes.shown.clear();
+    changeSettings();
+    EXPECT_FALSE(mdlIniIo::SaveIni(record).ok());
+    ASSERT_EQ(stubs.boxes.shown.size(), 1);
+    EXPECT_TRUE(stubs.boxes.shown[0].text.contains(QStringLiteral("保存しませんでした"))) << stubs.boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(mdlIniIo::LastSaveProblem().contains(iniPath())) << mdlIniIo::LastSaveProblem().toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(configDir + "/K31_000.in4"));
+  EXPECT_EQ(readFile(iniPath()), previous());
+  EXPECT_EQ(folderFiles(), QStringList{"K31_000.in4"});
+  // Mended, the file is what the next start reads.
+  QFile::setPermissions(iniPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+  {
+    filefaults::AsNobody nobody;
+    expectPreviousLoads();
+  }
 }

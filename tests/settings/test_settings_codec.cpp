@@ -140,6 +140,37 @@ TEST(SettingsCodec, JapaneseTextsRoundTripInCodePage932) {
   EXPECT_EQ(d.record->seiriken.FixedDate, r.seiriken.FixedDate);
 }
 
+TEST(SettingsCodec, ACutThatLandsInsideADoubleByteCharacterLeavesItOutWhole) {
+  // 65535 is odd: after an even run of two-byte characters the last one would lose its second
+  // byte. Trail bytes that look like lead bytes (ー 81 5B, 院 89 40) and a one-byte katakana
+  // (ｱ B1) must not throw the count off.
+  struct Row {
+    const char* name;
+    QString text;
+    qsizetype bytes;  // what is written of it
+  } rows[] = {
+      {"AllDoubleByte", QString(40000, QChar(0x3042)), 65534},
+      {"TrailBytesInTheLeadRange", QString(20000, QChar(0x30FC)) + QString(20000, QChar(0x9662)), 65534},
+      {"AfterTwoOneByteCharacters", QStringLiteral("ｱb") + QString(40000, QChar(0x3042)), 65534},
+      {"AfterOneOneByteCharacter", QStringLiteral("ｱ") + QString(40000, QChar(0x3042)), 65535},
+  };
+  for (const Row& row : rows) {
+    SettingsRecord r;
+    r.sound.StepSound = row.text;
+    r.sound.StepSound1 = QStringLiteral("after.wav");  // a field after the cut one still reads
+    const QByteArray bytes = IniCodec::encode(r);
+    const IniCodec::Decoded d = IniCodec::decode(bytes);
+    ASSERT_TRUE(d.record) << row.name;
+    const QByteArray written = ApiLib::ToSjis(d.record->sound.StepSound);
+    EXPECT_EQ(written.size(), row.bytes) << row.name;
+    // Every character read back is one that was written, in order, with none cut in half.
+    EXPECT_TRUE(row.text.startsWith(d.record->sound.StepSound)) << row.name;
+    EXPECT_FALSE(d.record->sound.StepSound.contains(QChar(0x30FB))) << row.name;  // ・ for a bad byte
+    EXPECT_EQ(ApiLib::ToSjis(row.text).left(written.size()), written) << row.name;
+    EXPECT_EQ(d.record->sound.StepSound1, QStringLiteral("after.wav")) << row.name;
+  }
+}
+
 TEST(SettingsCodec, TextTooLongForItsCountIsCutAtAWholeCharacter) {
   SettingsRecord r;
   r.sound.StepSound = QStringLiteral("a") + QString(40000, QChar(0x3042));  // "a" + あ...

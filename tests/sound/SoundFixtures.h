@@ -98,6 +98,10 @@ public:
 
   std::vector<int16_t> samples() {
     sound::CloseAudio();
+    return written();
+  }
+  // What the driver has written so far, the device left playing.
+  std::vector<int16_t> written() const {
     QFile f(file_);
     std::vector<int16_t> out;
     if (!f.open(QIODevice::ReadOnly)) return out;

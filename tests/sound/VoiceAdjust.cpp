@@ -2,6 +2,7 @@
 // configuration folder.
 #include "SoundFixtures.h"
 #include "TestSupport.h"
+#include "settings/OptionsStore.h"
 #include "sound/VoiceDialog.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
@@ -10,7 +11,9 @@
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
@@ -83,6 +86,28 @@ TEST_F(VoiceAdjust, AcceptedChoicesAreKeptForTheNextStart) {
   EXPECT_EQ(sound::VoiceSettings::Load().speed, 80);
 }
 
+TEST_F(VoiceAdjust, ChoicesThatCannotBeKeptAreSaidSoAndStillUsed) {
+  testsupport::Stubs stubs;
+  QTemporaryDir tmp;
+  // A file where the configuration folder should be: no voice.ini can go there.
+  QFile blocker(tmp.filePath(QStringLiteral("config")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  OptionsStore store(tmp.filePath(QStringLiteral("config/K31")));
+  auto voice = sound::CreateVoice(&store);
+  ASSERT_TRUE(voice);
+  sound::setAdjustRunner([](QWidget*, const QString&, const auto&, sound::VoiceSettings& s) {
+    s.speed = 80;
+    return true;
+  });
+  voice->ShowAdjust(nullptr, QStringLiteral("音声の調節"));
+  ASSERT_EQ(stubs.boxes.shown.size(), 1);
+  EXPECT_TRUE(stubs.boxes.shown[0].text.startsWith(QStringLiteral("音声の設定を保存できませんでした。")))
+      << stubs.boxes.shown[0].text.toStdString();
+  EXPECT_TRUE(stubs.boxes.shown[0].text.contains(tmp.filePath(QStringLiteral("config/K31/voice.ini")))) << stubs.boxes.shown[0].text.toStdString();
+  EXPECT_EQ(sound::VoiceSettings::From(store).speed, 80);  // for this run
+}
+
 TEST_F(VoiceAdjust, AFifoOrADeviceAsTheSettingsFileGivesTheDefaultsAtOnce) {
   const QString path = sound::VoiceSettings::FilePath();
   ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
@@ -122,9 +147,12 @@ TEST_F(VoiceAdjust, TheTapeSpeaksWithTheRealVoiceAndStopsAtOnce) {
   tape.LoadTape(dir.path() + "/", "12");
   tape.TapeNext();
   EXPECT_EQ(tape.Voice()->Status(), sound::kSpeechSpeaking);
-  // Open JTalk synthesises in its own process first (about 0.2 s here), espeak-ng at once;
-  // the sentence itself lasts longer than either wait.
-  soundtest::RunFor(800);
+  // Open JTalk synthesises in its own process first (about 0.2 s here, more on a busy
+  // machine), espeak-ng at once: wait until the speech is heard, then stop it mid-sentence.
+  QElapsedTimer waited;
+  waited.start();
+  do soundtest::RunFor(50);
+  while (soundtest::Peak(capture.written()) <= 300 && waited.elapsed() < 15000);
   tape.TapeStop();
   EXPECT_EQ(tape.Voice()->Status(), sound::kSpeechIdle);
   tape.ReleaseVoice();

@@ -1,0 +1,34 @@
+// SideOptions: every setting kept outside the settings file, one line each: its file, group,
+// key, default and bounds. A new setting is one more line here; its file is created at its
+// first save. The names in the files never change once written, so users' files still read.
+#pragma once
+
+#include "settings/OptionsStore.h"
+
+namespace SideOptions {
+
+// ---- the files ------------------------------------------------------------------------------
+inline constexpr OptionsFile DisplayFile{"display.ini", OptionsFile::Layout::Sections, 4096, nullptr};
+inline constexpr OptionsFile VoiceFile{"voice.ini", OptionsFile::Layout::Sections, 64 * 1024, nullptr};
+inline constexpr OptionsFile KeysFile{
+    "keys.ini", OptionsFile::Layout::Lines, 64 * 1024,
+    "# K31 キー操作（「キー操作」ダイアログが書きます）\n"
+    "# 一行に一つのキー：操作名 = キー。キーを持たない操作は「操作名 =」。\n"};
+// Every side file, for the start-up's clean-up and the tools.
+inline constexpr const OptionsFile* kFiles[] = {&DisplayFile, &VoiceFile, &KeysFile};
+
+// ---- display.ini: how big and where the board is shown -------------------------------------
+inline constexpr IntOption Zoom{&DisplayFile, "display", "zoom", 1, 1, 6};
+inline constexpr BoolOption FullScreen{&DisplayFile, "display", "fullScreen", false};
+inline constexpr TextOption Monitor{&DisplayFile, "display", "monitor", "", 200};
+
+// ---- voice.ini: the announcement voice ------------------------------------------------------
+inline constexpr TextOption VoiceEngine{&VoiceFile, "voice", "engine", "", 100};
+inline constexpr TextOption VoiceName{&VoiceFile, "voice", "voice", "", 200};
+inline constexpr IntOption VoiceSpeed{&VoiceFile, "voice", "speed", 100, 50, 200};
+inline constexpr IntOption VoicePitch{&VoiceFile, "voice", "pitch", 50, 0, 100};
+inline constexpr IntOption VoiceVolume{&VoiceFile, "voice", "volume", 100, 0, 100};
+
+// keys.ini holds one line a key of an action (input/KeyMap names the actions).
+
+}  // namespace SideOptions
