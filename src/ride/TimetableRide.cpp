@@ -158,6 +158,9 @@ void TimetableRide::begin() {
     setRideMs(todMs());
     // Just after midnight a trip of the day before is still running by its own clock.
     if (base_ < kDayMs && base_ + kDayMs <= int64_t(t.lastArrival()) * 1000) base_ += kDayMs;
+    // A trip that has already run today is waited for until tomorrow; one on its way is
+    // caught up with, a stop a second.
+    else if (int64_t(t.lastArrival()) * 1000 < base_) base_ -= kDayMs;
   } else {
     setRideMs(int64_t(t.firstDeparture() - options_.leadSeconds) * 1000);
   }

@@ -331,6 +331,15 @@ TEST_F(TimetableRideTest, RealTimeWaitsForTheDepartureAndStepsOnTheWallClock) {
     const QDateTime want(QDate(2026, 4, 1), QTime(7, 10 + int(k)));
     EXPECT_LT(std::llabs(want.msecsTo(wall)), 1000) << k;
   }
+
+  // The same trip asked for once it has run: it is tomorrow's, and the board waits for it.
+  seen.clear();
+  clock.setNow(QDateTime(QDate(2026, 4, 1), QTime(7, 30)));
+  ASSERT_TRUE(driver.start(0, o));
+  clock.advance(3600 * 1000);
+  EXPECT_TRUE(seen.empty()) << "no catching up on a trip of the past";
+  EXPECT_EQ(driver.nextPosition(), 2);
+  EXPECT_NEAR(double(driver.nextDueMs() - driver.rideMs()), (22 * 3600 + 40 * 60) * 1000.0, 1000.0);
 }
 
 TEST_F(TimetableRideTest, ALoopRunsADayAtSixtyTimesWithoutGrowing) {
