@@ -1,16 +1,20 @@
-// Console benchmarks: the display update on a full 301-stop route (its rules alone, and carried
-// out on the panel's fifty cells), and loading a 301-record fare data file.
+// Console benchmarks: the display update on a full 301-stop route (its rules alone, and one
+// step of the ride with both windows shown and painted, beside fifty shown QLCDNumbers), and
+// loading a 301-record fare data file.
 #include "app/Program.h"
 #include "ride/Ride.h"
 #include "route/DataIo.h"
 #include "ride/DispData.h"
 #include "console/frmCtl.h"
+#include "panel/Form1.h"
 #include "settings/SettingsRecord.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLCDNumber>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -61,31 +65,49 @@ void BM_DispDataPlan301(benchmark::State& state) {
 }
 BENCHMARK(BM_DispDataPlan301);
 
-// The ride's DispData on the panel: fifty cells redrawn, the ticket, the stop name to the strip.
-void BM_DispDataWindow301(benchmark::State& state) {
+// One step of the ride as the user sees it: the board started with both windows shown, the
+// ride's display of the next stop (fifty cells, the information digits, the ticket, the stop
+// name on the strip), and the paint of whatever that changed in both windows.
+void BM_RideStepBothWindowsPainted301(benchmark::State& state) {
   auto program = std::make_unique<Program>();
+  program->Start();
+  QCoreApplication::processEvents();
   DataIo::RouteData& route = program->ride().route();
   fillRoute(route);
   program->settings() = withInformationDigits();
+  if (!program->panel().isVisible() || !program->console().isVisible()) {
+    state.SkipWithError("the windows did not show");
+    return;
+  }
   int n = 1;
   for (auto _ : state) {
     route.CurrentIndex = int16_t(n - 1);
     program->ride().showCurrent();
+    QCoreApplication::processEvents();  // both windows paint what changed
     n = n % DataIo::kTableRecords + 1;
   }
 }
-BENCHMARK(BM_DispDataWindow301)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RideStepBothWindowsPainted301)->Unit(benchmark::kMicrosecond);
 
-// The nearest standard piece: fifty QLCDNumber updates.
-void BM_QLCDNumber50(benchmark::State& state) {
-  std::vector<std::unique_ptr<QLCDNumber>> lcds;
-  for (int i = 0; i < 50; ++i) lcds.push_back(std::make_unique<QLCDNumber>(4));
+// Its reference: fifty QLCDNumbers in a grid in a shown window, new values and their paint.
+void BM_FiftyQLCDNumbersPainted(benchmark::State& state) {
+  QWidget host;
+  std::vector<QLCDNumber*> lcds;
+  for (int i = 0; i < 50; ++i) {
+    auto* l = new QLCDNumber(4, &host);
+    l->setGeometry((i % 10) * 56, (i / 10) * 24, 52, 20);
+    lcds.push_back(l);
+  }
+  host.resize(560, 120);
+  host.show();
+  QCoreApplication::processEvents();
   int v = 0;
   for (auto _ : state) {
-    for (auto& l : lcds) l->display(170 + (v++ % 400));
+    for (QLCDNumber* l : lcds) l->display(170 + (v++ % 400));
+    QCoreApplication::processEvents();
   }
 }
-BENCHMARK(BM_QLCDNumber50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FiftyQLCDNumbersPainted)->Unit(benchmark::kMicrosecond);
 
 // Reading, checking and filling the table from a 301-record file.
 void BM_LoadRoute301(benchmark::State& state) {

@@ -1,8 +1,10 @@
-// Redrawing the board's fifty fare cells, beside fifty QLCDNumber updates.
+// Redrawing the board's fifty fare cells in a grid, beside fifty QLCDNumbers in a grid, each
+// shown and repainted whole.
 #include "controls/M_Degit.h"
 
 #include <QCoreApplication>
 #include <QLCDNumber>
+#include <QPoint>
 #include <QWidget>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -11,11 +13,16 @@
 static void BM_FiftyDegitCells(benchmark::State& state) {
   QWidget host;
   std::vector<M_Degit*> cells;
+  // In a grid, as the panel and the reference lay them out: each cell is seen and painted
+  // (stacked on one spot, the opaque cells would hide all but the top one from the painter).
   for (int i = 0; i < 50; ++i) {
     auto* c = new M_Degit(&host);
     c->loadDesign(4);
+    c->move((i % 10) * (c->width() + 4), (i / 10) * (c->height() + 4));
     cells.push_back(c);
   }
+  const QPoint corner = cells.back()->geometry().bottomRight();
+  host.resize(corner.x() + 1, corner.y() + 1);
   host.show();
   QCoreApplication::processEvents();
   int fare = 170;

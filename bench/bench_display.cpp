@@ -2,7 +2,6 @@
 // name on the strip, then the repaint of what changed, at 1x and drawn larger. The 1x step is
 // the reference; a whole repaint of the zoomed panel shows what redrawing only the changes saves.
 #include "controls/ChimeiCtl_A.h"
-#include "controls/ChimeiScroll.h"
 #include "controls/M_Degit.h"
 #include "panel/Form1.h"
 
@@ -10,12 +9,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-class BenchClock : public ScrollClock {
-public:
-  int64_t msecs() const override { return t; }
-  int64_t t = 0;
-};
 
 const QString kNames[2] = {QStringLiteral("市役所前"), QStringLiteral("中央病院前")};
 
@@ -60,24 +53,3 @@ static void BM_BoardStepWholeRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_BoardStepWholeRepaint)->ArgName("zoom")->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
-// One second of a rolling name on the panel at 4x, beside 1x: sixty frames and their repaints.
-static void BM_BoardScrollOneSecond(benchmark::State& state) {
-  Board board(int(state.range(0)));
-  ChimeiCtl_A* strip = board.panel.ChimeiCtl();
-  BenchClock clock;
-  strip->setScrollClock(&clock);
-  strip->setScrollStartWait(0);
-  strip->setSpeed(5);
-  strip->SetChimei(QStringLiteral("県立中央病院前北口バスターミナル東行きへ"));
-  for (auto _ : state) {
-    const int64_t start = clock.t;
-    for (int frame = 1; frame <= 60; ++frame) {
-      clock.t = start + frame * 1000 / 60;
-      strip->scrollFrame();
-      QCoreApplication::processEvents();
-    }
-  }
-  strip->setScrollClock(nullptr);
-  state.SetLabel(std::to_string(state.range(0)) + "x");
-}
-BENCHMARK(BM_BoardScrollOneSecond)->ArgName("zoom")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,9 @@
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  // The board's own files (display and voice settings) in a folder of the run's, not the user's.
+  char configHome[] = "/tmp/k31-bench-config-XXXXXX";
+  if (mkdtemp(configHome)) setenv("XDG_CONFIG_HOME", configHome, 1);
   QApplication app(argc, argv);
   Fonts::InstallSubstitutions();
   ApiLib::SetProgramPath(QStringLiteral("/tmp/k31-bench/K31_000"));

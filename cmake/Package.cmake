@@ -30,9 +30,23 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from dpkg-shlibdeps; what the program reads at run time is named here:
 # the faces the board draws with, the General MIDI SoundFont for MIDI chimes, and the
 # dictionary and voice data of the fallback speech (MeCab readings spoken by espeak-ng).
+# The libraries opened on first use are not linked, so dpkg-shlibdeps cannot see them: their
+# packages are named from their sonames by Debian's rule (libzip.so.4: libzip4,
+# libespeak-ng.so.1: libespeak-ng1; a name ending in a digit takes a hyphen).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(K31_ON_FIRST_USE_PACKAGES "")
+foreach(def ${K31_ON_FIRST_USE_SONAMES})
+  string(REGEX REPLACE "^[^=]+=\"(.+)\.so\.([0-9.]+)\"$" "\\1;\\2" parts "${def}")
+  list(GET parts 0 name)
+  list(GET parts 1 version)
+  if(name MATCHES "[0-9]$")
+    string(APPEND name "-")
+  endif()
+  string(TOLOWER "${name}${version}" package)
+  string(APPEND K31_ON_FIRST_USE_PACKAGES "${package}, ")
+endforeach()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "fonts-ipafont-gothic, fonts-ipafont-mincho, timgm6mb-soundfont | sf2-soundfont-gm, mecab-ipadic-utf8, espeak-ng-data")
+  "${K31_ON_FIRST_USE_PACKAGES}fonts-ipafont-gothic, fonts-ipafont-mincho, timgm6mb-soundfont | sf2-soundfont-gm, mecab-ipadic-utf8, espeak-ng-data")
 # Open JTalk speaks better than the fallback; its voice lives in Debian's contrib. Qt's Japanese
 # texts put its own buttons in Japanese.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS

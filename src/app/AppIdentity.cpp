@@ -25,8 +25,12 @@ QIcon WindowIcon() {
   QIcon icon;
   const QString root = QStringLiteral(":/k31/icons");
   const QString file = QString::fromLatin1(kAppId) + QStringLiteral(".png");
+  // A window's icon is shown at title-bar and task-switcher sizes; each size is decoded at
+  // start, and the launcher's large ones come from the installed theme icon instead.
+  constexpr int kLargestWindowIcon = 128;
   for (const QString& size : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-    icon.addFile(root + QLatin1Char('/') + size + QLatin1Char('/') + file);
+    if (size.section(QLatin1Char('x'), 0, 0).toInt() <= kLargestWindowIcon)
+      icon.addFile(root + QLatin1Char('/') + size + QLatin1Char('/') + file);
   if (!icon.isNull()) return icon;
   return QIcon::fromTheme(QString::fromLatin1(kAppId));
 }

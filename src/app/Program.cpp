@@ -70,11 +70,11 @@ Program::Program(Clock* clock) {
   ride_->setSoundPlayer([sounds](const QString& path, const QString& channel, bool wait,
                                  int pauseMs) { sounds->SndPlay(path, channel, wait, pauseMs); });
   panel_ = std::make_unique<Form1>();
-  options_ = std::make_unique<frmOption>(live_);
+  panel_->setClock(*clock_);
   console_ = std::make_unique<frmCtl>(*ride_);
   display_ = std::make_unique<BoardDisplay>(*panel_, *console_);
 
-  wireOptions();
+  wireSeirikenPage();
   wireTape();
   wireRideToPanel();
   wireConsoleToPanel();
@@ -86,6 +86,7 @@ Program::~Program() {
   keys_.reset();
   display_.reset();
   console_.reset();
+  if (!options_) delete seirikenPage_;
   options_.reset();
   panel_.reset();
   timetable_.reset();
@@ -134,24 +135,37 @@ void Program::wireConsoleToPanel() {
   });
 }
 
-void Program::wireOptions() {
+void Program::wireSeirikenPage() {
+  frmCtl* console = console_.get();
+  seirikenPage_ = new SeirikenPage(live_.seiriken);
+  SeirikenPage* page = seirikenPage_;
+  connect(page, &SeirikenPage::corpListCleared, console, &frmCtl::ClearCorpList);
+  connect(page, &SeirikenPage::corpsAdded, console, &frmCtl::AddCorps);
+  connect(page, &SeirikenPage::previewSizeChanged, console, &frmCtl::SetSeirikenPrevSize);
+}
+
+frmOption& Program::options() {
+  if (!options_) buildOptions();
+  return *options_;
+}
+
+void Program::buildOptions() {
+  options_ = std::make_unique<frmOption>(live_);
   frmOption* options = options_.get();
   frmCtl* console = console_.get();
 
   // Page 5 holds the ticket plug-in page; it fills the console's company list and sizes its
   // preview area.
-  seirikenPage_ = new SeirikenPage(live_.seiriken, options->seirikenPageHost());
   auto* pageLayout = new QVBoxLayout(options->seirikenPageHost());
   pageLayout->setContentsMargins(6, 4, 6, 4);  // as the other pages' frames
   pageLayout->addWidget(seirikenPage_);
   SeirikenPage* page = seirikenPage_;
   options->setSeirikenPage(page, [page](const SeirikenInfo& loaded) { page->SetFromSettings(loaded); });
-  connect(page, &SeirikenPage::corpListCleared, console, &frmCtl::ClearCorpList);
-  connect(page, &SeirikenPage::corpsAdded, console, &frmCtl::AddCorps);
-  connect(page, &SeirikenPage::previewSizeChanged, console, &frmCtl::SetSeirikenPrevSize);
 
   connect(options, &frmOption::backlightRequested, this, [this] { ride_->reapplyBacklight(); });
   connect(options, &frmOption::applied, this, &Program::SetProp);
+  // Its controls take the live settings as they stand: a load before it did the rest.
+  options->LoadHidden();
 }
 
 void Program::wireTape() {
@@ -243,7 +257,7 @@ void Program::Start() {
   frmCtl& console = *console_;
   mdlK31_000::ResetAllDegit(panel);
   mdlK31_000::SetModelDefault(panel, live_.panel.UseSeiriNumAuto, live_.panel.SeiriNumColor);
-  options_->LoadHidden();
+  if (options_) options_->LoadHidden();
   console.show();
   console.raise();
   tape_->InitVoice();
@@ -320,7 +334,7 @@ void Program::Shutdown() {
   const bool saved = mdlIniIo::SaveIni(ini_, this).ok();
   if (!saved && quiet_) std::fprintf(stderr, "K31: %s\n", qPrintable(mdlIniIo::LastSaveProblem()));
   const bool displaySaved = saveDisplay();
-  options_->hide();
+  if (options_) options_->hide();
   panel_->hide();
   // Also when the end comes from outside (a signal, the session's end), with the console up and
   // perhaps a dialog open: the decision is made. quit() would first close every visible window,
@@ -363,7 +377,15 @@ IniError Program::applyLoaded(const SettingsRecord& record) {
   // the dialog's order, and the dialog then shows them and does what loading does on the way.
   OptionTransfer::SetOptionInfo(record, live_);
   live_.CustColors = record.CustColors;
-  options_->SetOptionInfo();
+  if (options_) {
+    options_->SetOptionInfo();
+  } else {
+    // What the dialog's load does beside showing the values: the backlight switch with the
+    // panel pictures just loaded, then the ticket plug-in the settings name.
+    ride_->reapplyBacklight();
+    const SeirikenInfo seiriken = live_.seiriken;
+    seirikenPage_->SetFromSettings(seiriken);
+  }
   const IniError stopped = OptionTransfer::TakeLastSetError();
   if (!stopped.ok()) return stopped;
   console_->SetCtrlDataInfo(record.ctl);
@@ -376,7 +398,7 @@ void Program::collect(SettingsRecord& r) {
   const std::array<CellSetting, 50> cells = panel_->cellSettings();
   for (size_t i = 0; i < cells.size(); ++i)
     r.CellInfo[i] = CellEntry{cells[i].Shift, cells[i].ZeroMode, cells[i].FillZero};
-  options_->GetOptionInfo();
+  if (options_) options_->GetOptionInfo();
   OptionTransfer::GetOptionInfo(live_, r);
   r.CustColors = live_.CustColors;
   console_->GetCtrlDataInfo(r.ctl);
@@ -416,7 +438,7 @@ void Program::ShowOptions() {
   ride_->hold(QStringLiteral("設定画面を開いています"));
   panel_->setEnabled(false);
   console_->setEnabled(false);
-  options_->exec();
+  options().exec();
   panel_->setEnabled(true);
   console_->setEnabled(true);
   ride_->release();

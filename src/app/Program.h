@@ -74,7 +74,8 @@ public:
   RideLog& rideLog() { return *rideLog_; }
   Form1& panel() { return *panel_; }
   frmCtl& console() { return *console_; }
-  frmOption& options() { return *options_; }
+  // The options dialog, built the first time it is needed (most runs never open it).
+  frmOption& options();
   SeirikenPage& seirikenPage() { return *seirikenPage_; }
   KeyRouter& keys() { return *keys_; }
   Tape& tape() { return *tape_; }
@@ -98,7 +99,10 @@ private:
 
   void wireRideToPanel();
   void wireConsoleToPanel();
-  void wireOptions();
+  // The ticket plug-in page, made at start: the plug-in the settings name fills the console's
+  // company list. It moves onto the options dialog's page 5 when the dialog is built.
+  void wireSeirikenPage();
+  void buildOptions();
   void wireTape();
   // The operator's keys in the panel and the console: the key file's choice or the defaults.
   void wireKeys();
@@ -133,7 +137,7 @@ private:
   std::unique_ptr<frmCtl> console_;
   std::unique_ptr<BoardDisplay> display_;  // zoom, full screen and monitor across runs
   TimetableDialog* timetableDialog_ = nullptr;  // owned by the console
-  SeirikenPage* seirikenPage_ = nullptr;  // lives on the dialog's page 5
+  SeirikenPage* seirikenPage_ = nullptr;  // on the dialog's page 5 once it is built; ours until
   std::unique_ptr<KeyRouter> keys_;
   QString keyFileProblem_;  // why the key file was not used; the key dialog tells
   bool shutDown_ = false;

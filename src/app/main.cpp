@@ -3,6 +3,9 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "app/SignalWatcher.h"
+#include "app/StartupProbe.h"
+#include "console/frmCtl.h"
+#include "panel/Form1.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -29,6 +32,7 @@ int main(int argc, char** argv) {
     app.installTranslator(&qtJapanese);
   app.setQuitOnLastWindowClosed(false);
   Program program;
+  StartupProbe::QuitWhenDrawnIfAsked({&program.panel(), &program.console()});
   program.Start();
   // A kiosk that boots into a ride: a route or trip that is not there is a message and an exit,
   // never a board standing silent.

@@ -1,13 +1,14 @@
 // ChimeiCtl_A: the vertical dot-matrix stop-name strip widget. It shows a ChimeiStrip (the
 // frame, the dot strip and the glyph surface with their properties) and paces its scroll by a
-// frame timer, so the program keeps running through the start pause and the roll.
+// frame timer on the board's clock, so the program keeps running through the start pause and
+// the roll. A frame comes only when the strip is due to move by whole dots: none in the pause.
 #pragma once
 
 #include "controls/ChimeiScroll.h"
 #include "controls/ChimeiStrip.h"
+#include "support/Clock.h"
 
 #include <QImage>
-#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 
@@ -57,28 +58,40 @@ public:
   int zoom() const { return zoom_; }
   void setZoom(int zoom);
 
-  // The scroll: its clock (nullptr restores the system clock), its state and one timer frame.
-  void setScrollClock(const ScrollClock* clock);
+  // The clock the scroll is timed by (the board's; until it is set, a wall clock of its own).
+  void setClock(Clock& clock);
   bool scrolling() const { return strip_.scrolling(); }
   ChimeiScroll::Phase scrollPhase() const { return strip_.scrollPhase(); }
   double scrollPosition() const { return strip_.scrollPosition(); }
+  // Where the strip shows now, in pixels of the face (whole dots from its start).
+  int shownTop() const { return strip_.shownTop(zoom_); }
+  // One frame: the passes since the last one, the repaint when the strip moved, the next frame.
   void scrollFrame();
+  // The shortest time between frames: a step covers as many whole dots as the strip passes in
+  // it (one at speed 5, two from 6 to 10, ...), so every step of a roll is the same.
   static constexpr int FrameIntervalMs = 16;
+  // How many dots each step of the roll covers at a speed.
+  static int64_t DotsPerStep(int16_t speed);
   // A frame that comes late (the program was busy) moves the strip by this much time at most,
   // so it resumes where it stood rather than jumping.
   static constexpr int MaxFrameMs = 200;
+  // Whether a frame is to come (false in no scroll).
+  bool frameTimerActive() const { return frameTimer_.isActive(); }
 
 protected:
   void paintEvent(QPaintEvent*) override;
 
 private:
-  const ScrollClock& clock() const { return clock_ ? *clock_ : systemScrollClock(); }
-  void followScroll();  // runs the frame timer exactly while the strip scrolls
+  // Arms the frame timer for the next step of the strip (or the end of the pause); stops it
+  // when nothing scrolls.
+  void scheduleFrame();
 
   ChimeiStrip strip_;
   int zoom_ = 1;
   mutable QImage face_;
-  QTimer frameTimer_;
-  const ScrollClock* clock_ = nullptr;
+  RealClock ownClock_;
+  Clock* clock_ = &ownClock_;
+  ClockTimer frameTimer_{ownClock_};
   int64_t lastFrameMs_ = 0;
+  int64_t dueMs_ = 0;  // when the armed frame is due
 };

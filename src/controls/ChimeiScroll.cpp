@@ -1,22 +1,18 @@
 // ChimeiScroll: pause, roll and return of a long name, measured in pass lengths.
 #include "controls/ChimeiScroll.h"
 
-#include <QElapsedTimer>
 #include <algorithm>
+#include <cmath>
 
-int64_t ScrollClock::msecs() const {
-  static QElapsedTimer timer = [] {
-    QElapsedTimer t;
-    t.start();
-    return t;
-  }();
-  return timer.elapsed();
-}
+namespace {
+// The position is a sum of inexact steps: a dot counts as reached a hair before it, so that
+// 80 steps of 0.025 make one dot and not 0.99999.
+constexpr double kReach = 1e-6;
 
-ScrollClock& systemScrollClock() {
-  static ScrollClock clock;
-  return clock;
+int64_t passesFor(double distance, double step) {
+  return std::max<int64_t>(1, int64_t(std::ceil((distance - kReach) / step)));
 }
+}  // namespace
 
 void ChimeiScroll::start(const Host& host) {
   p_ = 0;
@@ -61,4 +57,22 @@ void ChimeiScroll::advance(Host& host, int64_t passes) {
       beginPause(host);
     }
   }
+}
+
+int64_t ChimeiScroll::dotsMoved() const {
+  return int64_t(std::floor((-p_ + kReach) / DotPitch));
+}
+
+int64_t ChimeiScroll::passesUntilMoved(const Host& host, int64_t dots) const {
+  if (phase_ == Phase::Idle) return 0;
+  // A first run at speed 0 starts at speed 1 (scrollStarting).
+  const int16_t speed = phase_ == Phase::Pausing && first_ && host.scrollSpeed() == 0
+                            ? int16_t(1) : host.scrollSpeed();
+  if (speed <= 0) return 0;
+  const double step = double(speed) / 200.0;
+  const double travel = double(host.stripHeight()) + double(host.frameHeight());
+  if (phase_ == Phase::Pausing)
+    return pauseLeft_ + std::min(passesFor(double(dots * DotPitch), step), passesFor(travel, step));
+  const double toDots = double((dotsMoved() + dots) * DotPitch) + p_;
+  return std::min(passesFor(toDots, step), passesFor(travel + p_, step));
 }

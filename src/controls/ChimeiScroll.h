@@ -1,17 +1,10 @@
 // ChimeiScroll: the roll of a long stop name through the strip's frame, as a state machine fed
-// with elapsed time, and the clock seam that feeds it.
+// with elapsed time, and where it shows at whole dots.
 #pragma once
 
-#include <cstdint>
+#include "controls/ChimeiGlyph.h"
 
-// Elapsed-time source of the strip's scroll: a monotonic millisecond count. Tests drive the
-// scroll with one they set by hand.
-class ScrollClock {
-public:
-  virtual ~ScrollClock() = default;
-  virtual int64_t msecs() const;
-};
-ScrollClock& systemScrollClock();
+#include <cstdint>
 
 // One run: the name pauses at its start, rolls up Speed / 200 pixels a pass until the strip and
 // one further frame height have passed the top of the frame, returns to its start, and pauses
@@ -20,6 +13,9 @@ class ChimeiScroll {
 public:
   static constexpr int PassesPerSecond = 5000;
   static constexpr int PassesPerMs = PassesPerSecond / 1000;
+  // A dot-matrix board moves its text by whole dots: the strip shows at a whole number of dot
+  // pitches from its start, however far the passes have carried it in between.
+  static constexpr int DotPitch = ChimeiGlyph::DotPitch;
 
   // What a pass reads anew each time, as the strip's properties may change during a scroll.
   class Host {
@@ -44,6 +40,12 @@ public:
   bool running() const { return phase_ != Phase::Idle; }
   double top() const { return p_; }  // the strip's top in the frame: 0 or negative
   int64_t runs() const { return runs_; }  // completed runs since start
+  // The whole dots the strip has moved up from its start, as it shows.
+  int64_t dotsMoved() const;
+  // Pass lengths from now until the shown strip has moved by `dots` more dots, or jumps back to
+  // its start at the end of the run, at the speed of the moment (the pause counted); 0 when that
+  // cannot be told (idle, or a speed that does not move it up).
+  int64_t passesUntilMoved(const Host& host, int64_t dots) const;
 
 private:
   void beginPause(const Host& host);

@@ -198,12 +198,16 @@ int ChimeiStrip::glyphAscent() {
 
 int ChimeiStrip::stripTop() const { return stripTop(1); }
 
-// A larger face rolls in finer steps: the position is rounded at the face's own pixels, while
-// every dot keeps its place on the dot pitch relative to the others.
 int ChimeiStrip::stripTop(int zoom) const { return int(std::lround(scroll_.top() * zoom)); }
 
+// At any zoom the strip moves by whole dots, as the lamps of a real board do: half a dot shown
+// at one frame and a dot and a half at the next is a judder the eye sees at once.
+int ChimeiStrip::shownTop(int zoom) const {
+  return int(-scroll_.dotsMoved() * ChimeiScroll::DotPitch * zoom);
+}
+
 void ChimeiStrip::composeFace(QImage& face, QSize componentSize, int zoom) const {
-  ComposeChimeiFace(face, componentSize, picture2_, picture1_, stripTop(zoom), zoom);
+  ComposeChimeiFace(face, componentSize, picture2_, picture1_, shownTop(zoom), zoom);
 }
 
 // ---- scrolling -------------------------------------------------------------------------

@@ -47,8 +47,11 @@ public:
 
   const QString& name() const { return name_; }
   const QImage& stripImage() const { return picture1_; }
-  int stripTop() const;  // in whole pixels
-  int stripTop(int zoom) const;  // in whole pixels of a face drawn at the zoom
+  // Where the passes have carried the strip, rounded to pixels (of a face drawn at the zoom).
+  int stripTop() const;
+  int stripTop(int zoom) const;
+  // Where the strip shows: at whole dots from its start, in pixels of a face drawn at the zoom.
+  int shownTop(int zoom = 1) const;
   const QImage& glyphSurface() const { return picture3_; }
   QSize frameSize() const { return picture2_.size; }
   // Paints the component of `componentSize` (pixels at `zoom`) into `face` (kept between calls).
@@ -59,6 +62,8 @@ public:
   ChimeiScroll::Phase scrollPhase() const { return scroll_.phase(); }
   double scrollPosition() const { return scroll_.top(); }
   void advanceScroll(int64_t ms);
+  // Pass lengths until the shown strip has moved by `dots` dots (ChimeiScroll::passesUntilMoved).
+  int64_t passesUntilMoved(int64_t dots) const { return scroll_.passesUntilMoved(*this, dots); }
   void stopScroll() { scroll_.stop(); }
 
 private:

@@ -263,17 +263,23 @@ static size_t qHash(const DegitFaceSpec& s, size_t seed = 0) {
 namespace {
 
 // Whole faces, as fares repeat from stop to stop and cell to cell: a step mostly shows faces
-// drawn before. Bounded by the pixels kept, so a large zoom keeps fewer.
+// drawn before. Bounded by what the panel shows: the faces of the zoom it is drawn at (a new
+// zoom redraws every cell, so the old zoom's faces go), and as many as a few steps of the
+// panel's cells show, so a large zoom keeps no more than it shows.
 class FaceCache {
 public:
-  static constexpr qsizetype kMaxBytes = 16 * 1024 * 1024;
   const QImage* find(const DegitFaceSpec& s) const {
     auto it = faces_.constFind(s);
     return it == faces_.constEnd() ? nullptr : &it.value();
   }
   void put(const DegitFaceSpec& s, const QImage& img) {
     if (faces_.contains(s)) return;
-    while (!order_.empty() && bytes_ + img.sizeInBytes() > kMaxBytes) {
+    if (s.zoom != zoom_) {
+      clear();
+      zoom_ = s.zoom;
+    }
+    while (!order_.empty() && (order_.size() >= size_t(kMaxDegitFacesCached) ||
+                               bytes_ + img.sizeInBytes() > kMaxDegitFaceBytes)) {
       bytes_ -= faces_.value(order_.front()).sizeInBytes();
       faces_.remove(order_.front());
       order_.pop_front();
@@ -282,24 +288,38 @@ public:
     order_.push_back(s);
     bytes_ += img.sizeInBytes();
   }
+  void clear() {
+    faces_.clear();
+    order_.clear();
+    bytes_ = 0;
+  }
+  DegitFaceCacheUse use() const { return {qsizetype(faces_.size()), bytes_}; }
 
 private:
   QHash<DegitFaceSpec, QImage> faces_;
   std::deque<DegitFaceSpec> order_;
   qsizetype bytes_ = 0;
+  int zoom_ = 0;
 };
+
+FaceCache& faceCache() {
+  static FaceCache cache;
+  return cache;
+}
 
 QImage drawDegitFace(const DegitFaceSpec& s);
 
 }  // namespace
 
 QImage RenderDegitFace(const DegitFaceSpec& s) {
-  static FaceCache cache;
+  FaceCache& cache = faceCache();
   if (const QImage* hit = cache.find(s)) return *hit;
   QImage img = drawDegitFace(s);
   cache.put(s, img);
   return img;
 }
+
+DegitFaceCacheUse DegitFaceCacheInUse() { return faceCache().use(); }
 
 namespace {
 

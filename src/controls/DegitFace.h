@@ -36,6 +36,15 @@ uint8_t SegmentMask(QChar c);
 // The face in pixels: width = digit width x keta (twips at 15 a pixel), height by size class,
 // both times the zoom.
 QImage RenderDegitFace(const DegitFaceSpec& look);
+// The whole faces RenderDegitFace keeps: those of one zoom, at most this many (a few steps of
+// the panel's fifty cells and its clock) and this many bytes.
+inline constexpr int kMaxDegitFacesCached = 256;
+inline constexpr qsizetype kMaxDegitFaceBytes = 16 * 1024 * 1024;
+struct DegitFaceCacheUse {
+  qsizetype faces = 0;
+  qsizetype bytes = 0;
+};
+DegitFaceCacheUse DegitFaceCacheInUse();
 QSize DegitFacePixelSize(int16_t keta, int16_t degitSize, int zoom = 1);
 
 // A cell of `keta` digits showing `sample` with these settings, in the default look: the digit

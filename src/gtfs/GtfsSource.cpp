@@ -1,6 +1,7 @@
 // GtfsSource: zip archives through libzip, folders through plain reads, both bounded.
 #include "gtfs/GtfsSource.h"
 
+#include "gtfs/ZipLibrary.h"
 #include "support/RegularFile.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 namespace gtfs {
 
@@ -134,6 +134,11 @@ OpenedSource openFolder(const QString& path) {
 
 // ---- a zip archive ------------------------------------------------------------------------
 
+// libzip's functions, once an archive is being opened and the library is known to be there.
+const ZipLibrary& libzip() { return *Libzip(); }
+
+QString noLibzip() { return QStringLiteral("ZIP ファイルを読むためのライブラリ (%1) がありません").arg(QLatin1String(kLibzipSoname)); }
+
 QString zipErrorText(int code, int sys) {
   switch (code) {
     case ZIP_ER_NOZIP:
@@ -161,24 +166,24 @@ QString zipErrorText(int code, int sys) {
       return QStringLiteral("読めません: %1").arg(systemError(sys));
     default: {
       zip_error_t e;
-      zip_error_init_with_code(&e, code);
-      const QString t = QString::fromLocal8Bit(zip_error_strerror(&e));
-      zip_error_fini(&e);
+      libzip().zip_error_init_with_code(&e, code);
+      const QString t = QString::fromLocal8Bit(libzip().zip_error_strerror(&e));
+      libzip().zip_error_fini(&e);
       return QStringLiteral("ZIP ファイルを読めません (%1)").arg(t);
     }
   }
 }
 
-QString zipErrorText(zip_error_t* e) { return zipErrorText(zip_error_code_zip(e), zip_error_code_system(e)); }
+QString zipErrorText(zip_error_t* e) { return zipErrorText(libzip().zip_error_code_zip(e), libzip().zip_error_code_system(e)); }
 
 class ZipStream : public ByteStream {
 public:
   explicit ZipStream(zip_file_t* f) : f_(f) {}
-  ~ZipStream() override { zip_fclose(f_); }
+  ~ZipStream() override { libzip().zip_fclose(f_); }
   qint64 read(char* buf, qint64 max) override {
-    const zip_int64_t n = zip_fread(f_, buf, zip_uint64_t(max));
+    const zip_int64_t n = libzip().zip_fread(f_, buf, zip_uint64_t(max));
     if (n < 0) {
-      error_ = zipErrorText(zip_file_get_error(f_));
+      error_ = zipErrorText(libzip().zip_file_get_error(f_));
       return -1;
     }
     return n;
@@ -194,18 +199,18 @@ class ZipSource : public FeedSource {
 public:
   ZipSource(QString description, zip_t* za, QByteArray keep)
       : description_(std::move(description)), za_(za), keep_(std::move(keep)) {}
-  ~ZipSource() override { zip_discard(za_); }
+  ~ZipSource() override { libzip().zip_discard(za_); }
 
   // Finds the folder of the archive that holds the tables.
   QString index(const Limits& limits) {
-    const zip_int64_t n = zip_get_num_entries(za_, 0);
-    if (n < 0) return zipErrorText(zip_get_error(za_));
+    const zip_int64_t n = libzip().zip_get_num_entries(za_, 0);
+    if (n < 0) return zipErrorText(libzip().zip_get_error(za_));
     if (n > limits.maxZipEntries)
       return QStringLiteral("ZIP の中のファイルが多すぎます (%1 個、%2 個まで)").arg(n).arg(limits.maxZipEntries);
     // folder prefix -> lower-case table name -> entry index
     QMap<QString, QMap<QString, zip_uint64_t>> byFolder;
     for (zip_int64_t i = 0; i < n; ++i) {
-      const char* raw = zip_get_name(za_, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+      const char* raw = libzip().zip_get_name(za_, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
       if (!raw) continue;
       const QString name = QString::fromUtf8(raw);
       if (name.endsWith(QLatin1Char('/')) || name.startsWith(QLatin1String("__MACOSX/"))) continue;
@@ -241,8 +246,8 @@ public:
     const auto it = tables_.find(table.toLower());
     if (it == tables_.end()) return -1;
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(za_, *it, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return -1;
+    libzip().zip_stat_init(&st);
+    if (libzip().zip_stat_index(za_, *it, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return -1;
     return qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(1) << 62));
   }
   std::unique_ptr<ByteStream> open(const QString& table, QString* error) override {
@@ -251,9 +256,9 @@ public:
       *error = QStringLiteral("%1 がありません").arg(table);
       return nullptr;
     }
-    zip_file_t* f = zip_fopen_index(za_, *it, 0);
+    zip_file_t* f = libzip().zip_fopen_index(za_, *it, 0);
     if (!f) {
-      *error = QStringLiteral("%1%2: %3").arg(folder_, table, zipErrorText(zip_get_error(za_)));
+      *error = QStringLiteral("%1%2: %3").arg(folder_, table, zipErrorText(libzip().zip_get_error(za_)));
       return nullptr;
     }
     return std::make_unique<ZipStream>(f);
@@ -310,8 +315,13 @@ OpenedSource OpenFeed(const QString& path, const Limits& limits) {
     r.error = QStringLiteral("%1: ZIP ファイルでもフォルダーでもありません").arg(path);
     return r;
   }
+  if (!Libzip()) {
+    ::close(fd);
+    r.error = QStringLiteral("%1: %2").arg(path, noLibzip());
+    return r;
+  }
   int err = 0;
-  zip_t* za = zip_fdopen(fd, 0, &err);
+  zip_t* za = libzip().zip_fdopen(fd, 0, &err);
   if (!za) {
     ::close(fd);
     r.error = QStringLiteral("%1: %2").arg(path, zipErrorText(err, errno));
@@ -322,22 +332,26 @@ OpenedSource OpenFeed(const QString& path, const Limits& limits) {
 
 OpenedSource OpenZipBytes(const QByteArray& zip, const QString& description, const Limits& limits) {
   OpenedSource r;
+  if (!Libzip()) {
+    r.error = QStringLiteral("%1: %2").arg(description, noLibzip());
+    return r;
+  }
   zip_error_t e;
-  zip_error_init(&e);
-  zip_source_t* src = zip_source_buffer_create(zip.constData(), zip_uint64_t(zip.size()), 0, &e);
+  libzip().zip_error_init(&e);
+  zip_source_t* src = libzip().zip_source_buffer_create(zip.constData(), zip_uint64_t(zip.size()), 0, &e);
   if (!src) {
     r.error = QStringLiteral("%1: %2").arg(description, zipErrorText(&e));
-    zip_error_fini(&e);
+    libzip().zip_error_fini(&e);
     return r;
   }
-  zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &e);
+  zip_t* za = libzip().zip_open_from_source(src, ZIP_RDONLY, &e);
   if (!za) {
-    zip_source_free(src);
+    libzip().zip_source_free(src);
     r.error = QStringLiteral("%1: %2").arg(description, zipErrorText(&e));
-    zip_error_fini(&e);
+    libzip().zip_error_fini(&e);
     return r;
   }
-  zip_error_fini(&e);
+  libzip().zip_error_fini(&e);
   // The buffer source reads the bytes in place: the source keeps its own shared copy alive.
   return finishZip(za, description, zip, limits);
 }

@@ -80,8 +80,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
   imgRes_[0] = QPixmap::fromImage(BuiltinPanelFace());
   builtinKey_ = imgRes_[0].cacheKey();
   timer1_.setInterval(1000);
-  connect(&timer1_, &QTimer::timeout, this, &Form1::Timer1_Timer);
-  timer1_.start();
+  connect(&timer1_, &ClockTimer::timeout, this, &Form1::Timer1_Timer);
+  followClock();
 
   // The keys work while the panel is the active window; the console keeps its own.
   auto addKeys = [this](QAction* a, QList<QKeySequence> keys) {
@@ -294,13 +294,29 @@ void Form1::setDisplayCleared(bool cleared) {
   if (cleared) {
     chimei_->SetChimei(QString());
     for (int i = 1; i <= PanelLayout::CellCount; ++i) degit_[size_t(i)]->ResetDegit(false);
-    timer1_.stop();
+    cleared_ = true;
+    followClock();
     timeDegit_[0]->setValue(QString());
     timeDegit_[1]->setValue(QString());
     return;
   }
-  // Only a board with a clock runs one.
-  if (!timeDegit_[0]->isHidden()) timer1_.start();
+  cleared_ = false;
+  followClock();
+}
+
+void Form1::followClock() {
+  // Only a board with a clock runs one: this model's layout has none, so it never wakes.
+  const bool shown = !timeDegit_[0]->isHidden() || !timeDegit_[1]->isHidden();
+  if (shown && !cleared_) {
+    if (!timer1_.isActive()) timer1_.start();
+  } else {
+    timer1_.stop();
+  }
+}
+
+void Form1::setClock(Clock& clock) {
+  timer1_.setClock(clock);
+  chimei_->setClock(clock);
 }
 
 void Form1::setScroll(int16_t speed, int32_t startWait) {

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "controls/DegitModel.h"
+#include "support/Clock.h"
 
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
-#include <QTimer>
 #include <QWidget>
 #include <array>
 
@@ -64,7 +64,10 @@ public:
   QLabel* lblSeiriNum(int i) const { return labels_[size_t(i)]; }     // 0..50, 0 hidden
   M_Degit* TimeDegit(int i) const { return timeDegit_[size_t(i)]; }   // 0 hours, 1 minutes
   ChimeiCtl_A* ChimeiCtl() const { return chimei_; }
-  QTimer* Timer1() { return &timer1_; }
+  ClockTimer* Timer1() { return &timer1_; }
+  // The clock the panel's timers run on (the board's; until it is set, a wall clock of its
+  // own): the clock digits' timer and the strip's roll.
+  void setClock(Clock& clock);
   QPixmap& imgRes(int i) { return imgRes_[size_t(i)]; }
 
   // The window's background picture (the panel face), drawn from the top-left.
@@ -126,7 +129,11 @@ private:
   ChimeiCtl_A* chimei_ = nullptr;
   std::array<QPixmap, 3> imgRes_;
   QPixmap picture_;
-  QTimer timer1_;
+  RealClock ownClock_;
+  ClockTimer timer1_{ownClock_};
+  // The clock digits' timer runs only where they show, and not while the display is cleared.
+  void followClock();
+  bool cleared_ = false;
   bool regionSet_ = false;
   bool dragging_ = false;
   QPoint dragOffset_;

@@ -3,9 +3,12 @@
 #include "sound/JapaneseReading.h"
 #include "sound/Speech.h"
 
-#include <espeak-ng/speak_lib.h>
+#include "sound/SoundLibraries.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -15,6 +18,7 @@ namespace {
 
 // espeak-ng may be initialised once a process: a second initialise hangs.
 struct Espeak {
+  const EspeakLibrary* lib = nullptr;  // opened at the first use
   int rate = 0;  // 0: not usable
   std::vector<int16_t>* sink = nullptr;
   const std::atomic<bool>* cancel = nullptr;
@@ -23,15 +27,22 @@ struct Espeak {
 
 int collect(short* wav, int count, espeak_EVENT* events);
 
+// Whether espeak() has run: until then nothing of espeak-ng or MeCab is loaded.
+std::atomic<bool> opened{false};
+
 Espeak& espeak() {
   static Espeak e;
   static std::once_flag once;
   std::call_once(once, [] {
-    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr,
-                                       espeakINITIALIZE_DONT_EXIT);
+    opened = true;
+    const EspeakLibrary* lib = EspeakNg();
+    if (!lib) return;
+    const int rate = lib->espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr,
+                                            espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0) return;
-    espeak_SetSynthCallback(collect);
-    if (espeak_SetVoiceByName("ja") != EE_OK) return;
+    lib->espeak_SetSynthCallback(collect);
+    if (lib->espeak_SetVoiceByName("ja") != EE_OK) return;
+    e.lib = lib;
     e.rate = rate;
   });
   return e;
@@ -43,6 +54,18 @@ int collect(short* wav, int count, espeak_EVENT*) {
   if (e.cancel && e.cancel->load()) return 1;
   if (wav && count > 0 && e.sink) e.sink->insert(e.sink->end(), wav, wav + count);
   return 0;  // go on
+}
+
+// espeak-ng's phoneme data, where Debian and a local build put it (or where the user says).
+bool dataInstalled() {
+  QStringList dirs = {QStringLiteral("/usr/lib/x86_64-linux-gnu/espeak-ng-data"),
+                      QStringLiteral("/usr/lib/espeak-ng-data"), QStringLiteral("/usr/share/espeak-ng-data"),
+                      QStringLiteral("/usr/local/share/espeak-ng-data")};
+  const QString own = qEnvironmentVariable("ESPEAK_DATA_PATH");
+  if (!own.isEmpty()) dirs.prepend(own + QStringLiteral("/espeak-ng-data"));
+  for (const QString& d : dirs)
+    if (QFileInfo(d + QStringLiteral("/phontab")).isFile()) return true;
+  return false;
 }
 
 const QStringList& voiceNames() {
@@ -62,8 +85,19 @@ class EspeakEngine : public SpeechEngine {
 public:
   QString id() const override { return QStringLiteral("espeak-ng"); }
   QString displayName() const override { return QStringLiteral("MeCab + eSpeak NG"); }
-  bool available() const override { return ReadingAvailable() && espeak().rate > 0; }
+  // Asked at start, for the tape frame: until the engine first speaks, what is installed
+  // answers, so that espeak-ng and MeCab are opened at the first announcement and not at start.
+  // An engine that then cannot start says so by failing that announcement, and from then on here.
+  bool available() const override {
+    if (!opened) return ReadingInstalled() && dataInstalled();
+    return ReadingAvailable() && espeak().rate > 0;
+  }
   QStringList voices() const override { return voiceNames(); }
+  // Opens espeak-ng and MeCab and loads their data (on the speaker's thread, a while after the
+  // board started), so the first announcement does not wait for them.
+  void Prepare(const VoiceSettings&) override {
+    if (ReadingAvailable()) espeak();
+  }
   int PauseMs(bool sentenceEnd, int speed) const override {
     return PauseFromTable(pauses(), speed, sentenceEnd);
   }
@@ -76,17 +110,17 @@ public:
     if (e.rate <= 0) return false;
     std::lock_guard<std::mutex> guard(e.lock);
     const QString voice = voiceNames().contains(s.voice) ? s.voice : voiceNames().first();
-    espeak_SetVoiceByName(voice.toUtf8().constData());
-    espeak_SetParameter(espeakRATE, std::clamp(175 * s.speed / 100, 80, 450), 0);
-    espeak_SetParameter(espeakPITCH, std::clamp(s.pitch, 0, 100), 0);
-    espeak_SetParameter(espeakVOLUME, 100, 0);  // loudness is the mixer channel's
+    e.lib->espeak_SetVoiceByName(voice.toUtf8().constData());
+    e.lib->espeak_SetParameter(espeakRATE, std::clamp(175 * s.speed / 100, 80, 450), 0);
+    e.lib->espeak_SetParameter(espeakPITCH, std::clamp(s.pitch, 0, 100), 0);
+    e.lib->espeak_SetParameter(espeakVOLUME, 100, 0);  // loudness is the mixer channel's
     const QByteArray utf8 = reading.toUtf8();
     out.samples.clear();
     e.sink = &out.samples;
     e.cancel = &cancel;
-    espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
-                 espeakCHARS_UTF8, nullptr, nullptr);
-    espeak_Synchronize();
+    e.lib->espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
+                        espeakCHARS_UTF8, nullptr, nullptr);
+    e.lib->espeak_Synchronize();
     e.sink = nullptr;
     e.cancel = nullptr;
     out.rate = e.rate;

@@ -2,10 +2,11 @@
 // announcements.
 #include "sound/JapaneseReading.h"
 
+#include "sound/SoundLibraries.h"
+
 #include <QByteArray>
 #include <QFileInfo>
 #include <QStringList>
-#include <mecab.h>
 
 #include <mutex>
 #include <utility>
@@ -89,6 +90,7 @@ QStringList dictionaryCandidates() {
 }
 
 struct Tagger {
+  const MecabLibrary* lib = nullptr;  // set with mecab
   mecab_t* mecab = nullptr;
   std::mutex lock;
 };
@@ -97,6 +99,9 @@ Tagger& tagger() {
   static Tagger t;
   static std::once_flag once;
   std::call_once(once, [] {
+    // Opened only now, at the first reading: most runs never speak through espeak-ng.
+    const MecabLibrary* lib = Mecab();
+    if (!lib) return;
     for (const QString& dir : dictionaryCandidates()) {
       if (!QFileInfo(dir + QStringLiteral("/sys.dic")).isFile()) continue;
       // The dictionary is named explicitly: two are installed and the system default may be
@@ -109,15 +114,16 @@ Tagger& tagger() {
       }
       std::vector<char*> argv;
       for (QByteArray& a : args) argv.push_back(a.data());
-      mecab_t* m = mecab_new(int(argv.size()), argv.data());
+      mecab_t* m = lib->mecab_new(int(argv.size()), argv.data());
       if (!m) continue;
-      const mecab_dictionary_info_t* info = mecab_dictionary_info(m);
+      const mecab_dictionary_info_t* info = lib->mecab_dictionary_info(m);
       const QByteArray charset = info && info->charset ? QByteArray(info->charset).toLower()
                                                        : QByteArray();
       if (charset != "utf8" && charset != "utf-8") {
-        mecab_destroy(m);
+        lib->mecab_destroy(m);
         continue;
       }
+      t.lib = lib;
       t.mecab = m;
       break;
     }
@@ -130,7 +136,7 @@ QString readWithMecab(const QString& text) {
   if (!t.mecab || text.isEmpty()) return QString();
   const QByteArray utf8 = text.toUtf8();
   std::lock_guard<std::mutex> guard(t.lock);
-  const mecab_node_t* node = mecab_sparse_tonode2(t.mecab, utf8.constData(), size_t(utf8.size()));
+  const mecab_node_t* node = t.lib->mecab_sparse_tonode2(t.mecab, utf8.constData(), size_t(utf8.size()));
   QString out;
   for (; node; node = node->next) {
     if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
@@ -148,6 +154,12 @@ QString readWithMecab(const QString& text) {
 }  // namespace
 
 bool ReadingAvailable() { return tagger().mecab != nullptr; }
+
+bool ReadingInstalled() {
+  for (const QString& dir : dictionaryCandidates())
+    if (QFileInfo(dir + QStringLiteral("/sys.dic")).isFile()) return true;
+  return false;
+}
 
 QString NumberReading(const QString& digits) {
   static const QString kDigit[10] = {

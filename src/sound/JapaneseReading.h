@@ -7,8 +7,10 @@
 
 namespace sound {
 
-// Whether a MeCab dictionary in UTF-8 could be opened.
+// Whether a MeCab dictionary in UTF-8 could be opened (opening MeCab the first time).
 bool ReadingAvailable();
+// Whether a MeCab dictionary is installed where the reader looks, without opening MeCab.
+bool ReadingInstalled();
 // The text with every word replaced by its pronunciation (the surface where the dictionary
 // has none), the words of the fix table by the table's reading and numbers read out.
 // Punctuation stays, so the voice pauses where the text does. Empty when MeCab is unavailable.

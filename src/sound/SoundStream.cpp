@@ -2,12 +2,13 @@
 // the MIDI renderer (fluidsynth with a pool of loaded synthesisers).
 #include "sound/SoundStream.h"
 
+#include "sound/SoundLibraries.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <SDL.h>
-#include <fluidsynth.h>
 #include <sndfile.h>
 
 #include <fcntl.h>
@@ -108,6 +109,9 @@ QString soundFontPath() {
   return any.isEmpty() ? QString() : dir + QLatin1Char('/') + any.first();
 }
 
+// The synthesiser's functions, once a synthesiser exists (and so the library is loaded).
+const FluidLibrary& fluid() { return *Fluidsynth(); }
+
 // Loading the SoundFont is the slow part of a MIDI sound (tens of milliseconds): synthesisers
 // are kept loaded and lent to one stream at a time.
 class SynthPool {
@@ -134,13 +138,13 @@ public:
   void release(fluid_synth_t* s) {
     if (!s) return;
     // Silence every voice so the next sound starts clean.
-    fluid_synth_system_reset(s);
+    fluid().fluid_synth_system_reset(s);
     std::lock_guard<std::mutex> guard(lock_);
     if (idle_.size() < size_t(kSoundChannels)) {
       idle_.push_back(s);
       return;
     }
-    delete_fluid_synth(s);
+    fluid().delete_fluid_synth(s);
   }
 
   void prepare() {
@@ -167,24 +171,29 @@ private:
     fluid_settings_t* settings = nullptr;
     {
       std::lock_guard<std::mutex> guard(lock_);
+      // Without the library there is no MIDI: its sounds are silent, like an unreadable file.
+      if (!Fluidsynth()) {
+        failed_ = true;
+        return nullptr;
+      }
       if (!settings_) {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-          fluid_set_log_function(level, nullptr, nullptr);
-        settings_ = new_fluid_settings();
+          fluid().fluid_set_log_function(level, nullptr, nullptr);
+        settings_ = fluid().new_fluid_settings();
         // The player must follow the samples we render, not the wall clock.
-        fluid_settings_setstr(settings_, "player.timing-source", "sample");
-        fluid_settings_setint(settings_, "synth.lock-memory", 0);
+        fluid().fluid_settings_setstr(settings_, "player.timing-source", "sample");
+        fluid().fluid_settings_setint(settings_, "synth.lock-memory", 0);
         // The default gain (0.2) is meant for many voices at once; a jingle would be barely
         // audible beside a WAV at the same channel volume.
-        fluid_settings_setnum(settings_, "synth.gain", 0.6);
-        fluid_settings_setnum(settings_, "synth.sample-rate", double(kDeviceRate));
+        fluid().fluid_settings_setnum(settings_, "synth.gain", 0.6);
+        fluid().fluid_settings_setnum(settings_, "synth.sample-rate", double(kDeviceRate));
         font_ = QFile::encodeName(soundFontPath());
       }
       settings = settings_;
     }
-    fluid_synth_t* s = settings ? new_fluid_synth(settings) : nullptr;
-    if (!s || font_.isEmpty() || fluid_synth_sfload(s, font_.constData(), 1) == FLUID_FAILED) {
-      if (s) delete_fluid_synth(s);
+    fluid_synth_t* s = settings ? fluid().new_fluid_synth(settings) : nullptr;
+    if (!s || font_.isEmpty() || fluid().fluid_synth_sfload(s, font_.constData(), 1) == FLUID_FAILED) {
+      if (s) fluid().delete_fluid_synth(s);
       std::lock_guard<std::mutex> guard(lock_);
       failed_ = true;
       return nullptr;
@@ -227,10 +236,10 @@ public:
       return nullptr;
     fluid_synth_t* synth = SynthPool::get().acquire();
     if (!synth) return nullptr;
-    fluid_player_t* player = new_fluid_player(synth);
-    if (!player || fluid_player_add_mem(player, data.constData(), size_t(data.size())) != FLUID_OK ||
-        fluid_player_play(player) != FLUID_OK) {
-      if (player) delete_fluid_player(player);
+    fluid_player_t* player = fluid().new_fluid_player(synth);
+    if (!player || fluid().fluid_player_add_mem(player, data.constData(), size_t(data.size())) != FLUID_OK ||
+        fluid().fluid_player_play(player) != FLUID_OK) {
+      if (player) fluid().delete_fluid_player(player);
       SynthPool::get().release(synth);
       return nullptr;
     }
@@ -240,8 +249,8 @@ public:
     return d;
   }
   ~MidiDecoder() override {
-    fluid_player_stop(player_);
-    delete_fluid_player(player_);
+    fluid().fluid_player_stop(player_);
+    fluid().delete_fluid_player(player_);
     SynthPool::get().release(synth_);
   }
   int rate() const override { return kDeviceRate; }
@@ -255,11 +264,11 @@ public:
     // The player reports its end some seconds after the last event; the song is over once
     // its ticks have run out.
     if (!songDone_) {
-      const int total = fluid_player_get_total_ticks(player_);
-      songDone_ = fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING ||
-                  (total > 0 && fluid_player_get_current_tick(player_) >= total);
+      const int total = fluid().fluid_player_get_total_ticks(player_);
+      songDone_ = fluid().fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING ||
+                  (total > 0 && fluid().fluid_player_get_current_tick(player_) >= total);
     }
-    if (fluid_synth_write_s16(synth_, n, out, 0, 2, out, 1, 2) != FLUID_OK) return -1;
+    if (fluid().fluid_synth_write_s16(synth_, n, out, 0, 2, out, 1, 2) != FLUID_OK) return -1;
     rendered_ += n;
     if (songDone_) {
       tail_ += n;

@@ -47,7 +47,7 @@ EngineVoice::EngineVoice(std::vector<std::unique_ptr<SpeechEngine>> engines, Opt
       store_(store ? store : ownStore_.get()),
       settings_(VoiceSettings::From(*store_)),
       speaker_(std::make_unique<Speaker>()) {
-  if (SpeechEngine* e = current()) speaker_->Prepare(e, settings_);
+  if (SpeechEngine* e = current()) speaker_->Prepare(e, settings_, kPrepareAfterStart);
 }
 
 EngineVoice::~EngineVoice() { speaker_.reset(); }

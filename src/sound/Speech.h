@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -122,8 +123,10 @@ public:
   void Speak(SpeechEngine* engine, const QString& text, const VoiceSettings& settings);
   // Stops the sound and all synthesis at once.
   void Stop();
-  // Lets an idle engine get ready for the next announcement.
-  void Prepare(SpeechEngine* engine, const VoiceSettings& settings);
+  // Lets an idle engine get ready for the next announcement, once `after` has passed (an
+  // announcement meanwhile takes its place and prepares after itself).
+  void Prepare(SpeechEngine* engine, const VoiceSettings& settings,
+               std::chrono::milliseconds after = std::chrono::milliseconds(0));
   int32_t Status() const;
   // Milliseconds of the current announcement made so far, and its pieces.
   int utteranceMs() const;
@@ -137,6 +140,7 @@ private:
     VoiceSettings settings;
     std::shared_ptr<PcmQueue> queue;  // null: only Prepare
     std::shared_ptr<std::atomic<bool>> cancel;
+    std::chrono::steady_clock::time_point notBefore{};  // a Prepare waits until then
   };
   void run();
   void speakJob(const Job& job);
@@ -186,6 +190,10 @@ public:
   // An announcement is a sentence or two; a file holding a book in one field would only tie
   // up the synthesiser.
   static constexpr int kMaxChars = 2000;
+  // The engine gets ready (a waiting program loading its dictionary and voice, a few hundred
+  // milliseconds of processor time) only once the board has been up this long, not while its
+  // windows are being drawn.
+  static constexpr std::chrono::milliseconds kPrepareAfterStart{2000};
 
 private:
   std::vector<std::unique_ptr<SpeechEngine>> engines_;

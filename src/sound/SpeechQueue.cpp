@@ -251,7 +251,7 @@ void Speaker::Speak(SpeechEngine* engine, const QString& text, const VoiceSettin
   wake_.notify_all();
 }
 
-void Speaker::Prepare(SpeechEngine* engine, const VoiceSettings& settings) {
+void Speaker::Prepare(SpeechEngine* engine, const VoiceSettings& settings, std::chrono::milliseconds after) {
   if (!engine) return;
   std::lock_guard<std::mutex> guard(lock_);
   if (!pending_.empty() || working_) return;
@@ -260,6 +260,7 @@ void Speaker::Prepare(SpeechEngine* engine, const VoiceSettings& settings) {
   job.engine = engine;
   job.settings = settings;
   job.cancel = std::make_shared<std::atomic<bool>>(false);
+  job.notBefore = std::chrono::steady_clock::now() + after;
   pending_.assign(1, job);
   wake_.notify_all();
 }
@@ -289,8 +290,14 @@ void Speaker::run() {
     Job job;
     {
       std::unique_lock<std::mutex> lk(lock_);
-      wake_.wait(lk, [this] { return quit_ || !pending_.empty(); });
-      if (quit_) return;
+      for (;;) {
+        wake_.wait(lk, [this] { return quit_ || !pending_.empty(); });
+        if (quit_) return;
+        // A Prepare not yet due waits; a Speak or Stop meanwhile replaces or drops it.
+        const auto due = pending_.front().notBefore;
+        if (pending_.front().queue || std::chrono::steady_clock::now() >= due) break;
+        wake_.wait_until(lk, due);
+      }
       job = pending_.front();
       pending_.clear();
       current_ = job;

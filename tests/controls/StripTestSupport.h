@@ -6,6 +6,7 @@
 #include "controls/ChimeiGlyph.h"
 #include "controls/ChimeiScroll.h"
 #include "support/ApiLib.h"
+#include "support/Clock.h"
 
 #include <QImage>
 #include <QList>
@@ -14,9 +15,11 @@
 
 namespace striptest {
 
-class ManualScrollClock : public ScrollClock {
+// Its calls never fall due on their own: the test runs each frame itself.
+class ManualScrollClock : public Clock {
 public:
   int64_t msecs() const override { return t; }
+  QDateTime now() const override { return QDateTime(QDate(2026, 4, 1), QTime(8, 0)).addMSecs(t); }
   int64_t t = 1000;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace striptest;
@@ -23,7 +24,7 @@ class StripScroll : public ::testing::Test {
 protected:
   void SetUp() override {
     strip.resize(37, 196);
-    strip.setScrollClock(&clock);
+    strip.setClock(clock);
   }
   void run(int ms) { RunFrames(strip, clock, ms); }
 

@@ -29,7 +29,7 @@ TEST(StripSnapshot, DISABLED_WritesStripPictures) {
     ManualScrollClock clock;
     ChimeiCtl_A strip;
     strip.resize(37, 196);
-    strip.setScrollClock(&clock);
+    strip.setClock(clock);
     strip.setMode(shots[i].mode);
     strip.setFontMode(shots[i].fontMode);
     strip.SetChimei(QString::fromUtf8(shots[i].name));
@@ -45,7 +45,7 @@ TEST(StripSnapshot, DISABLED_WritesAScrollSequence) {
   ManualScrollClock clock;
   ChimeiCtl_A strip;
   strip.resize(37, 196);
-  strip.setScrollClock(&clock);
+  strip.setClock(clock);
   strip.SetChimei(QStringLiteral("県立中央病院前"));
   const int shots = 10;
   QImage sheet(shots * 45 + 5, 206, QImage::Format_ARGB32);

@@ -238,10 +238,10 @@ TEST(ZoomedStrip, EveryDotIsAnExactSquareOnTheDotPitch) {
     }
 }
 
-TEST(ZoomedStrip, RollsInFinerStepsWithTheDotsStillSquare) {
+TEST(ZoomedStrip, RollsByWholeDotsWithTheDotsStillSquare) {
   ManualScrollClock clock;
   ChimeiCtl_A strip;
-  strip.setScrollClock(&clock);
+  strip.setClock(clock);
   strip.setScrollStartWait(0);
   strip.setSpeed(1);  // 1 / 200 pixel a pass: 25 pixels a second
   strip.SetChimei(QStringLiteral("県立中央病院前北口"));
@@ -251,8 +251,11 @@ TEST(ZoomedStrip, RollsInFinerStepsWithTheDotsStillSquare) {
   RunFrames(strip, clock, 416);  // about 10.4 strip pixels up
   const double p = strip.scrollPosition();
   ASSERT_LT(p, -5);
-  const int top = int(std::lround(p * z));
-  EXPECT_EQ(strip.strip().stripTop(z), top);
+  EXPECT_EQ(strip.strip().stripTop(z), int(std::lround(p * z)));
+  // Shown by whole dots: 10.4 pixels travelled are five dots, ten pixels, thirty at 3x.
+  const int top = -2 * z * int(std::floor(-p / 2));
+  EXPECT_EQ(top, -30);
+  EXPECT_EQ(strip.shownTop(), top);
   const QImage face = strip.face();
   expectZoomedStrip(face, strip.stripImage(), z, top, 2 * z, strip.frameSize());
   const QRect inner = QRect(QPoint(0, 0), strip.frameSize() * z).adjusted(2 * z, 2 * z, -2 * z, -2 * z);
@@ -269,4 +272,30 @@ TEST(ZoomedStrip, PaintsItsZoomedFace) {
   ASSERT_EQ(painted.size(), face.size());
   const QRect frame(QPoint(0, 0), strip.frameSize() * 4);
   EXPECT_EQ(painted.copy(frame), face.copy(frame));
+}
+
+// A long ride at a large zoom: the faces kept stay within what a few steps of the panel show,
+// and going back to 1x lets the large ones go.
+TEST(ZoomFaceCache, KeepsTheFacesOfTheZoomShownAndNoMoreThanAFewStepsOfThem) {
+  auto fare = [](int yen, int zoom) {
+    DegitFaceSpec s = faceOf("", zoom);
+    s.keta = 4;
+    s.shownText = QString::number(yen);
+    return s;
+  };
+  qsizetype oneFace = 0;
+  for (int yen = 100; yen < 100 + 4 * kMaxDegitFacesCached; ++yen) oneFace = RenderDegitFace(fare(yen, 4)).sizeInBytes();
+  DegitFaceCacheUse use = DegitFaceCacheInUse();
+  EXPECT_LE(use.faces, kMaxDegitFacesCached);
+  EXPECT_LE(use.bytes, qsizetype(kMaxDegitFacesCached) * oneFace);
+  EXPECT_LE(use.bytes, kMaxDegitFaceBytes);
+  // Still a cache: the last face comes back without being drawn again.
+  const QImage again = RenderDegitFace(fare(99 + 4 * kMaxDegitFacesCached, 4));
+  EXPECT_EQ(DegitFaceCacheInUse().faces, use.faces);
+  EXPECT_EQ(again.size(), DegitFacePixelSize(4, 0, 4));
+
+  const qsizetype small = RenderDegitFace(fare(170, 1)).sizeInBytes();
+  use = DegitFaceCacheInUse();
+  EXPECT_EQ(use.faces, 1);
+  EXPECT_EQ(use.bytes, small);
 }

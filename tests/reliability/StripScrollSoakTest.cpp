@@ -31,7 +31,7 @@ TEST_P(StripScrollSoak, EveryCycleRestartsAtTheStartAndTakesTheSameTime) {
   ManualScrollClock clock;
   ChimeiCtl_A strip;
   strip.resize(37, 196);
-  strip.setScrollClock(&clock);
+  strip.setClock(clock);
   strip.setSpeed(c.speed);
   strip.setScrollStartWait(c.startWait);
   strip.SetChimei(QStringLiteral("県立中央病院前北口バスターミナル行き乗り場"));

@@ -5,13 +5,19 @@
 #include "controls/M_Degit.h"
 #include "panel/Form1.h"
 #include "panel/PanelLayout.h"
+#include "console/frmCtl.h"
+#include "plugin/SeirikenPage.h"
 #include "settings/OptionTransfer.h"
+#include "settings/frmOption.h"
 #include "settings/mdlIniIo.h"
 #include "support/ApiLib.h"
 #include "TestSupport.h"
 
 #include "settings/SettingsFiles.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -473,4 +479,32 @@ TEST_F(SettingsFileTest, TemporaryFilesOfAKilledSaveAreRemovedAtStart) {
   EXPECT_EQ(readFile(target), QByteArray("keep"));
   EXPECT_TRUE(QFileInfo(programDir + "/K31_000.in4.FoLdEr").isDir());
   EXPECT_EQ(panel().Degit(2)->BackColor(), 0x102030u);  // and the settings file itself loaded
+}
+
+// Most runs never open the options dialog: it is built when first asked for. A load before it
+// still does what the dialog's load does (the plug-in fills the console's company list), and
+// the dialog then shows what was loaded.
+TEST_F(SettingsFileTest, TheOptionsDialogIsBuiltOnFirstUseAndShowsWhatTheFileLoaded) {
+  SettingsRecord r = settingsfiles::HandBuiltRecord();
+  r.seiriken.UseSeiriPrev = 1;
+  r.seiriken.SeiriPlgFile = QStringLiteral(K31_SOURCE_DIR "/data/plugins/Barcode.4SP");
+  writeFile(iniPath(), IniCodec::encode(r));
+  start();
+  EXPECT_TRUE(stubs.boxes.shown.isEmpty()) << boxTexts().join("|").toStdString();
+  for (QWidget* w : QApplication::allWidgets()) EXPECT_EQ(qobject_cast<frmOption*>(w), nullptr) << "built at start";
+  EXPECT_GT(program->console().Combo1()->count(), 0) << "the plug-in's companies are not in the list";
+
+  frmOption& dlg = program->options();
+  EXPECT_EQ(&program->options(), &dlg) << "built once";
+  EXPECT_EQ(program->seirikenPage().parentWidget(), dlg.seirikenPageHost());
+  EXPECT_EQ(program->seirikenPage().txtSeiriPlgDir->text(), r.seiriken.SeiriPlgFile);
+  EXPECT_EQ(dlg.findChild<QComboBox*>(QStringLiteral("Combo4_4"))->currentIndex(), r.degitColor.DataColumnIndex);
+  EXPECT_EQ(dlg.findChild<QComboBox*>(QStringLiteral("Combo2"))->currentIndex(), r.panel.SeiriNumMode);
+  // Built from the live settings, it changed none of them.
+  SettingsRecord before = settings(), after;
+  program->SaveIni();
+  after = ini();
+  EXPECT_EQ(after.degitColor.DataColumnIndex, before.degitColor.DataColumnIndex);
+  EXPECT_EQ(after.panel.SeiriNumMode, r.panel.SeiriNumMode);
+  EXPECT_EQ(after.seiriken.SeiriPlgFile, r.seiriken.SeiriPlgFile);
 }

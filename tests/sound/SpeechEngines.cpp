@@ -40,6 +40,10 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(capture.ok());
     ASSERT_TRUE(engine->available());
+    // Ready as the board's voice has it a while after the start: the libraries and their data
+    // loaded, so what is timed here is the speech.
+    engine->Prepare(settings);
+    ASSERT_TRUE(engine->available());
   }
   // Frames the device has been given since it opened: where "now" is in the recorded mix. The
   // count starts before the device opens, so that it misses none of its first buffers.

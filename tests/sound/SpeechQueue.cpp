@@ -129,6 +129,15 @@ public:
     return true;
   }
 
+  void Prepare(const sound::VoiceSettings&) override {
+    std::lock_guard<std::mutex> g(lock);
+    preparedAfterAsked << int(asked.size());
+  }
+  QList<int> prepared() {
+    std::lock_guard<std::mutex> g(lock);
+    return preparedAfterAsked;
+  }
+
   void hold(int index) {
     std::lock_guard<std::mutex> g(lock);
     held.insert(index);
@@ -154,6 +163,7 @@ public:
   std::set<QString> failing;
   int cancelled = 0;
   int msPerChar = 20;
+  QList<int> preparedAfterAsked;  // for each Prepare, the pieces asked for before it
 };
 
 // Frames the device has been given since it opened: where "now" is in the recorded mix.
@@ -379,3 +389,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The voice gets its engine ready only some time after the board starts: not while the
+// windows are drawn. An announcement meanwhile is not held up by it, and prepares after itself.
+TEST_F(SpeakerStages, APrepareDueLaterWaitsAndAnAnnouncementMeanwhileGoesFirst) {
+  speaker.Prepare(&engine, {}, std::chrono::milliseconds(600));
+  RunFor(150);
+  EXPECT_TRUE(engine.prepared().isEmpty()) << "prepared before it was due";
+  speaker.Speak(&engine, QStringLiteral("次は。"), {});
+  ASSERT_TRUE(engine.waitAsked(1)) << "the announcement waited for the prepare";
+  ASSERT_TRUE(waitIdle());
+  RunFor(100);
+  EXPECT_EQ(engine.prepared(), QList<int>{1}) << "once, after the announcement";
+  // Due at once, on an idle speaker.
+  speaker.Prepare(&engine, {}, std::chrono::milliseconds(50));
+  for (int i = 0; i < 100 && engine.prepared().size() < 2; ++i) RunFor(10);
+  EXPECT_EQ(engine.prepared(), (QList<int>{1, 1}));
+}

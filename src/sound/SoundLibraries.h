@@ -1,0 +1,49 @@
+// SoundLibraries: the MIDI synthesiser (fluidsynth), the speech engine (espeak-ng) and the
+// reader that gives it Japanese readings (MeCab), opened when a MIDI sound or a spoken
+// announcement first needs them. Each is nullptr where its library is not installed: MIDI is
+// then silent, and the engine or the readings are reported unavailable, as before.
+#pragma once
+
+#include "support/SharedLibrary.h"
+
+#include <espeak-ng/speak_lib.h>
+#include <fluidsynth.h>
+#include <mecab.h>
+
+namespace sound {
+
+#define K31_FLUIDSYNTH_FUNCTIONS(X)                                                         \
+  X(new_fluid_settings) X(fluid_settings_setint) X(fluid_settings_setnum)                   \
+  X(fluid_settings_setstr) X(fluid_set_log_function) X(new_fluid_synth) X(delete_fluid_synth) \
+  X(fluid_synth_sfload) X(fluid_synth_system_reset) X(fluid_synth_write_s16)                \
+  X(new_fluid_player) X(delete_fluid_player) X(fluid_player_add_mem) X(fluid_player_play)   \
+  X(fluid_player_stop) X(fluid_player_get_status) X(fluid_player_get_current_tick)          \
+  X(fluid_player_get_total_ticks)
+
+#define K31_ESPEAK_FUNCTIONS(X)                                                             \
+  X(espeak_Initialize) X(espeak_SetSynthCallback) X(espeak_SetVoiceByName)                  \
+  X(espeak_SetParameter) X(espeak_Synth) X(espeak_Synchronize)
+
+#define K31_MECAB_FUNCTIONS(X) X(mecab_new) X(mecab_destroy) X(mecab_dictionary_info) X(mecab_sparse_tonode2)
+
+struct FluidLibrary {
+  K31_FLUIDSYNTH_FUNCTIONS(K31_LIBRARY_POINTER)
+};
+struct EspeakLibrary {
+  K31_ESPEAK_FUNCTIONS(K31_LIBRARY_POINTER)
+};
+struct MecabLibrary {
+  K31_MECAB_FUNCTIONS(K31_LIBRARY_POINTER)
+};
+
+// The library's functions, opened on the first call; nullptr when it is missing.
+const FluidLibrary* Fluidsynth();
+const EspeakLibrary* EspeakNg();
+const MecabLibrary* Mecab();
+
+// The names the loader opens them by.
+inline constexpr const char* kFluidsynthSoname = K31_FLUIDSYNTH_SONAME;
+inline constexpr const char* kEspeakSoname = K31_ESPEAK_NG_SONAME;
+inline constexpr const char* kMecabSoname = K31_MECAB_SONAME;
+
+}  // namespace sound
