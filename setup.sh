@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-httpserver-dev qt6-websockets-dev
   libsdl2-dev libsndfile1-dev libfluidsynth-dev timgm6mb-soundfont
   libzip-dev
   libespeak-ng-dev espeak-ng-data
@@ -13,7 +13,7 @@ packages=(
   open-jtalk open-jtalk-mecab-naist-jdic
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig qt6-translations-l10n
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-utils xdotool openbox python3
+  xvfb xauth x11-utils xdotool openbox python3 libxrandr-dev
   dbus dbus-daemon at-spi2-core python3-pyatspi
   desktop-file-utils appstream librsvg2-bin dpkg-dev fakeroot file lintian man-db
   clang libclang-rt-14-dev

@@ -8,14 +8,25 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QList>
+#include <QScreen>
 #include <functional>
 
 namespace testsupport {
+
+// The test runner's other offscreen monitors: "Big", 4480 x 1600, large enough for the panel at
+// 6x in a window, and "Mid", 1920 x 1080; nullptr when the tests run on another platform.
+inline QScreen* TestScreen(const char* name) {
+  for (QScreen* s : QGuiApplication::screens())
+    if (s->name() == QLatin1String(name)) return s;
+  return nullptr;
+}
+inline QScreen* BigScreen() { return TestScreen("Big"); }
 
 // Records every wait instead of waiting.
 class RecordingWaiter : public ApiLib::Waiter {

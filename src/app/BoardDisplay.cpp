@@ -50,17 +50,34 @@ void BoardDisplay::RestorePlaces(const DisplaySettings& stored) {
   if (target && target != panel_.boardScreen()) panel_.moveToScreen(target);
   bringOnScreen(panel_);
   bringOnScreen(console_);
+  // Until the board has been painted once at the stored size, the file says 1x in a window:
+  // a start that dies on the way (a picture too large for the factor, a monitor the window
+  // system cannot fill) starts small the next time instead of dying the same way.
+  if (stored.zoom > 1 || stored.fullScreen || stored.fitToScreen) {
+    DisplaySettings small = stored;
+    small.zoom = 1;
+    small.fullScreen = false;
+    small.fitToScreen = false;
+    small.Save();
+    QObject::connect(
+        &panel_, &Form1::firstPainted, &panel_, [this] { Current().Save(); },
+        Qt::SingleShotConnection);
+  }
   panel_.setZoom(stored.zoom);
+  if (stored.fitToScreen) panel_.setFitToScreen(true);
 }
 
 void BoardDisplay::RestoreFullScreen(const DisplaySettings& stored) {
-  if (stored.fullScreen) panel_.setFullScreenBoard(true);
+  // Full screen belongs to the monitor it was kept on: on the primary one standing in for a
+  // monitor that is gone it would cover the console, so the panel stays in a window there.
+  if (stored.fullScreen && !fallback_) panel_.setFullScreenBoard(true);
 }
 
 DisplaySettings BoardDisplay::Current() const {
   DisplaySettings d;
   d.zoom = panel_.windowedZoom();
   d.fullScreen = panel_.fullScreenBoard();
+  d.fitToScreen = panel_.fitToScreen();
   QScreen* now = panel_.boardScreen();
   d.monitor = fallback_ && now == fallback_ ? missingMonitor_ : KeyOf(now);
   return d;

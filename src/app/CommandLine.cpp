@@ -1,6 +1,8 @@
 // CommandLine: the options, the usage and version texts, the display check.
 #include "app/CommandLine.h"
 
+#include <QHostAddress>
+
 #include <QtGlobal>
 #include <array>
 #include <cstdio>
@@ -97,6 +99,33 @@ Options Parse(const QStringList& arguments) {
       }
       continue;
     }
+    if (name == QLatin1String("serve")) {
+      if (!hasValue) {
+        if (i + 1 >= arguments.size()) {
+          o.error = QStringLiteral("オプション「%1」には値が必要です。").arg(a);
+          return o;
+        }
+        value = arguments[++i];
+      }
+      // [ADDRESS:]PORT; an IPv6 address in brackets: [::1]:8080.
+      QString address = o.serveAddress, port = value;
+      if (const qsizetype colon = value.lastIndexOf(QLatin1Char(':')); colon >= 0) {
+        address = value.left(colon);
+        port = value.mid(colon + 1);
+        if (address.startsWith(QLatin1Char('[')) && address.endsWith(QLatin1Char(']')))
+          address = address.mid(1, address.size() - 2);
+      }
+      bool ok = false;
+      const uint n = port.toUInt(&ok);
+      if (!ok || n == 0 || n > 65535 || address.isEmpty() || QHostAddress(address).isNull()) {
+        o.error = QStringLiteral("「%1」はアドレスとポートとして読めません（例: 8080、0.0.0.0:8080）。").arg(value);
+        return o;
+      }
+      o.serve = true;
+      o.serveAddress = address;
+      o.servePort = quint16(n);
+      continue;
+    }
     const QByteArray key = name.toLatin1();
     const QtOption* q = findQtOption(std::string_view(key.constData(), size_t(key.size())));
     if (!q || (hasValue && !q->takesValue)) {
@@ -122,7 +151,10 @@ QString Usage() {
       "使い方: K31_000 [オプション]\n"
       "  路線バスの運賃表示器 (型番 K31) のシミュレーターを起動します。\n"
       "  -h, --help     この説明を表示して終了します。\n"
-      "  -v, --version  版数を表示して終了します。\n") +
+      "  -v, --version  版数を表示して終了します。\n"
+      "  --serve [ADDRESS:]PORT\n"
+      "                 ブラウザーで見られるようにします (/board は表示、/console は操作)。\n"
+      "                 アドレスを書かなければ 127.0.0.1 (このコンピューターだけ) です。\n") +
          RideStart::Usage() +
          QStringLiteral(
       "\n"

@@ -21,6 +21,10 @@ struct Options {
   QString platform;     // "-platform NAME", which Qt reads itself
   bool display = false; // "-display NAME" was given
   RideStart::Request ride;  // --ride and its options
+  // "--serve [ADDRESS:]PORT": the board in a browser, on 127.0.0.1 unless an address is named.
+  bool serve = false;
+  QString serveAddress = QStringLiteral("127.0.0.1");
+  quint16 servePort = 0;
 };
 
 // Reads the arguments after the program name, left to right: the first of --help, --version

@@ -30,15 +30,20 @@
 #include "sound/mdlSndAPI.h"
 #include "support/ApiLib.h"
 #include "support/ButtonAccessible.h"
+#include "support/NamedAccessible.h"
 #include "support/Clock.h"
 #include "support/Fonts.h"
 #include "support/KVP4Res.h"
 #include "support/MessageBoxes.h"
+#include "controls/M_Degit.h"
+#include "web/BoardDescription.h"
+#include "web/BoardServer.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHostAddress>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -52,6 +57,7 @@ Program::Program(Clock* clock) {
   KVP4Res::SetDigitPreview(&DegitPreviewFace);
   // Before any window: a screen reader's press or toggle of a button is its click.
   ButtonAccessible::Install();
+  NamedAccessible::Install();
 
   // display.ini, voice.ini and keys.ini: one store, over the settings file's configuration folder.
   sideSettings_ = std::make_unique<OptionsStore>();
@@ -483,4 +489,28 @@ void Program::SetRouteFromKeypad(const QString& routeNo) {
   r.pressKey(Journey::kKeySection);
   r.pressKey(1);
   r.setRoute();  // リセット; a route that would not load says so itself
+}
+
+// ---- the board in a browser -----------------------------------------------------------------
+
+bool Program::StartServer(const QString& address, quint16 port, QString* why) {
+  Form1* panel = panel_.get();
+  Ride* ride = ride_.get();
+  // What the panel shows, read from the panel itself: the cells after their own shift, zero
+  // and fill rules, and the strip's name unless the display is dark.
+  auto state = [panel, ride] {
+    QStringList cells;
+    for (int i = 1; i <= 50; ++i) cells << panel->Degit(i)->shownText();
+    return web::StateOf(*ride, cells, ride->displayCleared() ? QString() : ride->strip(), ride->settingRoute());
+  };
+  server_ = std::make_unique<web::BoardServer>(*ride_, state);
+  server_->setBoardDescription(web::DescribeBoard(live_));
+  web::ServerOptions options;
+  options.address = QHostAddress(address);
+  options.port = port;
+  if (!server_->start(options, why)) {
+    server_.reset();
+    return false;
+  }
+  return true;
 }

@@ -19,6 +19,9 @@ class RideLog;
 class TimetableDialog;
 class TimetableRide;
 class KeyRouter;
+namespace web {
+class BoardServer;
+}
 class OptionsStore;
 class frmCtl;
 class frmOption;
@@ -66,6 +69,10 @@ public:
 
   // "キー操作": the key dialog, modal; its keys are saved at once and work from then on.
   void ShowKeys();
+
+  // The board in a browser (/board, /console) on `address`:`port`; false with the reason.
+  bool StartServer(const QString& address, quint16 port, QString* why = nullptr);
+  web::BoardServer* server() { return server_.get(); }
 
   Clock& clock() { return *clock_; }
   Ride& ride() { return *ride_; }
@@ -139,6 +146,7 @@ private:
   TimetableDialog* timetableDialog_ = nullptr;  // owned by the console
   SeirikenPage* seirikenPage_ = nullptr;  // on the dialog's page 5 once it is built; ours until
   std::unique_ptr<KeyRouter> keys_;
+  std::unique_ptr<web::BoardServer> server_;
   QString keyFileProblem_;  // why the key file was not used; the key dialog tells
   bool shutDown_ = false;
   bool quiet_ = false;            // ended from outside: no boxes

@@ -6,12 +6,14 @@
 #include "app/StartupProbe.h"
 #include "console/frmCtl.h"
 #include "panel/Form1.h"
+#include "web/BoardServer.h"
 
 #include <QApplication>
 #include <cstdio>
 #include <QLibraryInfo>
 #include <QSessionManager>
 #include <QTranslator>
+#include <cstdio>
 
 int main(int argc, char** argv) {
   // --help, --version, a wrong option and a missing display end here, before any window.
@@ -39,6 +41,16 @@ int main(int argc, char** argv) {
   if (const QString why = RideStart::Start(program, rideRequest); !why.isEmpty()) {
     std::fprintf(stderr, "K31_000: %s\n", why.toLocal8Bit().constData());
     return 1;
+  }
+  if (const CommandLine::Options o = CommandLine::Parse(app.arguments().mid(1)); o.serve) {
+    QString why;
+    if (!program.StartServer(o.serveAddress, o.servePort, &why)) {
+      std::fprintf(stderr, "K31_000: %s\n", why.toLocal8Bit().constData());
+      return 1;
+    }
+    std::fprintf(stdout, "K31_000: http://%s:%u/board\n", o.serveAddress.toLocal8Bit().constData(),
+                 unsigned(program.server()->port()));
+    std::fflush(stdout);
   }
   // Ended from outside (kill, Ctrl+C, a closed terminal, systemctl stop, the desktop session's
   // end), the board ends as a Yes to the quit question ends it, settings saved, and a save that

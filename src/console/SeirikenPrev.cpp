@@ -1,6 +1,7 @@
 // SeirikenPrevBox: the preview area's image, painting and right button.
 #include "console/SeirikenPrev.h"
 
+#include "plugin/SeirikenRender.h"
 #include "support/ApiLib.h"
 
 #include <QMouseEvent>
@@ -48,5 +49,7 @@ void SeirikenPrevBox::setTicket(const QImage& ticket) {
   QPainter p(&image_);
   p.drawImage(0, 0, ticket);
   p.end();
+  // What the ticket prints (its number, the stop, the date), for a screen reader.
+  setAccessibleDescription(ticket.text(Seiriken::kTicketTextKey));
   update();
 }

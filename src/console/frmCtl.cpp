@@ -473,6 +473,12 @@ void frmCtl::followRide() {
 void frmCtl::showEntry(const Journey::Keypad& entry) {
   label2_[0]->setText(entry.route);
   label2_[2]->setText(entry.section);
+  // A screen reader hears what is being typed: the boxes are named with what they hold.
+  auto named = [](const QString& what, const QString& typed) {
+    return typed.trimmed().isEmpty() ? what : what + QLatin1Char(' ') + typed.trimmed();
+  };
+  label2_[0]->setAccessibleName(named(QStringLiteral("入力中の系統番号"), entry.route));
+  label2_[2]->setAccessibleName(named(QStringLiteral("入力中の区間"), entry.section));
 }
 
 void frmCtl::showEnabled() {

@@ -2,11 +2,31 @@
 #include "controls/ChimeiCtl_A.h"
 
 #include "controls/Zoom.h"
+#include "support/NamedAccessible.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <algorithm>
 
+namespace {
+
+// The stop name the strip shows, as text a screen reader reads (and as its description, as
+// before).
+QAccessibleInterface* stripFactory(const QString& className, QObject* object) {
+  if (className != QLatin1String("ChimeiCtl_A") || !object || !object->isWidgetType()) return nullptr;
+  auto* strip = static_cast<ChimeiCtl_A*>(object);
+  return new NamedAccessible::DrawnText(strip, QAccessible::StaticText,
+                                        [strip] { return strip->currentName(); });
+}
+
+}  // namespace
+
 ChimeiCtl_A::ChimeiCtl_A(QWidget* parent) : QWidget(parent) {
+  static const bool installed = [] {
+    QAccessible::installFactory(stripFactory);
+    return true;
+  }();
+  (void)installed;
   // The design size; the panel places the strip one pixel smaller each way.
   resize(38, 197);
   frameTimer_.setSingleShot(true);
@@ -14,8 +34,13 @@ ChimeiCtl_A::ChimeiCtl_A(QWidget* parent) : QWidget(parent) {
 }
 
 void ChimeiCtl_A::SetChimei(const QString& name) {
+  const QString before = strip_.name();
   strip_.SetChimei(name);
   setAccessibleDescription(name);
+  if (QAccessible::isActive() && before != name) {
+    QAccessibleTextUpdateEvent ev(this, 0, before, name);
+    QAccessible::updateAccessibility(&ev);
+  }
   lastFrameMs_ = clock_->msecs();
   scheduleFrame();
   update();
@@ -56,10 +81,15 @@ const QImage& ChimeiCtl_A::face() const {
   return face_;
 }
 
-void ChimeiCtl_A::setZoom(int zoom) {
-  zoom = ClampZoom(zoom);
+void ChimeiCtl_A::setScale(double zoom) {
+  zoom = ClampScale(zoom);
   if (zoom == zoom_) return;
   zoom_ = zoom;
+  update();
+}
+
+void ChimeiCtl_A::setFrameEdge(bool on) {
+  strip_.setFrameEdge(on);
   update();
 }
 

@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <cmath>
 #include <cstdint>
 
 class ChimeiCtl_A : public QWidget {
@@ -54,9 +55,14 @@ public:
   QSize frameSize() const { return strip_.frameSize(); }
   // The painted face: frame and strip at its current position, composed into a kept image.
   const QImage& face() const;
-  // The whole factor the face is drawn at (1..6). The container sizes the widget to match.
-  int zoom() const { return zoom_; }
-  void setZoom(int zoom);
+  // The factor the face is drawn at (1..6, whole or not). The container sizes the widget to
+  // match. zoom() is the nearest whole factor.
+  int zoom() const { return int(std::lround(zoom_)); }
+  double scale() const { return zoom_; }
+  void setZoom(int zoom) { setScale(zoom); }
+  void setScale(double zoom);
+  // Whether the frame's edge is drawn: a strip set behind the board's glass has none.
+  void setFrameEdge(bool on);
 
   // The clock the scroll is timed by (the board's; until it is set, a wall clock of its own).
   void setClock(Clock& clock);
@@ -87,7 +93,7 @@ private:
   void scheduleFrame();
 
   ChimeiStrip strip_;
-  int zoom_ = 1;
+  double zoom_ = 1;
   mutable QImage face_;
   RealClock ownClock_;
   Clock* clock_ = &ownClock_;

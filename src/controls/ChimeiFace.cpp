@@ -1,10 +1,12 @@
 // ChimeiFace: frame border and strip composition.
 #include "controls/ChimeiFace.h"
 
+#include "controls/Zoom.h"
 #include "support/ApiLib.h"
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 int FrameBorder(int16_t appearance) { return appearance == 0 ? 1 : 2; }
@@ -63,18 +65,50 @@ void BlitZoomed(QImage& face, const QRect& inner, const QImage& strip, int top, 
   }
 }
 
+// Between whole factors, over the inside already in the background (the strip's and the
+// frame's are one colour): every pixel that is not background as a square of `dot` pixels at
+// the place the factor gives its corner. The strip is placed by whole face pixels (`top`), so a
+// rolling name keeps every dot's size.
+void BlitDots(QImage& face, const QRect& inner, const QImage& strip, int top, double zoom,
+              QRgb back) {
+  const int dot = std::max(1, int(std::lround(zoom)));
+  const QImage src = strip.format() == QImage::Format_RGB32
+                         ? strip
+                         : strip.convertToFormat(QImage::Format_RGB32);
+  // Only the rows that can reach the inside.
+  const int firstRow = std::max(0, int(std::floor((-top - dot) / zoom)));
+  for (int sy = firstRow; sy < src.height(); ++sy) {
+    const int y0 = inner.top() + top + Scaled(sy, zoom);
+    if (y0 > inner.bottom()) break;
+    const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
+    for (int sx = 0; sx < src.width(); ++sx) {
+      if ((in[sx] | 0xFF000000u) == (back | 0xFF000000u)) continue;
+      const int x0 = inner.left() + Scaled(sx, zoom);
+      for (int y = std::max(y0, inner.top()); y < std::min(y0 + dot, inner.bottom() + 1); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(face.scanLine(y));
+        for (int x = x0; x < std::min(x0 + dot, inner.right() + 1); ++x) out[x] = in[sx];
+      }
+    }
+  }
+}
+
+QRect scaledRect(const QRect& r, double zoom) {
+  return QRect(Scaled(r.x(), zoom), Scaled(r.y(), zoom), Scaled(r.width(), zoom),
+               Scaled(r.height(), zoom));
+}
+
 }  // namespace
 
 void ComposeChimeiFace(QImage& face, QSize componentSize, const ChimeiFrame& frame,
-                       const QImage& strip, int stripTop, int zoom) {
-  zoom = std::max(1, zoom);
+                       const QImage& strip, int stripTop, double zoom) {
+  zoom = std::max(1.0, zoom);
   const QSize size = componentSize.expandedTo(QSize(1, 1));
   if (face.size() != size || face.format() != QImage::Format_ARGB32_Premultiplied)
     face = QImage(size, QImage::Format_ARGB32_Premultiplied);
   face.fill(Qt::transparent);
   QPainter p(&face);
-  const QRect outer(QPoint(0, 0), frame.size * zoom);
-  const int b = FrameBorder(frame.appearance) * zoom;
+  const QRect outer = scaledRect(QRect(QPoint(0, 0), frame.size), zoom);
+  const int b = Scaled(FrameBorder(frame.appearance), zoom);
   const QRect inner = outer.adjusted(b, b, -b, -b);
   p.fillRect(outer, ApiLib::ColorFromBgr(frame.backColor));
   if (!inner.isEmpty()) {
@@ -83,12 +117,18 @@ void ComposeChimeiFace(QImage& face, QSize componentSize, const ChimeiFrame& fra
       p.setClipRect(inner);
       p.drawImage(inner.topLeft() + QPoint(0, stripTop), strip);
       p.restore();
+    } else if (IsWholeScale(zoom)) {
+      p.end();
+      BlitZoomed(face, inner.intersected(face.rect()), strip, stripTop, int(zoom));
+      p.begin(&face);
     } else {
       p.end();
-      BlitZoomed(face, inner.intersected(face.rect()), strip, stripTop, zoom);
+      BlitDots(face, inner.intersected(face.rect()), strip, stripTop, zoom,
+               ApiLib::ColorFromBgr(frame.backColor).rgb());
       p.begin(&face);
     }
   }
+  if (!frame.edge) return;
   for (const EdgeLine& e : EdgeLines(frame.size, frame.appearance))
-    p.fillRect(QRect(e.line.topLeft() * zoom, e.line.size() * zoom), e.color);
+    p.fillRect(scaledRect(e.line, zoom), e.color);
 }

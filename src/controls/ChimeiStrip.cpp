@@ -198,15 +198,17 @@ int ChimeiStrip::glyphAscent() {
 
 int ChimeiStrip::stripTop() const { return stripTop(1); }
 
-int ChimeiStrip::stripTop(int zoom) const { return int(std::lround(scroll_.top() * zoom)); }
+int ChimeiStrip::stripTop(double zoom) const { return int(std::lround(scroll_.top() * zoom)); }
 
 // At any zoom the strip moves by whole dots, as the lamps of a real board do: half a dot shown
-// at one frame and a dot and a half at the next is a judder the eye sees at once.
-int ChimeiStrip::shownTop(int zoom) const {
-  return int(-scroll_.dotsMoved() * ChimeiScroll::DotPitch * zoom);
+// at one frame and a dot and a half at the next is a judder the eye sees at once. Between whole
+// factors the place is rounded to the face's pixels once, for the whole strip, so every dot
+// keeps its size.
+int ChimeiStrip::shownTop(double zoom) const {
+  return int(std::lround(-scroll_.dotsMoved() * ChimeiScroll::DotPitch * zoom));
 }
 
-void ChimeiStrip::composeFace(QImage& face, QSize componentSize, int zoom) const {
+void ChimeiStrip::composeFace(QImage& face, QSize componentSize, double zoom) const {
   ComposeChimeiFace(face, componentSize, picture2_, picture1_, shownTop(zoom), zoom);
 }
 

@@ -49,13 +49,16 @@ public:
   const QImage& stripImage() const { return picture1_; }
   // Where the passes have carried the strip, rounded to pixels (of a face drawn at the zoom).
   int stripTop() const;
-  int stripTop(int zoom) const;
+  int stripTop(double zoom) const;
   // Where the strip shows: at whole dots from its start, in pixels of a face drawn at the zoom.
-  int shownTop(int zoom = 1) const;
+  int shownTop(double zoom = 1) const;
   const QImage& glyphSurface() const { return picture3_; }
   QSize frameSize() const { return picture2_.size; }
   // Paints the component of `componentSize` (pixels at `zoom`) into `face` (kept between calls).
-  void composeFace(QImage& face, QSize componentSize, int zoom = 1) const;
+  void composeFace(QImage& face, QSize componentSize, double zoom = 1) const;
+  // Whether the frame's edge is drawn (a strip set into the board's face has none).
+  bool frameEdge() const { return picture2_.edge; }
+  void setFrameEdge(bool on) { picture2_.edge = on; }
 
   // The scroll, fed with elapsed time by whoever paces it.
   bool scrolling() const { return scroll_.running(); }

@@ -52,10 +52,11 @@ uint8_t SegmentMask(QChar c) {
   return 0;
 }
 
-QSize DegitFacePixelSize(int16_t keta, int16_t degitSize, int zoom) {
+QSize DegitFacePixelSize(int16_t keta, int16_t degitSize, double zoom) {
   const DegitSizeClass sc = SizeClassOf(degitSize);
-  return QSize(ApiLib::TwipsToPx(sc.digitWidthTwips * keta), ApiLib::TwipsToPx(sc.heightTwips)) *
-         ClampZoom(zoom);
+  zoom = ClampScale(zoom);
+  return QSize(Scaled(ApiLib::TwipsToPx(sc.digitWidthTwips * keta), zoom),
+               Scaled(ApiLib::TwipsToPx(sc.heightTwips), zoom));
 }
 
 namespace {
@@ -79,7 +80,8 @@ void boxBlurLine(float* line, int n, int step, int r, std::vector<float>& tmp) {
 
 }  // namespace
 
-QImage GlowOf(const QImage& shapeIn, const QColor& color, int radius, double strength) {
+QImage GlowOf(const QImage& shapeIn, const QColor& color, int radius, double strength,
+              double gain) {
   const QImage shape = shapeIn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   const int m = 2 * radius;
   const int w = shape.width() + 2 * m, h = shape.height() + 2 * m;
@@ -100,16 +102,15 @@ QImage GlowOf(const QImage& shapeIn, const QColor& color, int radius, double str
   for (int y = 0; y < h; ++y) {
     auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
     for (int x = 0; x < w; ++x) {
-      const int alpha = std::clamp(int(a[size_t(y) * size_t(w) + size_t(x)] * strength * 255.f + 0.5f), 0, 255);
+      const double lifted = std::min(1.0, double(a[size_t(y) * size_t(w) + size_t(x)]) * gain);
+      const int alpha = std::clamp(int(lifted * strength * 255.0 + 0.5), 0, 255);
       line[x] = qRgba(qRed(c) * alpha / 255, qGreen(c) * alpha / 255, qBlue(c) * alpha / 255, alpha);
     }
   }
   return out;
 }
 
-void PaintSegments(QPainter& p, const QRectF& box, uint8_t mask, int16_t style, bool bold,
-                   const QColor& color) {
-  if (!mask) return;
+std::array<QPolygonF, 7> SegmentShapes(const QRectF& box, int16_t style, bool bold) {
   const double w = box.width(), h = box.height();
   const double mx = w * 0.16, my = h * 0.10;
   const double L = w - 2 * mx;  // horizontal segment length
@@ -131,25 +132,29 @@ void PaintSegments(QPainter& p, const QRectF& box, uint8_t mask, int16_t style, 
                       QPointF(x + half, yb - gap - half), QPointF(x, yb - gap),
                       QPointF(x - half, yb - gap - half), QPointF(x - half, ya + gap + half)});
   };
-
-  p.save();
+  std::array<QPolygonF, 7> shapes = {horiz(y0),         vert(x1, y0, y1), vert(x1, y1, y2), horiz(y2),
+                                     vert(x0, y1, y2), vert(x0, y0, y1), horiz(y1)};
   if (style == 2) {
     // The C face leans forward like the italic segment faces of later boards.
     QTransform shear;
     shear.translate(box.center().x(), box.center().y());
     shear.shear(-0.12, 0);
     shear.translate(-box.center().x(), -box.center().y());
-    p.setTransform(shear, true);
+    for (QPolygonF& shape : shapes) shape = shear.map(shape);
   }
+  return shapes;
+}
+
+void PaintSegments(QPainter& p, const QRectF& box, uint8_t mask, int16_t style, bool bold,
+                   const QColor& color) {
+  if (!mask) return;
+  const std::array<QPolygonF, 7> shapes = SegmentShapes(box, style, bold);
+  p.save();
   p.setPen(Qt::NoPen);
   p.setBrush(color);
-  if (mask & A) p.drawPolygon(horiz(y0));
-  if (mask & G) p.drawPolygon(horiz(y1));
-  if (mask & D) p.drawPolygon(horiz(y2));
-  if (mask & F) p.drawPolygon(vert(x0, y0, y1));
-  if (mask & B) p.drawPolygon(vert(x1, y0, y1));
-  if (mask & E) p.drawPolygon(vert(x0, y1, y2));
-  if (mask & C) p.drawPolygon(vert(x1, y1, y2));
+  // In the order the faces have always drawn them, so overlapping edges come out the same.
+  for (int s : {0, 6, 3, 5, 1, 4, 2})
+    if (mask & (1 << s)) p.drawPolygon(shapes[size_t(s)]);
   p.restore();
 }
 
@@ -162,7 +167,7 @@ struct BaseKey {
   bool bold;
   int spacing;
   uint32_t back, unlit;
-  int zoom;
+  double zoom;
   bool operator==(const BaseKey&) const = default;
 };
 struct GlyphKey {
@@ -170,7 +175,7 @@ struct GlyphKey {
   bool bold;
   uint32_t lit;
   char16_t ch;
-  int zoom;
+  double zoom;
   bool operator==(const GlyphKey&) const = default;
 };
 
@@ -197,21 +202,25 @@ QRectF cellBox(int pos, double advance, int spacing, int height) {
 
 // Painting at a zoom draws the same polygons in the 1x coordinates through a scale, so every
 // segment is drawn anew at the larger size and lands exactly where the 1x one would, enlarged.
-void zoomPainter(QPainter& p, int zoom) {
+void zoomPainter(QPainter& p, double zoom) {
   if (zoom > 1) p.scale(zoom, zoom);
 }
 
 // The glow reaches about a fifth of a digit's width at 1x, in pixels of the zoomed face.
-int glowRadius(int zoom) { return std::max(2, zoom * 5 / 4); }
+int glowRadius(double zoom) { return std::max(2, int(zoom * 5 / 4)); }
+// A segment is thin against the blur: its coverage spread over the halo is weak, so the halo
+// is lifted before it is tinted. Strong enough to be seen on a dark face, and still well below
+// the lamp itself.
 constexpr double kGlowStrength = 0.45;
+constexpr double kGlowGain = 3.0;
 
 const QImage& baseRow(const DegitFaceSpec& s, QSize size) {
   static SmallCache<BaseKey> cache;
-  const int zoom = ClampZoom(s.zoom);
+  const double zoom = ClampScale(s.zoom);
   const BaseKey key{s.keta, s.degitSize, s.degitStyle, s.bold, s.spacing, s.backColor,
                     s.baseForeColor, zoom};
   if (const QImage* hit = cache.find(key)) return *hit;
-  QImage img(size * zoom, QImage::Format_RGB32);
+  QImage img(DegitFacePixelSize(s.keta, s.degitSize, zoom), QImage::Format_RGB32);
   img.fill(ApiLib::ColorFromBgr(s.backColor));
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing, true);
@@ -228,10 +237,11 @@ const QImage& baseRow(const DegitFaceSpec& s, QSize size) {
 // `cell` is the 1x cell; the glyph is drawn at the look's zoom.
 const QImage& litGlyph(const DegitFaceSpec& s, QChar ch, QSize cell) {
   static SmallCache<GlyphKey> cache;
-  const int zoom = ClampZoom(s.zoom);
+  const double zoom = ClampScale(s.zoom);
   const GlyphKey key{s.degitSize, s.degitStyle, s.bold, s.degitForeColor, ch.unicode(), zoom};
   if (const QImage* hit = cache.find(key)) return *hit;
-  QImage img(cell * zoom, QImage::Format_ARGB32_Premultiplied);
+  QImage img(QSize(Scaled(cell.width(), zoom), Scaled(cell.height(), zoom)),
+             QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing, true);
@@ -245,11 +255,11 @@ const QImage& litGlyph(const DegitFaceSpec& s, QChar ch, QSize cell) {
 // The halo of a lit glyph, drawn once per look and character like the glyph itself.
 const QImage& glyphGlow(const DegitFaceSpec& s, QChar ch, QSize cell) {
   static SmallCache<GlyphKey> cache;
-  const int zoom = ClampZoom(s.zoom);
+  const double zoom = ClampScale(s.zoom);
   const GlyphKey key{s.degitSize, s.degitStyle, s.bold, s.degitForeColor, ch.unicode(), zoom};
   if (const QImage* hit = cache.find(key)) return *hit;
   return cache.put(key, GlowOf(litGlyph(s, ch, cell), ApiLib::ColorFromBgr(s.degitForeColor),
-                               glowRadius(zoom), kGlowStrength));
+                               glowRadius(zoom), kGlowStrength, kGlowGain));
 }
 
 }  // namespace
@@ -299,7 +309,7 @@ private:
   QHash<DegitFaceSpec, QImage> faces_;
   std::deque<DegitFaceSpec> order_;
   qsizetype bytes_ = 0;
-  int zoom_ = 0;
+  double zoom_ = 0;
 };
 
 FaceCache& faceCache() {
@@ -324,10 +334,10 @@ DegitFaceCacheUse DegitFaceCacheInUse() { return faceCache().use(); }
 namespace {
 
 QImage drawDegitFace(const DegitFaceSpec& s) {
-  const int zoom = ClampZoom(s.zoom);
+  const double zoom = ClampScale(s.zoom);
   const QSize size = DegitFacePixelSize(s.keta, s.degitSize);  // 1x
   if (size.isEmpty() || s.keta <= 0) {
-    QImage img(QSize(zoom, zoom), QImage::Format_RGB32);
+    QImage img(QSize(Scaled(1, zoom), Scaled(1, zoom)), QImage::Format_RGB32);
     img.fill(ApiLib::ColorFromBgr(s.backColor));
     return img;
   }
@@ -349,6 +359,17 @@ QImage drawDegitFace(const DegitFaceSpec& s) {
       const QChar ch = s.shownText.at(i);
       if (SegmentMask(ch)) p.drawImage(at(i) - QPointF(margin, margin), glyphGlow(s, ch, cell));
     }
+  }
+  if (!IsWholeScale(zoom)) {
+    // Between whole factors a glyph's corner falls inside a pixel: the lit segments are drawn
+    // straight onto the face through the same scale as the unlit row, so they cover it exactly.
+    p.setRenderHint(QPainter::Antialiasing, true);
+    zoomPainter(p, zoom);
+    const QColor lit = ApiLib::ColorFromBgr(s.degitForeColor);
+    for (int i = 0; i < n; ++i)
+      PaintSegments(p, cellBox(first + i, advance, s.spacing, size.height()),
+                    SegmentMask(s.shownText.at(i)), s.degitStyle, s.bold, lit);
+    return img;
   }
   for (int i = 0; i < n; ++i) {
     const QChar ch = s.shownText.at(i);

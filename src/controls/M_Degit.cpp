@@ -131,8 +131,8 @@ void M_Degit::setDegitSize(int16_t v) {
 
 void M_Degit::resizeToClass() { setFixedSize(DegitFacePixelSize(keta_, degitSize_, zoom_)); }
 
-void M_Degit::setZoom(int zoom) {
-  zoom = ClampZoom(zoom);
+void M_Degit::setScale(double zoom) {
+  zoom = ClampScale(zoom);
   if (zoom == zoom_) return;
   zoom_ = zoom;
   if (keta_ > 0) resizeToClass();

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QSet>
 #include <QWidget>
+#include <cmath>
 #include <cstdint>
 
 class M_Degit : public QWidget {
@@ -45,9 +46,12 @@ public:
   // Design-time loading: the container keeps the stored size and nothing is drawn yet.
   void loadDesign(int16_t keta, int16_t degitSize = 0);
 
-  // The whole factor the face is drawn at (1..6); the cell grows with it.
-  int zoom() const { return zoom_; }
-  void setZoom(int zoom);
+  // The factor the face is drawn at (1..6, whole or not); the cell grows with it. zoom() is
+  // the nearest whole factor.
+  int zoom() const { return int(std::lround(zoom_)); }
+  double scale() const { return zoom_; }
+  void setZoom(int zoom) { setScale(zoom); }
+  void setScale(double zoom);
 
   // What the cell shows now (for screen readers and tests) and its face.
   const QString& shownText() const { return shownText_; }
@@ -80,7 +84,7 @@ private:
   int spacing_ = 0;
   bool bold_ = true;
 
-  int zoom_ = 1;
+  double zoom_ = 1;
 
   QString shownText_;
   QImage face_;

@@ -24,6 +24,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -75,10 +76,15 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
   }
   chimei_ = new ChimeiCtl_A(this);
   chimei_->setAccessibleName(QStringLiteral("停名表示"));
+  // Behind the board's glass the strip has no edge of its own.
+  chimei_->setFrameEdge(false);
   layoutBoard();
 
-  imgRes_[0] = QPixmap::fromImage(BuiltinPanelFace());
-  builtinKey_ = imgRes_[0].cacheKey();
+  for (size_t i = 0; i < builtin_.size(); ++i) {
+    builtin_[i] = QPixmap::fromImage(BuiltinPanelFace(1, int(i)));
+    builtinKeys_[i] = builtin_[i].cacheKey();
+  }
+  imgRes_[0] = builtin_[0];
   timer1_.setInterval(1000);
   connect(&timer1_, &ClockTimer::timeout, this, &Form1::Timer1_Timer);
   followClock();
@@ -94,13 +100,19 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
                           {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Semicolon)});
+  // From a factor between whole ones, the next whole one up or down.
   connect(zoomInAction_, &QAction::triggered, this, [this] { setZoom(zoom_ + 1); });
   zoomOutAction_ = addKeys(new QAction(QStringLiteral("縮小"), this),
                            {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
-  connect(zoomOutAction_, &QAction::triggered, this, [this] { setZoom(zoom_ - 1); });
+  connect(zoomOutAction_, &QAction::triggered, this,
+          [this] { setZoom(int(std::ceil(scale_)) - 1); });
   zoomResetAction_ = addKeys(new QAction(QStringLiteral("等倍に戻す"), this),
                              {QKeySequence(Qt::CTRL | Qt::Key_0)});
   connect(zoomResetAction_, &QAction::triggered, this, [this] { setZoom(1); });
+  fitAction_ = new QAction(QStringLiteral("画面に合わせる"), this);
+  fitAction_->setCheckable(true);
+  addAction(fitAction_);
+  connect(fitAction_, &QAction::triggered, this, [this](bool on) { setFitToScreen(on); });
   fullScreenAction_ = addKeys(new QAction(QStringLiteral("全画面表示"), this),
                               {QKeySequence(Qt::Key_F11)});
   fullScreenAction_->setCheckable(true);
@@ -110,25 +122,29 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
                                    {QKeySequence(Qt::Key_Escape)});
   leaveFullScreenAction_->setEnabled(false);
   connect(leaveFullScreenAction_, &QAction::triggered, this, [this] { setFullScreenBoard(false); });
+  // Asked before the window system's fallback, which would keep a full-screen panel's state
+  // and cover the console on the screen that is left.
+  connect(qGuiApp, &QGuiApplication::screenRemoved, this, &Form1::screenGone);
 }
 
 void Form1::layoutBoard() {
   using PanelLayout::Zoomed;
-  const QSize board = PanelLayout::ClientSize() * zoom_;
+  const QSize board = PanelLayout::ScaledSize(PanelLayout::ClientSize(), scale_);
   if (fullScreen_) {
     origin_ = QPoint((width() - board.width()) / 2, (height() - board.height()) / 2);
   } else {
     origin_ = QPoint(0, 0);
     setFixedSize(board);
   }
-  auto place = [this](const QRect& r) { return Zoomed(r, zoom_).translated(origin_); };
+  auto place = [this](const QRect& r) { return Zoomed(r, scale_).translated(origin_); };
+  const int labelPixels = Scaled(kLabelPixels, scale_);
   for (int i = 0; i <= PanelLayout::CellCount; ++i) {
     M_Degit* cell = degit_[size_t(i)];
     QLabel* label = labels_[size_t(i)];
-    cell->setZoom(zoom_);
+    cell->setScale(scale_);
     QFont f = label->font();
-    if (f.pixelSize() != kLabelPixels * zoom_) {
-      f.setPixelSize(kLabelPixels * zoom_);
+    if (f.pixelSize() != labelPixels) {
+      f.setPixelSize(labelPixels);
       label->setFont(f);
     }
     if (i == 0) {
@@ -139,21 +155,63 @@ void Form1::layoutBoard() {
     }
   }
   for (int i = 0; i < 2; ++i) {
-    timeDegit_[size_t(i)]->setZoom(zoom_);
+    timeDegit_[size_t(i)]->setScale(scale_);
     timeDegit_[size_t(i)]->move(place(PanelLayout::TimeCellRect(i)).topLeft());
   }
-  chimei_->setZoom(zoom_);
+  chimei_->setScale(scale_);
   chimei_->setGeometry(place(PanelLayout::StripRect()));
   update();
 }
 
-QRect Form1::boardRect() const { return QRect(origin_, PanelLayout::ClientSize() * zoom_); }
+QRect Form1::boardRect() const {
+  return QRect(origin_, PanelLayout::ScaledSize(PanelLayout::ClientSize(), scale_));
+}
+
+void Form1::setScale(double scale) {
+  scale_ = ClampScale(scale);
+  zoom_ = int(std::floor(scale_));
+}
+
+int Form1::largestWindowedZoom() const {
+  QScreen* screen = boardScreen();
+  return screen ? PanelLayout::FitZoom(screen->availableGeometry().size()) : MaxZoom;
+}
 
 void Form1::setZoom(int zoom) {
-  zoom = ClampZoom(zoom);
+  // A window larger than the screen's free area would run off it and over the console.
+  zoom = std::min(ClampZoom(zoom), largestWindowedZoom());
   // In full screen the factor follows the monitor.
-  if (fullScreen_ || zoom == zoom_) return;
-  zoom_ = zoom;
+  if (fullScreen_ || (zoom == zoom_ && !fit_)) return;
+  fit_ = false;
+  fitAction_->setChecked(false);
+  setScale(zoom);
+  layoutBoard();
+  if (regionSet_) ShapeRegion();
+  keepOnScreen();
+  emit displayChanged();
+}
+
+double Form1::fitScale() const {
+  QScreen* screen = boardScreen();
+  if (!screen) return 1;
+  // A frameless panel's frame is the panel itself.
+  return PanelLayout::FitScale(fullScreen_ ? screen->geometry().size()
+                                           : screen->availableGeometry().size());
+}
+
+void Form1::setFitToScreen(bool on) {
+  fitAction_->setChecked(on);
+  if (on == fit_) return;
+  fit_ = on;
+  if (fullScreen_) {
+    setScale(on ? fitScale() : PanelLayout::FitZoom(size()));
+    layoutBoard();
+    if (regionSet_) ShapeRegion();
+    emit displayChanged();
+    return;
+  }
+  // Off again, the board keeps the whole factor below the one that fitted.
+  setScale(on ? fitScale() : double(zoom_));
   layoutBoard();
   if (regionSet_) ShapeRegion();
   keepOnScreen();
@@ -183,10 +241,11 @@ void Form1::setFullScreenBoard(bool on) {
     normalPos_ = pos();
     dragging_ = false;
     fullScreen_ = true;
+    fullScreenOn_ = screen;
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     const QRect area = screen ? screen->geometry() : QRect(QPoint(0, 0), size());
-    zoom_ = PanelLayout::FitZoom(area.size());
+    setScale(fit_ ? PanelLayout::FitScale(area.size()) : PanelLayout::FitZoom(area.size()));
     // The window system is asked for full screen; without a window manager to grant it, the
     // window simply covers the monitor.
     setWindowState(windowState() | Qt::WindowFullScreen);
@@ -196,8 +255,9 @@ void Form1::setFullScreenBoard(bool on) {
     raise();
   } else {
     fullScreen_ = false;
+    fullScreenOn_ = nullptr;
     setWindowState(windowState() & ~Qt::WindowFullScreen);
-    zoom_ = normalZoom_;
+    setScale(fit_ ? fitScale() : normalZoom_);
     layoutBoard();
     move(normalPos_);
     if (regionSet_) ShapeRegion();
@@ -222,7 +282,17 @@ void Form1::moveToScreen(QScreen* screen) {
   // again there, with its shape.
   const bool shown = isVisible();
   setScreen(screen);
-  move(ScreenFit::BringOnScreen(there, {to}));
+  if (fit_ && !wasFull) {
+    // Fitted to the free area of the monitor it is on now.
+    setScale(fitScale());
+    layoutBoard();
+  } else if (!fit_ && zoom_ > largestWindowedZoom()) {
+    // A smaller monitor: the largest whole factor that fits there.
+    setScale(largestWindowedZoom());
+    if (wasFull) normalZoom_ = zoom_;
+    layoutBoard();
+  }
+  move(ScreenFit::BringOnScreen(QRect(there.topLeft(), frameGeometry().size()), {to}));
   if (shown && windowHandle() && !windowHandle()->isVisible()) {
     hide();
     show();
@@ -232,19 +302,47 @@ void Form1::moveToScreen(QScreen* screen) {
   else emit displayChanged();
 }
 
+void Form1::screenGone(QScreen* gone) {
+  if (!gone || (gone != fullScreenOn_ && screen() != gone)) return;
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (!primary || primary == gone) {
+    const QList<QScreen*> left = QGuiApplication::screens();
+    primary = left.isEmpty() ? nullptr : left.first();
+  }
+  if (fullScreen_) setFullScreenBoard(false);
+  if (!primary) return;
+  const bool shown = isVisible();
+  setScreen(primary);
+  if (fit_) setScale(fitScale());
+  else if (zoom_ > largestWindowedZoom()) setScale(largestWindowedZoom());
+  layoutBoard();
+  const QRect area = primary->availableGeometry();
+  move(ScreenFit::BringOnScreen(QRect(area.topLeft(), frameGeometry().size()), {area}));
+  if (shown && windowHandle() && !windowHandle()->isVisible()) {
+    hide();
+    show();
+  }
+  if (regionSet_) ShapeRegion();
+  emit displayChanged();
+}
+
 QMenu* Form1::buildContextMenu() {
   auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->addAction(zoomInAction_);
   menu->addAction(zoomOutAction_);
   menu->addAction(zoomResetAction_);
+  menu->addAction(fitAction_);
   QMenu* factors = menu->addMenu(QStringLiteral("表示倍率"));
   factors->setEnabled(!fullScreen_);
   auto* group = new QActionGroup(factors);
+  const int fits = largestWindowedZoom();
   for (int z = 1; z <= MaxZoom; ++z) {
     QAction* a = factors->addAction(QStringLiteral("%1 倍").arg(z));
     a->setCheckable(true);
-    a->setChecked(z == zoom_);
+    // Larger ones would not fit the screen.
+    a->setEnabled(z <= fits);
+    a->setChecked(!fit_ && z == zoom_);
     group->addAction(a);
     connect(a, &QAction::triggered, this, [this, z] { setZoom(z); });
   }
@@ -328,7 +426,21 @@ void Form1::showBuiltinFace(int index) {
   if (index >= 0 && index <= 2) setPicture(imgRes_[size_t(index)]);
 }
 
-void Form1::showPictureFace(const QImage& picture) { setPicture(QPixmap::fromImage(picture)); }
+void Form1::showPictureFace(const QImage& picture) {
+  for (const auto& [key, face] : userFaces_)
+    if (key == picture.cacheKey()) {
+      setPicture(face);
+      return;
+    }
+  // The three backlight states, and one picture being tried.
+  if (userFaces_.size() >= 4) userFaces_.erase(userFaces_.begin());
+  const QSize panel = PanelLayout::ClientSize();
+  const QImage shown = picture.width() > panel.width() || picture.height() > panel.height()
+                           ? picture.copy(QRect(QPoint(0, 0), picture.size().boundedTo(panel)))
+                           : picture;
+  userFaces_.emplace_back(picture.cacheKey(), QPixmap::fromImage(shown));
+  setPicture(userFaces_.back().second);
+}
 
 void Form1::setLabelColor(const QColor& color) {
   for (int i = 1; i <= PanelLayout::CellCount; ++i) {
@@ -408,28 +520,42 @@ void Form1::paintEvent(QPaintEvent*) {
   if (fullScreen_) {
     p.fillRect(rect(), Qt::black);
     QPainterPath corners;
-    corners.addRoundedRect(QRectF(board), kCornerRadius * zoom_, kCornerRadius * zoom_);
+    corners.addRoundedRect(QRectF(board), kCornerRadius * scale_, kCornerRadius * scale_);
     p.setClipPath(corners);
-  } else if (zoom_ > 1) {
+  } else if (scale_ > 1) {
     p.setClipRect(board);
   }
   // A smaller picture leaves the rest grey; a larger one is cut at the right and bottom.
   p.fillRect(board, QColor(128, 128, 128));
   if (!picture_.isNull()) p.drawPixmap(board.topLeft(), zoomedPicture());
+  if (!painted_) {
+    painted_ = true;
+    emit firstPainted();
+  }
 }
 
 const QPixmap& Form1::zoomedPicture() {
-  if (zoom_ == 1) return picture_;
-  if (zoomedKey_ != picture_.cacheKey() || zoomedZoom_ != zoom_) {
-    // The built-in face is drawn anew at the size; a user's picture can only be enlarged.
-    zoomedPicture_ = picture_.cacheKey() == builtinKey_
-                         ? QPixmap::fromImage(BuiltinPanelFace(zoom_))
-                         : picture_.scaled(picture_.size() * zoom_, Qt::IgnoreAspectRatio,
-                                           Qt::SmoothTransformation);
-    zoomedKey_ = picture_.cacheKey();
-    zoomedZoom_ = zoom_;
+  if (scale_ == 1) return picture_;
+  const qint64 key = picture_.cacheKey();
+  for (const ZoomedFace& z : zoomed_)
+    if (z.key == key && z.scale == scale_) return z.pixmap;
+  std::erase_if(zoomed_, [this](const ZoomedFace& z) { return z.scale != scale_; });
+  if (zoomed_.size() >= 3) zoomed_.erase(zoomed_.begin());
+  QPixmap face;
+  const auto builtin = std::find(builtinKeys_.begin(), builtinKeys_.end(), key);
+  if (builtin != builtinKeys_.end()) {
+    // The built-in face is drawn anew at the size.
+    face = QPixmap::fromImage(BuiltinPanelFace(scale_, int(builtin - builtinKeys_.begin())));
+  } else {
+    // A user's picture can only be enlarged, and only the part the board shows: what lies
+    // beyond the panel's right and bottom edges is cut first, so a vast picture never becomes
+    // a vaster one.
+    const QRect shown(QPoint(0, 0), picture_.size().boundedTo(PanelLayout::ClientSize()));
+    face = picture_.copy(shown).scaled(PanelLayout::ScaledSize(shown.size(), scale_),
+                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
-  return zoomedPicture_;
+  zoomed_.push_back({key, scale_, face});
+  return zoomed_.back().pixmap;
 }
 
 void Form1::ShapeRegion() {
@@ -442,7 +568,7 @@ void Form1::ShapeRegion() {
   }
   QPainterPath path;
   // Corner ellipse 12 x 12 at 1x, growing with the board.
-  path.addRoundedRect(QRectF(rect()), kCornerRadius * zoom_, kCornerRadius * zoom_);
+  path.addRoundedRect(QRectF(rect()), kCornerRadius * scale_, kCornerRadius * scale_);
   setMask(QRegion(path.toFillPolygon().toPolygon()));
   update();
 }
@@ -456,7 +582,7 @@ QImage Form1::grabFace() { return grab().toImage(); }
 void Form1::resizeEvent(QResizeEvent*) {
   if (fullScreen_) {
     // The window system may size the window after the request: the board follows.
-    zoom_ = PanelLayout::FitZoom(size());
+    setScale(fit_ ? PanelLayout::FitScale(size()) : PanelLayout::FitZoom(size()));
     layoutBoard();
   }
   if (regionSet_) ShapeRegion();

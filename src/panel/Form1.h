@@ -11,6 +11,8 @@
 #include <QPixmap>
 #include <QWidget>
 #include <array>
+#include <utility>
+#include <vector>
 
 class M_Degit;
 class ChimeiCtl_A;
@@ -69,6 +71,8 @@ public:
   // own): the clock digits' timer and the strip's roll.
   void setClock(Clock& clock);
   QPixmap& imgRes(int i) { return imgRes_[size_t(i)]; }
+  // The built-in face with the backlight OFF, ON1 or ON2.
+  const QPixmap& builtinFace(int backlight) const { return builtin_[size_t(backlight)]; }
 
   // The window's background picture (the panel face), drawn from the top-left.
   void setPicture(const QPixmap& picture);
@@ -88,11 +92,16 @@ public:
 
   // Showing the board big. The zoom is a whole factor 1..6 at which every part is drawn anew;
   // in full screen the panel alone fills its monitor, at the largest factor that fits, centred
-  // on black, and the zoom chosen before comes back when it ends.
-  int zoom() const { return zoom_; }
+  // on black, and the zoom chosen before comes back when it ends. "画面に合わせる" (fit) draws
+  // the board at the largest factor, whole or not, that fits: the monitor in full screen, the
+  // screen's free area in a window.
+  int zoom() const { return zoom_; }   // the whole part of the factor drawn
+  double scale() const { return scale_; }  // the factor drawn
   void setZoom(int zoom);
   // The zoom outside full screen (the one full screen comes back to).
   int windowedZoom() const { return fullScreen_ ? normalZoom_ : zoom_; }
+  bool fitToScreen() const { return fit_; }
+  void setFitToScreen(bool on);
   bool fullScreenBoard() const { return fullScreen_; }
   void setFullScreenBoard(bool on);
   // Moves the panel to another monitor, keeping its place on the screen as far as it fits.
@@ -107,6 +116,8 @@ public:
 signals:
   // The zoom, full screen or monitor changed; the display settings are kept from these.
   void displayChanged();
+  // The board has been painted once: a start that got this far can keep how it shows.
+  void firstPainted();
   // A cell's own settings dialog opens (true) and closes (false): the console waits meanwhile.
   void cellDialogOpen(bool open);
   // The window manager (Alt+F4, a task bar's close) asks the panel to close. The panel never
@@ -142,18 +153,40 @@ private:
   void layoutBoard();
   const QPixmap& zoomedPicture();
   void keepOnScreen();
+  // A monitor went away: a panel on it comes back in a window on the primary screen.
+  void screenGone(QScreen* gone);
+  // The largest whole zoom at which the panel in a window fits its screen's free area.
+  int largestWindowedZoom() const;
+  // The factor that fits now: the monitor in full screen, the free area in a window.
+  double fitScale() const;
+  void setScale(double scale);
   int zoom_ = 1;
+  double scale_ = 1;
+  bool fit_ = false;
   bool fullScreen_ = false;
+  bool painted_ = false;
+  QScreen* fullScreenOn_ = nullptr;  // the monitor full screen covers, compared only
   int normalZoom_ = 1;   // the zoom to come back to from full screen
   QPoint normalPos_;
   QPoint origin_;        // the board's top-left in the window
-  qint64 builtinKey_ = 0;  // the built-in face is drawn anew at a zoom; other pictures are scaled
-  QPixmap zoomedPicture_;
-  qint64 zoomedKey_ = 0;
-  int zoomedZoom_ = 0;
+  // The built-in faces are drawn anew at a zoom; other pictures are scaled.
+  std::array<QPixmap, 3> builtin_;
+  std::array<qint64, 3> builtinKeys_{};
+  // A user's picture, as the panel shows it (cut to the panel's size), by the picture it came
+  // from: showing the same picture again makes nothing anew.
+  std::vector<std::pair<qint64, QPixmap>> userFaces_;
+  // The faces drawn at the factor now, one a backlight state at most, each at most the board's
+  // own size; a new factor lets the others go.
+  struct ZoomedFace {
+    qint64 key;
+    double scale;
+    QPixmap pixmap;
+  };
+  std::vector<ZoomedFace> zoomed_;
   QAction* zoomInAction_ = nullptr;
   QAction* zoomOutAction_ = nullptr;
   QAction* zoomResetAction_ = nullptr;
+  QAction* fitAction_ = nullptr;
   QAction* fullScreenAction_ = nullptr;
   QAction* leaveFullScreenAction_ = nullptr;
 };

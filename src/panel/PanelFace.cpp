@@ -9,10 +9,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
-QImage BuiltinPanelFace(int zoom) {
-  zoom = ClampZoom(zoom);
+QImage BuiltinPanelFace(double zoom, int backlight) {
+  backlight = backlight < 0 ? 0 : backlight > 2 ? 2 : backlight;
+  zoom = ClampScale(zoom);
   const QSize size = PanelLayout::ClientSize();
-  QImage img(size * zoom, QImage::Format_RGB32);
+  QImage img(PanelLayout::ScaledSize(size, zoom), QImage::Format_RGB32);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing, true);
   // Everything below is laid out in 1x pixels; the scale draws it anew at the zoom.
@@ -31,12 +32,25 @@ QImage BuiltinPanelFace(int zoom) {
   const QRect first = PanelLayout::LabelRect(1), last = PanelLayout::CellRect(50);
   QRectF glass(first.left() - 10, first.top() - 9, last.right() - first.left() + 21,
                last.bottom() - first.top() + 18);
+  // Switched on, the lamps behind the glass light it from within: a dim glow at ON1, a brighter
+  // one at ON2, brightest at the middle of the grid.
   QLinearGradient smoke(glass.topLeft(), glass.bottomRight());
-  smoke.setColorAt(0.0, QColor(14, 15, 16));
-  smoke.setColorAt(1.0, QColor(6, 6, 7));
+  static constexpr QRgb kSmoke[3][2] = {{qRgb(14, 15, 16), qRgb(6, 6, 7)},
+                                         {qRgb(34, 38, 36), qRgb(20, 23, 22)},
+                                         {qRgb(58, 64, 60), qRgb(34, 39, 37)}};
+  smoke.setColorAt(0.0, QColor(kSmoke[backlight][0]));
+  smoke.setColorAt(1.0, QColor(kSmoke[backlight][1]));
   p.setPen(QPen(QColor(18, 18, 20), 2));
   p.setBrush(smoke);
   p.drawRoundedRect(glass, 4, 4);
+  if (backlight > 0) {
+    QRadialGradient glow(glass.center(), glass.width() / 2);
+    glow.setColorAt(0.0, QColor(255, 250, 225, backlight == 1 ? 22 : 44));
+    glow.setColorAt(1.0, QColor(255, 250, 225, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.drawRoundedRect(glass.adjusted(1, 1, -1, -1), 4, 4);
+  }
 
   // The stop-name window.
   const QRect strip = PanelLayout::StripRect();

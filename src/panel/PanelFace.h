@@ -1,7 +1,8 @@
 // PanelFace: the built-in picture of the K31 board's face, 710 x 244 pixels, drawn by code, and
-// drawn anew at a whole zoom factor (the same picture, sharp at the larger size).
+// drawn anew at a zoom factor (the same picture, sharp at the larger size). The backlight
+// (0 OFF, 1 ON1, 2 ON2) lights the glass over the fare grid from behind.
 #pragma once
 
 #include <QImage>
 
-QImage BuiltinPanelFace(int zoom = 1);
+QImage BuiltinPanelFace(double zoom = 1, int backlight = 0);

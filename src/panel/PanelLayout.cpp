@@ -25,11 +25,24 @@ QRect StripRect() {
 }
 QSize ClientSize() { return QSize(TwipsToPx(ClientWidthTwips), TwipsToPx(ClientHeightTwips)); }
 
-QRect Zoomed(const QRect& r, int zoom) { return QRect(r.topLeft() * zoom, r.size() * zoom); }
+QRect Zoomed(const QRect& r, double zoom) {
+  return QRect(QPoint(Scaled(r.x(), zoom), Scaled(r.y(), zoom)), ScaledSize(r.size(), zoom));
+}
+
+QSize ScaledSize(QSize s, double zoom) { return QSize(Scaled(s.width(), zoom), Scaled(s.height(), zoom)); }
 
 int FitZoom(QSize area) {
   const QSize board = ClientSize();
   const int z = std::min(area.width() / board.width(), area.height() / board.height());
   return ClampZoom(z);
+}
+
+double FitScale(QSize area) {
+  const QSize board = ClientSize();
+  double z = std::min(double(area.width()) / board.width(), double(area.height()) / board.height());
+  z = ClampScale(z);
+  // Kept to whole hundredths, down: the board never rounds up past the area's edge.
+  z = std::floor(z * 100.0 + 1e-9) / 100.0;
+  return ClampScale(z);
 }
 }  // namespace PanelLayout

@@ -24,8 +24,13 @@ QRect TimeCellRect(int i);
 QRect StripRect();
 QSize ClientSize();
 
-// A rectangle of the 1x layout on a board drawn at `zoom`.
-QRect Zoomed(const QRect& r, int zoom);
+// A rectangle of the 1x layout on a board drawn at `zoom`: each corner and size rounded to
+// whole pixels, so parts of one size stay one size (the gaps between them may differ by one).
+QRect Zoomed(const QRect& r, double zoom);
+QSize ScaledSize(QSize s, double zoom);
 // The largest whole zoom (1..6) at which the board fits into `area`.
 int FitZoom(QSize area);
+// The largest factor (1..6, not only whole ones) at which the board fits into `area`. Below 1x
+// the strip's dots could not stay apart, so a smaller area gets 1x.
+double FitScale(QSize area);
 }  // namespace PanelLayout

@@ -20,10 +20,11 @@ void SetModelDefault(Form1& panel, int16_t& UseSeiriNumAuto,
                      std::array<uint32_t, 3>& SeiriNumColor) {
   UseSeiriNumAuto = 1;
   SeiriNumColor = {0x008000, 0x00C000, 0x00C000};
-  // All three backlight states show the built-in face until the user picks pictures.
+  // All three backlight states show the built-in face until the user picks pictures, lit from
+  // behind at ON1 and ON2 so that the switch shows on the face, not only on the labels.
   panel.setPicture(panel.imgRes(0));
-  panel.imgRes(1) = panel.imgRes(0);
-  panel.imgRes(2) = panel.imgRes(0);
+  panel.imgRes(1) = panel.builtinFace(1);
+  panel.imgRes(2) = panel.builtinFace(2);
 }
 
 QString LabelOneText(int16_t mode) {
@@ -72,6 +73,16 @@ public:
     QLabel* l = panel_->lblSeiriNum(label);
     if (!l) throw std::out_of_range("label");
     l->setText(text);
+    // A screen reader names a fare by the ticket number shown above it, as a passenger reads
+    // the board: "運賃 1" under the label 1, whatever position that is.
+    QString spoken;
+    for (QChar c : text) {
+      if (c.isSpace()) continue;
+      spoken += c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19 ? QChar(c.unicode() - 0xFF10 + u'0') : c;
+    }
+    if (spoken.isEmpty()) spoken = QStringLiteral("（番号なし）");
+    l->setAccessibleName(QStringLiteral("整理券番号 ") + spoken);
+    if (M_Degit* cell = panel_->Degit(label)) cell->setAccessibleName(QStringLiteral("運賃 ") + spoken);
   }
   void setFont(int label, const QString& face) override {
     QLabel* l = panel_->lblSeiriNum(label);

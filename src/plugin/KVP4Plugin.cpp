@@ -6,6 +6,7 @@
 #include "plugin/SeirikenRender.h"
 #include "support/ApiLib.h"
 
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 
@@ -53,8 +54,11 @@ int32_t KV4_DrawSeiriken(const QString& path, QPainter* dc, QByteArray& chimei, 
   if (!dc || !dc->isActive()) return 0;
   const auto r = Seiriken::Load(path);
   if (!r.plugin) return 0;
-  Seiriken::RenderTicket(*r.plugin, *dc,
-                         Fields(chimei, date, time, keitou, seiriNum, recordNo, corpIndex));
+  const Seiriken::TicketFields f = Fields(chimei, date, time, keitou, seiriNum, recordNo, corpIndex);
+  Seiriken::RenderTicket(*r.plugin, *dc, f);
+  // A picture cannot be read out: the ticket image carries what it prints.
+  if (auto* image = dynamic_cast<QImage*>(dc->device()))
+    image->setText(Seiriken::kTicketTextKey, Seiriken::TicketTexts(*r.plugin, f).join(QStringLiteral("、")));
   return 1;
 }
 
@@ -66,7 +70,10 @@ int32_t KV4_DrawSeiriken(const QString& path, QPaintDevice* dc, QByteArray& chim
   if (!r.plugin) return 0;
   QPainter g(dc);
   if (!g.isActive()) return 0;
-  Seiriken::RenderTicket(*r.plugin, g,
-                         Fields(chimei, date, time, keitou, seiriNum, recordNo, corpIndex));
+  const Seiriken::TicketFields f = Fields(chimei, date, time, keitou, seiriNum, recordNo, corpIndex);
+  Seiriken::RenderTicket(*r.plugin, g, f);
+  g.end();
+  if (auto* image = dynamic_cast<QImage*>(dc))
+    image->setText(Seiriken::kTicketTextKey, Seiriken::TicketTexts(*r.plugin, f).join(QStringLiteral("、")));
   return 1;
 }

@@ -138,6 +138,18 @@ bool BarcodeInRange(const Plugin& p, const TicketFields& f) {
          f.SeiriNum <= p.info.TeiTo;
 }
 
+QStringList TicketTexts(const Plugin& p, const TicketFields& f) {
+  QStringList texts;
+  for (const DrawItem& it : p.items) {
+    if (it.kind != DrawItem::Kind::Text) continue;
+    if (it.when && !FieldPresent(*it.when, p, f)) continue;
+    if (it.unless && FieldPresent(*it.unless, p, f)) continue;
+    const QString t = Expand(it.text, p, f).simplified();
+    if (!t.isEmpty()) texts << t;
+  }
+  return texts;
+}
+
 void RenderTicket(const Plugin& p, QPainter& g, const TicketFields& f) {
   g.save();
   g.setRenderHint(QPainter::Antialiasing, false);

@@ -29,5 +29,9 @@ QString Expand(const Template& t, const Plugin& p, const TicketFields& f);
 bool BarcodeInRange(const Plugin& p, const TicketFields& f);
 
 void RenderTicket(const Plugin& p, QPainter& painter, const TicketFields& f);
+// The texts the ticket prints, in drawing order: what a screen reader reads of the preview.
+QStringList TicketTexts(const Plugin& p, const TicketFields& f);
+// The key under which a drawn ticket image carries those texts (QImage::text).
+inline const QString kTicketTextKey = QStringLiteral("Description");
 
 }  // namespace Seiriken

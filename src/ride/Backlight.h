@@ -25,6 +25,12 @@ FaceChoice ChooseFace(const PanelInfo& panel, int index,
 // Reads a user face picture; error is 0 when it loaded, else the number its message gives.
 // Only a regular file (after links) of at most kMaxPictureBytes is read, and a picture that
 // would decode to more than kMaxPictureDecodeMB is refused.
+//
+// The panel shows a picture from its top-left corner and cuts what lies beyond its right and
+// bottom edges, so only that part is decoded and kept: whatever the picture's size, the image
+// is at most the panel's own (710 x 244), and the panel draws it larger at its zoom. A picture
+// read before and unchanged since (same file, size and time) comes from a small cache, so
+// switching the backlight back and forth decodes nothing again.
 constexpr qint64 kMaxPictureBytes = 64 * 1024 * 1024;
 constexpr int kMaxPictureDecodeMB = 256;
 struct FacePicture {
@@ -36,6 +42,11 @@ struct FacePicture {
   QSize pixels;
 };
 FacePicture ReadFacePicture(const QString& file);
+
+// How many pictures have been decoded since the start (the cache's misses), and the cache
+// emptied: for the tests and benchmarks that measure it.
+int FacePicturesDecoded();
+void ForgetFacePictures();
 
 // "エラーです。" CR LF CR LF "エラーコード：" number, and the explanation for that number.
 QString ErrorText(int number);

@@ -3,6 +3,7 @@
 #include "ride/Ride.h"
 
 #include "plugin/KVP4Plugin.h"
+#include "plugin/SeirikenRender.h"
 #include "plugin/mdlSeiriken.h"
 #include "route/RouteFolders.h"
 #include "settings/SettingsRecord.h"
@@ -313,6 +314,7 @@ DispDataPlan::Context Ride::planContext() const {
 
 void Ride::drawTicket(DispDataPlan::Plan& plan) {
   ticket_.fill(Qt::white);
+  ticket_.setText(Seiriken::kTicketTextKey, QString());
   if (plan.preview) DispDataPlan::DrawSeirikenPreview(*plan.preview, ticket_);
   emit ticketChanged(ticket_);
 }

@@ -18,6 +18,7 @@ DisplaySettings fromLines(const std::vector<OptionsStore::Line>& lines) {
   d.zoom = OptionsStore::valueIn(lines, Zoom);
   d.fullScreen = OptionsStore::valueIn(lines, FullScreen);
   d.monitor = OptionsStore::valueIn(lines, Monitor);
+  d.fitToScreen = OptionsStore::valueIn(lines, FitToScreen);
   return d;
 }
 
@@ -30,6 +31,7 @@ DisplaySettings DisplaySettings::From(const OptionsStore& store) {
   d.zoom = store.value(Zoom);
   d.fullScreen = store.value(FullScreen);
   d.monitor = store.value(Monitor);
+  d.fitToScreen = store.value(FitToScreen);
   return d;
 }
 
@@ -37,6 +39,7 @@ void DisplaySettings::To(OptionsStore& store) const {
   store.set(Zoom, zoom);
   store.set(FullScreen, fullScreen);
   store.set(Monitor, monitor);
+  store.set(FitToScreen, fitToScreen);
 }
 
 std::optional<Problem> DisplaySettings::Save(OptionsStore& store) const {
@@ -50,6 +53,7 @@ QByteArray DisplaySettings::Encode() const {
   line(Zoom, QString::number(std::clamp(zoom, Zoom.min, Zoom.max)));
   line(FullScreen, fullScreen ? QStringLiteral("true") : QStringLiteral("false"));
   line(Monitor, monitor);
+  line(FitToScreen, fitToScreen ? QStringLiteral("true") : QStringLiteral("false"));
   return OptionsStore::encode(DisplayFile, lines);
 }
 

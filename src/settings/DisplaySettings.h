@@ -14,6 +14,7 @@ struct DisplaySettings {
   int zoom = 1;             // 1..6
   bool fullScreen = false;
   QString monitor;          // the monitor's name as the window system gives it; empty: any
+  bool fitToScreen = false; // "画面に合わせる": the largest size that fits, whole or not
 
   bool operator==(const DisplaySettings&) const = default;
 

@@ -21,6 +21,8 @@ inline constexpr const OptionsFile* kFiles[] = {&DisplayFile, &VoiceFile, &KeysF
 inline constexpr IntOption Zoom{&DisplayFile, "display", "zoom", 1, 1, 6};
 inline constexpr BoolOption FullScreen{&DisplayFile, "display", "fullScreen", false};
 inline constexpr TextOption Monitor{&DisplayFile, "display", "monitor", "", 200};
+// "画面に合わせる": the board at the largest size that fits, whole or not.
+inline constexpr BoolOption FitToScreen{&DisplayFile, "display", "fitToScreen", false};
 
 // ---- voice.ini: the announcement voice ------------------------------------------------------
 inline constexpr TextOption VoiceEngine{&VoiceFile, "voice", "engine", "", 100};

@@ -55,6 +55,14 @@ void PageButton::paintEvent(QPaintEvent*) {
   opt.text.clear();
   p.drawControl(QStyle::CE_PushButton, opt);
   const QRect box = rect().adjusted(3, 3, -3, -3);
+  if (isChecked()) {
+    // A style may draw a checked button barely apart from the others (a dark theme's are
+    // nearly the same grey): the selected page carries the theme's selection colour along its
+    // edge, whatever the style.
+    const QColor mark = palette().color(QPalette::Highlight);
+    p.fillRect(QRect(box.left(), box.top(), 4, box.height()), mark);
+    p.fillRect(QRect(box.left(), box.bottom() - 2, box.width(), 3), mark);
+  }
   p.drawItemText(box, Qt::AlignCenter | Qt::TextWordWrap, palette(), isEnabled(),
                  OptionPages::PageButtonLines(text()), QPalette::ButtonText);
 }

@@ -75,6 +75,9 @@ TapePanel::~TapePanel() = default;
 void TapePanel::sync() {
   const Tape::FrameState& f = tape_.Frame();
   setTitle(f.caption);
+  // A frame's title is not read out on its own: the name says whether the voice can be used.
+  setAccessibleName(QStringLiteral("放送テープ（%1）").arg(f.caption));
+  setAccessibleDescription(f.caption);
   setEnabled(f.enabled);
   for (QPushButton* b : {next_, back_, stop_, set_}) b->setEnabled(f.buttonsEnabled);
 }

@@ -111,4 +111,25 @@ TEST_F(DarkPalette, OptionDialogTextsStandOut) {
   dlg.hide();
 }
 
+TEST_F(DarkPalette, TheSelectedOptionsPageIsMarked) {
+  frmOption& dlg = program->options();
+  dlg.show();
+  auto* page = dlg.findChild<QAbstractButton*>(QStringLiteral("Option1_2"));
+  auto* other = dlg.findChild<QAbstractButton*>(QStringLiteral("Option1_3"));
+  ASSERT_TRUE(page && other);
+  page->click();
+  QApplication::processEvents();
+  const QImage selected = page->grab().toImage();
+  other->click();
+  QApplication::processEvents();
+  const QImage unselected = page->grab().toImage();
+  ASSERT_EQ(selected.size(), unselected.size());
+  int apart = 0;
+  for (int y = 0; y < selected.height(); ++y)
+    for (int x = 0; x < selected.width(); ++x)
+      apart += std::abs(qGray(selected.pixel(x, y)) - qGray(unselected.pixel(x, y))) >= 40;
+  EXPECT_GE(apart, selected.height() * 3) << "the selected page looks like the others";
+  dlg.hide();
+}
+
 }  // namespace

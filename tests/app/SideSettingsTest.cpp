@@ -2,6 +2,7 @@
 // run, and the board goes on with it.
 #include "app/BoardFixture.h"
 #include "settings/mdlIniIo.h"
+#include "TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,6 +20,10 @@ struct SideSettings : BoardTest {
 };
 
 TEST_F(SideSettings, AZoomThatCannotBeKeptIsSaidOnceARunAndStillShown) {
+  // On a monitor where 2x and 3x fit in a window.
+  QScreen* big = testsupport::BigScreen();
+  if (!big) GTEST_SKIP() << "needs the test runner's big offscreen monitor";
+  panel().moveToScreen(big);
   // A file where the configuration folder should be: display.ini cannot be written.
   QFile blocker(tmp.filePath(QStringLiteral("config")));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

@@ -26,7 +26,10 @@ INSTANTIATE_TEST_SUITE_P(
         BusCase{"preview_toggle",
                 "'>>' toggled over the bus opens and closes the preview, its name following"},
         BusCase{"display_clear",
-                "'表示消去' toggled over the bus darkens the board and brings the stop back"}),
+                "'表示消去' toggled over the bus darkens the board and brings the stop back"},
+        BusCase{"named_as_shown",
+                "the route and section being typed, the strip's stop name as text, the tape "
+                "frame's caption and the options dialog's lists by their purpose"}),
     [](const ::testing::TestParamInfo<BusCase>& info) { return std::string(info.param.scenario); });
 
 }  // namespace

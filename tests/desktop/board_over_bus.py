@@ -6,6 +6,7 @@ The data folder holds route 34: three stops "停留所1".."停留所3", where th
 at stop g is 100 + 10g + k while k <= g.
 """
 
+import subprocess
 import sys
 
 import k31desktop as kd
@@ -135,7 +136,82 @@ def display_clear(d, args):
                lambda: kd.fresh(strip).description == "停留所1")
 
 
+def named_as_shown(d, args):
+    """What is typed, the strip's stop name, the tape frame's caption and the options dialog's
+    lists are heard by what they show or what they are for."""
+    d.start_display()
+    d.start_bus()
+    d.start_program(args.program, args.data)
+    app = d.application()
+    panel = find(app, "運賃表示器パネル")
+    console = find(app, "集中操作盤")
+    keypad = find(console, "系統・区間（テンキー）")
+
+    def press(name):
+        kd.do_action(find(keypad, name, "push button"), "Press")
+        d.pump(0.3)
+
+    def named_like(start):
+        return [a for a in kd.walk(console) if (a.name or "").startswith(start)]
+
+    press("系統")
+    press("3")
+    press("4")
+    d.wait_for("the route box to be named with 34",
+               lambda: any(kd.fresh(a).name == "入力中の系統番号 34" for a in named_like("入力中の系統番号")))
+    press("区間")
+    press("1")
+    d.wait_for("the section box to be named with 1",
+               lambda: any(kd.fresh(a).name == "入力中の区間 1" for a in named_like("入力中の区間")))
+    press("リセット")
+
+    strip = find(panel, "停名表示")
+    d.wait_for("the strip's text to be the stop name",
+               lambda: text_of(strip) == "停留所1", timeout=15)
+    kd.do_action(find(console, "データ送り", "push button"), "Press")
+    d.wait_for("the strip's text to follow the step", lambda: text_of(strip) == "停留所2")
+
+    # The frame's caption says whether the voice can be used; its name carries it.
+    tape = named_like("放送テープ")
+    check(tape, "no tape frame on the bus")
+    caption = kd.fresh(tape[0]).description
+    check(caption in ("音合使用可", "音合使用不可"), "the tape frame's caption reads %r" % caption)
+    check(tape[0].name == "放送テープ（%s）" % caption, "the tape frame is named %r" % tape[0].name)
+
+    kd.do_action(find(console, "設定...", "push button"), "Press")
+    for purpose in ("停留所の順番を表示するコマ", "整理券番号を表示するコマ", "系統番号を表示するコマ",
+                    "表示するデータの列", "データの値を表示するコマ", "サウンドを選ぶ運賃データの列"):
+        d.wait_for("the list %s on the bus by its name" % purpose,
+                   lambda: find(app, purpose, "combo box"))
+    lists = [a for a in kd.walk(app) if a.getRoleName() == "combo box"]
+    check(not [a.name for a in lists if a.name == "1"],
+          "lists named only by their entry: %r" % [a.name for a in lists])
+
+    # The label mode 「なし」、1,2... from the keyboard: each fare is named by the label above it.
+    # The page's button, not its frame of the same name.
+    page = [a for a in kd.walk(app) if a.name == "パネルと整理券番号表示" and kd.action_names(a)]
+    check(page, "no page button パネルと整理券番号表示")
+    kd.do_action(page[0], kd.action_names(page[0])[0])
+    modes = find(app, "整理券番号表示設定", "combo box")
+    d.wait_for("the label mode list to show", lambda: kd.showing(modes))
+    check(kd.fresh(modes).queryComponent().grabFocus(), "the label mode list took no focus")
+    d.pump(0.3)
+    subprocess.run(["xdotool", "key", "--delay", "80", "Down", "Down"], env=d._environ(),
+                   check=True)
+    d.wait_for("the list to hold 「なし」、1,2...",
+               lambda: kd.fresh(modes).description.startswith("「なし」"))
+    kd.do_action(find(app, "OK", "push button"), "Press")
+    d.wait_for("fare 1 to be named by its label なし", lambda: find(panel, "運賃 なし"))
+    check(find(panel, "運賃 49") is not None, "no fare named 運賃 49")
+    try:
+        find(panel, "運賃 50")
+        check(False, "a fare is still named 運賃 50, a number no label shows")
+    except kd.Failure:
+        pass
+
+
 SCENARIOS = {
+    "named_as_shown": named_as_shown,
     "fare_cells": fare_cells,
     "preview_toggle": preview_toggle,
     "display_clear": display_clear,

@@ -196,28 +196,35 @@ TEST(BoardUnderX, StartedLikeRunShowsTheLedLookThenGoesBigOnTheSecondMonitor) {
   EXPECT_GE(Looks::Contrast(bgr(QColor(strip.byCount[0].first)), bgr(QColor(strip.byCount[1].first))), 7.0);
   const QRect litBox1 = boxOf(one, cellAt(litCell, 1, origin), lit);
 
-  // Ctrl+= twice on the panel: 3x.
+  // Ctrl+= twice on the panel: 3x would run off this 1280 x 800 screen and over the console,
+  // so the panel stays at the largest factor that fits its free area, 1x.
+  x.focus(board.panel);
+  x.key(QStringLiteral("ctrl+equal ctrl+equal"));
+  QThread::msleep(500);
+  EXPECT_EQ(x.placement(board.panel).geometry.size(), QSize(710, 244));
+
+  // The right-click menu moves the panel to the second monitor: its last entry, then the
+  // second monitor in it.
+  x.click(0, origin + QPoint(60, 5), 3);
+  x.key(QStringLiteral("Down Down Down Down Down Down Down Right Down Return"));
+  const qulonglong moved = x.waitWindow(panelTitle(), 5000);
+  ASSERT_NE(moved, 0u);
+  board.panel = moved;
+  QThread::msleep(300);
+  EXPECT_EQ(x.placement(board.panel).screen, 1);
+
+  // There, Ctrl+= twice: 3x.
   x.focus(board.panel);
   x.key(QStringLiteral("ctrl+equal ctrl+equal"));
   ASSERT_TRUE(x.waitSize(board.panel, QSize(2130, 732), 5000));
   QThread::msleep(300);
-  const QImage three = x.shot(0);
+  const QImage three = x.shot(1);
   const QPoint origin3 = x.placement(board.panel).geometry.topLeft();
   const QRect litBox3 = boxOf(three, cellAt(litCell, 3, origin3), lit);
   EXPECT_NEAR(litBox3.width(), 3 * litBox1.width(), 3);
   EXPECT_NEAR(litBox3.height(), 3 * litBox1.height(), 3);
   EXPECT_NEAR(litBox3.left() - origin3.x(), 3 * (litBox1.left() - origin.x()), 3);
   expectSquareDots(three, stripInside(3, origin3), 3);
-
-  // The right-click menu moves the panel to the second monitor: its last entry, then the
-  // second monitor in it.
-  x.click(0, origin3 + QPoint(180, 15), 3);
-  x.key(QStringLiteral("Down Down Down Down Down Down Right Down Return"));
-  const qulonglong moved = x.waitWindow(panelTitle(), 5000);
-  ASSERT_NE(moved, 0u);
-  board.panel = moved;
-  QThread::msleep(300);
-  EXPECT_EQ(x.placement(board.panel).screen, 1);
 
   // F11 there: full screen at the largest whole factor that fits 2560 x 1440 (3), centred.
   x.focus(board.panel);
@@ -309,16 +316,14 @@ TEST(BoardUnderX, WindowsStoredOnAMonitorThatIsGoneComeBackOnScreen) {
 
   Board board{x};
   ASSERT_TRUE(board.start());
-  ASSERT_TRUE(x.waitSize(board.panel, QSize(1420, 488), 5000));
+  // 2x would be wider than this screen: the panel comes at the largest factor that fits, 1x.
+  ASSERT_TRUE(x.waitSize(board.panel, QSize(710, 244), 5000));
   QThread::msleep(300);
   const QRect screen(0, 0, 1280, 800);
   const QRect console = x.placement(board.console).geometry;
   EXPECT_TRUE(screen.contains(console)) << console.x() << "," << console.y();
-  // The panel at 2x is wider than this screen: its left edge and top stay on it.
   const QRect panel = x.placement(board.panel).geometry;
-  EXPECT_EQ(panel.left(), 0);
-  EXPECT_GE(panel.top(), 0);
-  EXPECT_LE(panel.bottom(), screen.bottom());
+  EXPECT_TRUE(screen.contains(panel)) << panel.x() << "," << panel.y();
   EXPECT_EQ(x.placement(board.panel).screen, 0);
   ASSERT_TRUE(board.quit().has_value());
   // The monitor that was asked for is kept for when it comes back.

@@ -38,7 +38,14 @@ struct PanelZoomTest : ::testing::Test {
   Program program{&rideClock.clock};
   bool followed = (rideClock.follow(program.ride()), true);
   Form1& panel = program.panel();
-  void SetUp() override { program.Start(); }
+  QScreen* big = testsupport::BigScreen();
+  // On the big monitor every factor fits in a window.
+  void SetUp() override {
+    if (!big) GTEST_SKIP() << "needs the test runner's big offscreen monitor";
+    program.Start();
+    panel.moveToScreen(big);
+    ASSERT_EQ(panel.boardScreen(), big);
+  }
 
   // The panel's keys belong to the panel's window: it must be the active one, as when the user
   // clicks it.
@@ -178,14 +185,14 @@ TEST_F(PanelZoomTest, RightClickOnTheFaceOffersZoomFullScreenAndMonitors) {
   QAction* monitors = find(menu, QStringLiteral("表示するモニター"));
   ASSERT_NE(monitors, nullptr);
   ASSERT_EQ(monitors->menu()->actions().size(), QGuiApplication::screens().size());
-  EXPECT_TRUE(monitors->menu()->actions().first()->isChecked());
+  EXPECT_TRUE(monitors->menu()->actions().at(QGuiApplication::screens().indexOf(big))->isChecked());
   EXPECT_TRUE(find(menu, QStringLiteral("3 倍"))->isChecked());
   menu->close();
 }
 
 TEST_F(PanelZoomTest, FullScreenFillsTheMonitorCentredOnBlackAndComesBack) {
   panel.setZoom(2);
-  panel.move(10, 20);
+  panel.move(big->geometry().topLeft() + QPoint(10, 20));
   const QPoint before = panel.pos();
   activatePanel();
   QTest::keyClick(&panel, Qt::Key_F11);
@@ -240,7 +247,7 @@ TEST_F(PanelZoomTest, DragsAndOpensCellSettingsAtEveryZoom) {
   for (int z : {1, 3}) {
     SCOPED_TRACE(z);
     panel.setZoom(z);
-    panel.move(0, 0);
+    panel.move(big->geometry().topLeft());
     const QPoint start = panel.pos();
     // The plate above the glass is the board's own surface.
     const QPoint grip(60 * z, 5 * z);

@@ -1,10 +1,12 @@
 // Numbering of the ticket-number labels above the fare cells, for every mode.
 #include "app/Program.h"
+#include "controls/M_Degit.h"
 #include "panel/Form1.h"
 #include "panel/mdlK31_000.h"
 #include "support/Fonts.h"
 #include "TestSupport.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <map>
 #include <gtest/gtest.h>
@@ -83,4 +85,34 @@ TEST(TicketLabels, SwitchingBackRestoresTheDigitFontOnThePanel) {
   EXPECT_EQ(first->font().family(), Fonts::DigitFace);
   EXPECT_EQ(program.panel().lblSeiriNum(50)->text(), QStringLiteral("５０"));
   EXPECT_TRUE(stubs.boxes.shown.isEmpty());
+}
+
+// A screen reader names each fare by the number shown above it, not by its position.
+TEST(TicketLabels, FareCellsAreNamedByTheLabelAboveThem) {
+  testsupport::Stubs stubs;
+  Program program;
+  program.Start();
+  const struct {
+    int16_t mode, zeroPad;
+    const char* cell1;
+    const char* cell2;
+    const char* cell50;
+  } rows[] = {
+      {2, 0, "運賃 なし", "運賃 1", "運賃 49"},
+      {5, 0, "運賃 無券", "運賃 2", "運賃 50"},
+      {1, 1, "運賃 00", "運賃 01", "運賃 49"},
+      {10, 0, "運賃 （番号なし）", "運賃 1", "運賃 49"},
+      {0, 0, "運賃 1", "運賃 2", "運賃 50"},
+  };
+  auto name = [&](int n) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(program.panel().Degit(n));
+    return a ? a->text(QAccessible::Name) : QString();
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.mode);
+    mdlK31_000::SeirikenNumSet(program.panel(), r.mode, r.zeroPad);
+    EXPECT_EQ(name(1), QString::fromUtf8(r.cell1));
+    EXPECT_EQ(name(2), QString::fromUtf8(r.cell2));
+    EXPECT_EQ(name(50), QString::fromUtf8(r.cell50));
+  }
 }

@@ -4,8 +4,11 @@
 #include "PluginFixtures.h"
 #include "TestSupport.h"
 #include "plugin/Barcode.h"
+#include "console/SeirikenPrev.h"
+#include "plugin/SeirikenRender.h"
 #include "plugin/mdlSeiriken.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -222,4 +225,29 @@ TEST(TicketPreview, BadPluginDrawsNothing) {
     EXPECT_TRUE(mdlSeiriken::SeirikenPreview(area, Settings(1, path), st, kNow));
     EXPECT_EQ(CountNot(area, qRgb(255, 255, 255)), 0) << qPrintable(path);
   }
+}
+
+// A screen reader reads what the ticket prints: its number, the stop and the date, in the
+// drawn image and in the console's preview.
+TEST(TicketPreview, TheDrawnTicketCarriesWhatItPrints) {
+  Seiriken::ClearCache();
+  QImage area(220, 93, QImage::Format_RGB32);
+  auto st = Stop("市役所前", 7, 2);
+  ASSERT_TRUE(mdlSeiriken::SeirikenPreview(area, Settings(1, SamplePath("Standard.4SP")), st, kNow));
+  const QString texts = area.text(Seiriken::kTicketTextKey);
+  EXPECT_TRUE(texts.contains(QStringLiteral("市役所前"))) << texts.toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("7"))) << texts.toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("2026"))) << texts.toStdString();
+
+  SeirikenPrevBox box;
+  box.resize(220, 93);
+  box.setTicket(area);
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&box);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->text(QAccessible::Description), texts);
+  // Without a plug-in the preview says nothing.
+  QImage blank(220, 93, QImage::Format_RGB32);
+  blank.fill(Qt::white);
+  box.setTicket(blank);
+  EXPECT_TRUE(a->text(QAccessible::Description).isEmpty());
 }
