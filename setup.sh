@@ -17,6 +17,7 @@ packages=(
   dbus dbus-daemon at-spi2-core python3-pyatspi
   desktop-file-utils appstream librsvg2-bin dpkg-dev fakeroot file lintian man-db
   clang libclang-rt-14-dev
+  chromium
 )
 # Open JTalk's voice lives in Debian's contrib component; the program falls back to
 # espeak-ng when it is absent, so failing to get it is not fatal.

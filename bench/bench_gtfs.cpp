@@ -5,6 +5,7 @@
 #include "gtfs/GtfsSource.h"
 #include "gtfs/GtfsTimes.h"
 #include "route/GtfsBatch.h"
+#include "support/CsvReader.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -93,6 +94,29 @@ int64_t plainRead(const QStringList& files) {
   return bytes;
 }
 
+// The files split into fields by the shared CSV reader, each field touched, nothing kept.
+int64_t plainCsvRead(const QStringList& files) {
+  class FileSource : public ByteSource {
+  public:
+    explicit FileSource(QFile& f) : f_(f) {}
+    qint64 read(char* buf, qint64 max) override { return f_.read(buf, max); }
+    QString errorString() const override { return f_.errorString(); }
+
+  private:
+    QFile& f_;
+  };
+  int64_t fieldBytes = 0;
+  for (const QString& path : files) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    FileSource source(f);
+    CsvReader reader(source);
+    while (reader.next())
+      for (int i = 0; i < reader.size(); ++i) fieldBytes += int64_t(reader.field(i).size());
+  }
+  return fieldBytes;
+}
+
 int64_t folderBytes() {
   int64_t n = 0;
   for (const QString& f : feed().files) n += QFile(f).size();
@@ -118,6 +142,14 @@ void BM_GtfsPlainReadFolder(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * folderBytes());
 }
 BENCHMARK(BM_GtfsPlainReadFolder)->Unit(benchmark::kMillisecond);
+
+// Reference: the same files split into records and fields, nothing checked or kept.
+void BM_GtfsPlainCsvReadFolder(benchmark::State& state) {
+  const Generated& g = feed();
+  for (auto _ : state) benchmark::DoNotOptimize(plainCsvRead(g.files));
+  state.SetBytesProcessed(state.iterations() * folderBytes());
+}
+BENCHMARK(BM_GtfsPlainCsvReadFolder)->Unit(benchmark::kMillisecond);
 
 // Reading the zipped feed into tables.
 void BM_GtfsReadZip(benchmark::State& state) {

@@ -5,10 +5,15 @@
 #pragma once
 
 #include "gtfs/GtfsSource.h"
+#include "support/CsvReader.h"
+#include "support/Problem.h"
 
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +33,8 @@ struct TableError {
 
 // "stops.txt 12行目「stop_name」: 空です" for messages.
 QString Describe(const TableError& error);
+// The same as the problem record every reader hands back: the table is the file.
+Problem ToProblem(const TableError& error);
 
 // Bytes read so far from all tables of a feed, against the feed's bound; and the reader's
 // progress report, which may ask to stop.
@@ -40,6 +47,7 @@ struct ReadBudget {
 class CsvTable {
 public:
   CsvTable(ByteStream& in, QString table, const Limits& limits, ReadBudget& budget);
+  ~CsvTable();
 
   // The heading. False on an error (error() says what); an empty table has no heading and
   // fails.
@@ -54,15 +62,11 @@ public:
   bool next();
   // A field of the current record, spaces around an unquoted field removed; empty for a column
   // the record does not reach.
-  std::string_view field(int column) const {
-    if (column < 0 || size_t(column) >= fields_.size()) return {};
-    const Span& s = fields_[size_t(column)];
-    return std::string_view((s.scratch ? scratch_.data() : buf_.data()) + s.offset, s.length);
-  }
+  [[gnu::always_inline]] std::string_view field(int column) const { return reader_.field(column); }
   QString text(int column) const;
   // The record's first line in the file, 1-based (the heading is line 1).
   qint64 line() const { return line_; }
-  qint64 rows() const { return rows_; }
+  qint64 rows() const { return reader_.records(); }
 
   // Marks the current record as wrong in a column and stops the table.
   void fail(int column, const QString& message);
@@ -71,40 +75,62 @@ public:
   const QString& table() const { return table_; }
 
 private:
-  enum class Parse { Record, NeedMore, End, Error };
-  Parse parse();
-  bool refill();
-  bool checkUtf8();
+  class Source;
   void failLine(const QString& message);
+  void takeReaderError();
   QString columnName(int column) const;
 
-  struct Span {
-    uint32_t offset = 0;
-    uint32_t length = 0;
-    bool scratch = false;  // unquoted into the quoted field's copy
-  };
-
-  ByteStream& in_;
   QString table_;
-  Limits limits_;
-  ReadBudget& budget_;
-  std::vector<char> buf_;
-  size_t begin_ = 0, end_ = 0;
-  bool eof_ = false, started_ = false;
-  qint64 tableBytes_ = 0;
-  std::string scratch_;
-  std::vector<Span> fields_;
+  std::unique_ptr<Source> source_;
+  CsvReader reader_;
   std::vector<std::string> header_;
-  qint64 line_ = 0, nextLine_ = 1, rows_ = 0;
-  int recordLines_ = 0;
-  bool recordBytesValid_ = true;
+  qint64 line_ = 0;
   TableError error_;
 };
 
 // Numbers as the tables write them. Spaces around were already removed.
-bool ParseInt(std::string_view s, int64_t& out);
+// Inline: a feed has millions of these, most of them one or two digits.
+[[gnu::always_inline]] inline bool ParseInt(std::string_view s, int64_t& out) {
+  if (s.empty()) return false;
+  size_t i = 0;
+  bool negative = false;
+  if (s[0] == '-' || s[0] == '+') {
+    negative = s[0] == '-';
+    i = 1;
+  }
+  if (i == s.size()) return false;
+  int64_t v = 0;
+  // Eighteen digits cannot overflow; only a longer number is checked digit by digit.
+  const bool mayOverflow = s.size() - i > 18;
+  for (; i < s.size(); ++i) {
+    const unsigned d = unsigned(uint8_t(s[i])) - '0';
+    if (d > 9) return false;
+    if (mayOverflow && v > (std::numeric_limits<int64_t>::max() - int64_t(d)) / 10) return false;
+    v = v * 10 + int64_t(d);
+  }
+  out = negative ? -v : v;
+  return true;
+}
 // A non-negative amount, "210" or "210.0": false for a fraction other than zeros.
 bool ParseWholeAmount(std::string_view s, int64_t& out);
+
+// Whether two ids are the same bytes, compared in place a word at a time: ids are a few bytes,
+// and a call to memcmp for each of a feed's millions of comparisons costs more than comparing.
+[[gnu::always_inline]] inline bool SameBytes(std::string_view x, std::string_view y) {
+  if (x.size() != y.size()) return false;
+  const char* a = x.data();
+  const char* b = y.data();
+  size_t n = x.size();
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    uint64_t u, v;
+    std::memcpy(&u, a, 8);
+    std::memcpy(&v, b, 8);
+    if (u != v) return false;
+  }
+  for (; n > 0; ++a, ++b, --n)
+    if (*a != *b) return false;
+  return true;
+}
 
 // UTF-8 as the tables hold it, for ids and names.
 inline QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }

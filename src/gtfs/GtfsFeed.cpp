@@ -18,29 +18,35 @@ QString where(const CsvTable& t, int column, const QString& columnName) {
   return QStringLiteral("%1 %2行目「%3」").arg(t.table()).arg(t.line()).arg(columnName);
 }
 
+// The messages are made out of line: the checks run for every field of millions of rows and
+// stay small enough to be inlined there.
+[[gnu::noinline, gnu::cold]] bool notAnInt(CsvTable& t, int column, const char* name, int lo, int hi) {
+  t.fail(column, QStringLiteral("%1 は %2 から %3 までの整数です (「%4」)")
+                     .arg(QLatin1String(name)).arg(lo).arg(hi).arg(Utf8(t.field(column))));
+  return false;
+}
+
+[[gnu::noinline, gnu::cold]] bool emptyId(CsvTable& t, int column, const char* name) {
+  t.fail(column, QStringLiteral("%1 が空です").arg(QLatin1String(name)));
+  return false;
+}
+
 // A small integer field: empty reads as `empty`.
-bool intField(CsvTable& t, int column, const char* name, int lo, int hi, int empty, int& out) {
+[[gnu::always_inline]] inline bool intField(CsvTable& t, int column, const char* name, int lo, int hi, int empty, int& out) {
   const std::string_view f = t.field(column);
   if (f.empty()) {
     out = empty;
     return true;
   }
   int64_t v = 0;
-  if (!ParseInt(f, v) || v < lo || v > hi) {
-    t.fail(column, QStringLiteral("%1 は %2 から %3 までの整数です (「%4」)")
-                       .arg(QLatin1String(name)).arg(lo).arg(hi).arg(Utf8(f)));
-    return false;
-  }
+  if (!ParseInt(f, v) || v < lo || v > hi) return notAnInt(t, column, name, lo, hi);
   out = int(v);
   return true;
 }
 
-bool idField(CsvTable& t, int column, const char* name, std::string_view& out) {
+[[gnu::always_inline]] inline bool idField(CsvTable& t, int column, const char* name, std::string_view& out) {
   out = t.field(column);
-  if (out.empty()) {
-    t.fail(column, QStringLiteral("%1 が空です").arg(QLatin1String(name)));
-    return false;
-  }
+  if (out.empty()) return emptyId(t, column, name);
   return true;
 }
 
@@ -244,9 +250,14 @@ private:
       int p = 0, d = 0;
       if (!intField(t, pickup, "pickup_type", 0, 3, 0, p) || !intField(t, dropOff, "drop_off_type", 0, 3, 0, d))
         return false;
-      if (!lastKnown || tid != lastTripId) {
+      if (!lastKnown || !SameBytes(tid, lastTripId)) {
+        // Trips of a feed mostly call at as many stops as the one before: room for that many
+        // spares the copies of a growing list.
+        const size_t previousCalls = lastTrip >= 0 ? feed_->trips[size_t(lastTrip)].times.size() : 0;
         lastTripId.assign(tid);
         lastTrip = feed_->findTrip(tid);
+        if (lastTrip >= 0 && feed_->trips[size_t(lastTrip)].times.empty())
+          feed_->trips[size_t(lastTrip)].times.reserve(previousCalls);
         lastKnown = true;
         if (lastTrip < 0)
           feed_->note(QStringLiteral("%1: trips.txt にない便「%2」の行なので使いません")
@@ -500,8 +511,10 @@ private:
       std::sort(s.removed.begin(), s.removed.end());
     }
     for (Trip& tr : f.trips) {
-      std::stable_sort(tr.times.begin(), tr.times.end(),
-                       [](const StopTime& a, const StopTime& b) { return a.sequence < b.sequence; });
+      // Feeds list a trip's calls in order: the sort (and its buffer) is for the few that do not.
+      const auto bySequence = [](const StopTime& a, const StopTime& b) { return a.sequence < b.sequence; };
+      if (!std::is_sorted(tr.times.begin(), tr.times.end(), bySequence))
+        std::stable_sort(tr.times.begin(), tr.times.end(), bySequence);
       for (size_t i = 1; i < tr.times.size() && tr.defect.isEmpty(); ++i)
         if (tr.times[i].sequence == tr.times[i - 1].sequence)
           tr.defect = QStringLiteral("stop_times.txt %1行目「stop_sequence」: 便「%2」の %3 が %4行目と重複しています")
@@ -612,21 +625,17 @@ QDate Feed::EndDate() const {
 }
 
 bool ParseTime(std::string_view text, int32_t& seconds) {
-  int part[3] = {0, 0, 0};
-  int digits[3] = {0, 0, 0};
-  int p = 0;
-  for (const char c : text) {
-    if (c == ':') {
-      if (++p > 2) return false;
-    } else if (c >= '0' && c <= '9') {
-      if (++digits[p] > 2) return false;
-      part[p] = part[p] * 10 + (c - '0');
-    } else {
-      return false;
-    }
-  }
-  if (p != 2 || digits[0] == 0 || digits[1] != 2 || digits[2] != 2 || part[1] > 59 || part[2] > 59) return false;
-  seconds = part[0] * 3600 + part[1] * 60 + part[2];
+  // H:MM:SS or HH:MM:SS and nothing else, so the colons stand at fixed places from the end.
+  const size_t n = text.size();
+  if (n != 7 && n != 8) return false;
+  const char* c = text.data();
+  auto digit = [](char ch) { return unsigned(uint8_t(ch)) - '0'; };
+  if (c[n - 6] != ':' || c[n - 3] != ':') return false;
+  const unsigned h1 = digit(c[0]), h0 = n == 8 ? digit(c[1]) : 0;
+  const unsigned m1 = digit(c[n - 5]), m0 = digit(c[n - 4]), s1 = digit(c[n - 2]), s0 = digit(c[n - 1]);
+  if (h1 > 9 || h0 > 9 || m1 > 5 || m0 > 9 || s1 > 5 || s0 > 9) return false;
+  const unsigned hours = n == 8 ? h1 * 10 + h0 : h1;
+  seconds = int32_t(hours * 3600 + (m1 * 10 + m0) * 60 + s1 * 10 + s0);
   return true;
 }
 

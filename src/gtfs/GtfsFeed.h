@@ -119,7 +119,7 @@ struct FareRule {
 class IdIndex {
 public:
   // The value stored for id, -1 when there is none.
-  int find(std::string_view id) const {
+  [[gnu::always_inline]] int find(std::string_view id) const {
     if (slots_.empty()) return -1;
     const uint64_t h = hash(id);
     for (size_t i = size_t(h) & mask_;; i = (i + 1) & mask_) {
@@ -140,7 +140,26 @@ private:
     int32_t value = -1;  // -1: empty
   };
   bool same(const Slot& s, std::string_view id) const {
-    return s.length == id.size() && (id.empty() || std::memcmp(arena_.data() + s.offset, id.data(), id.size()) == 0);
+    return SameBytes(std::string_view(arena_.data() + s.offset, s.length), id);
+  }
+  // The last 0 to 7 bytes as a word, in fixed-size loads (a copy of a variable length is a
+  // call, and most ids are shorter than a word).
+  static uint64_t tail(const char* p, size_t n) {
+    uint64_t w = 0;
+    if (n & 4) {
+      uint32_t x;
+      std::memcpy(&x, p, 4);
+      w = x;
+      p += 4;
+    }
+    if (n & 2) {
+      uint16_t x;
+      std::memcpy(&x, p, 2);
+      w = (w << 16) | x;
+      p += 2;
+    }
+    if (n & 1) w = (w << 8) | uint8_t(*p);
+    return w;
   }
   static uint64_t hash(std::string_view s) {
     uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
@@ -151,8 +170,7 @@ private:
       h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
       h ^= h >> 29;
     }
-    uint64_t w = 0;
-    if (i < s.size()) std::memcpy(&w, s.data() + i, s.size() - i);
+    const uint64_t w = tail(s.data() + i, s.size() - i);
     h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
     return h ^ (h >> 32);
   }
@@ -221,7 +239,7 @@ public:
   void note(const QString& text);
 
 private:
-  static int find(const IdIndex& map, std::string_view id) { return map.find(id); }
+  [[gnu::always_inline]] static int find(const IdIndex& map, std::string_view id) { return map.find(id); }
 };
 
 struct ReadResult {

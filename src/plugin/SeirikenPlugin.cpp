@@ -6,6 +6,7 @@
 #include "plugin/TicketPattern.h"
 #include "support/ApiLib.h"
 #include "support/RegularFile.h"
+#include "support/TextDecoder.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QHash>
 #include <QSet>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -32,40 +32,12 @@ struct Fail {
 
 // ---- bytes to text -------------------------------------------------------------------
 
-bool ValidUtf8(const QByteArray& bytes, QString& out) {
-  QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  out = dec(bytes);
-  return !dec.hasError();
-}
-
-// Shift-JIS (CP932) structure: single bytes 00-7F and A1-DF; lead 81-9F / E0-FC with a trail
-// 40-7E / 80-FC. The codec itself replaces bad bytes, so the check comes first.
-bool ValidSjis(const QByteArray& bytes) {
-  for (qsizetype i = 0; i < bytes.size(); ++i) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c <= 0x7F || (c >= 0xA1 && c <= 0xDF)) continue;
-    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
-      if (++i >= bytes.size()) return false;
-      const auto t = static_cast<unsigned char>(bytes[i]);
-      if (t < 0x40 || t == 0x7F || t > 0xFC) return false;
-      continue;
-    }
-    return false;
-  }
-  return true;
-}
-
 std::variant<QString, Fail> DecodeText(const QByteArray& raw) {
-  QByteArray bytes = raw;
-  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-    return Fail{0, QStringLiteral("UTF-16 のテキストは読めません。UTF-8 か Shift-JIS で保存してください")};
-  if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-  QString text;
-  if (!ValidUtf8(bytes, text)) {
-    if (!ValidSjis(bytes))
-      return Fail{0, QStringLiteral("テキストファイルではありません（UTF-8 としても Shift-JIS としても読めません）")};
-    text = ApiLib::FromSjis(bytes);
-  }
+  if (TextDecoder::LooksUtf16(raw)) return Fail{0, TextDecoder::Utf16Refusal(TextDecoder::Kind::Text)};
+  const TextDecoder::Decoded decoded = TextDecoder::Decode(raw);
+  if (!decoded.clean)
+    return Fail{0, QStringLiteral("テキストファイルではありません（UTF-8 としても Shift-JIS としても読めません）")};
+  const QString& text = decoded.text;
   int line = 1;
   for (QChar ch : text) {
     const char16_t u = ch.unicode();
@@ -743,6 +715,13 @@ QString FieldName(Field f) {
 QString Describe(const Problem& p) {
   const QString text = p.warning ? QStringLiteral("注意: ") + p.message : p.message;
   return p.line > 0 ? QStringLiteral("%1行目: %2").arg(p.line).arg(text) : text;
+}
+
+::Problems ParseResult::records(const QString& file) const {
+  ::Problems list;
+  for (const Problem& p : problems)
+    list.add(p.warning ? ::Problem::warning(p.message, file, p.line) : ::Problem::error(p.message, file, p.line));
+  return list;
 }
 
 ParseResult Parse(const QByteArray& bytes) {

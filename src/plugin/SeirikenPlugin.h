@@ -4,6 +4,7 @@
 #pragma once
 
 #include "plugin/KVP4Plugin.h"
+#include "support/Problem.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -93,6 +94,8 @@ struct ParseResult {
   QString error;                         // the first error, described; empty when it loads
   int line = 0;                          // that error's line
   QList<Problem> problems;               // every error and warning, by line (file-wide last)
+  // The same as the problem record every reader hands back, about `file`.
+  ::Problems records(const QString& file = {}) const;
 };
 
 // Reads a whole file's bytes: UTF-8 (with or without BOM), or Shift-JIS when not valid UTF-8.

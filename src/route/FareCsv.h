@@ -4,6 +4,8 @@
 #pragma once
 
 #include "route/DataIo.h"
+#include "support/Problem.h"
+#include "support/TextDecoder.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,10 +13,9 @@
 
 namespace FareCsv {
 
-enum class Encoding { Auto, Utf8, Sjis };
+using Encoding = TextEncoding;
 
-// Auto: a UTF-8 byte-order mark or text that is valid UTF-8 reads as UTF-8, anything else as
-// Shift-JIS (code page 932).
+// Auto: the one rule every text reader follows (TextDecoder::Detect).
 Encoding Detect(const QByteArray& bytes);
 
 struct CsvError {
@@ -29,6 +30,8 @@ struct ParseResult {
   char separator = ',';                // ',', or '\t' / ';' when the first row is split so
   bool ok() const { return error.message.isEmpty(); }
   CsvError error;
+  // The error as the problem record the windows and tools show, about `file`.
+  Problems problems(const QString& file = {}) const;
 };
 
 // Reads and checks the table: at most 301 rows of stops, at least one; a name that Shift-JIS
@@ -45,5 +48,6 @@ QByteArray Write(const std::vector<DataIo::StopRecord>& records, Encoding encodi
 
 // "12行目 3列目（データ列1）: ..." for messages.
 QString Describe(const CsvError& error);
+Problem ToProblem(const CsvError& error, const QString& file = {});
 
 }  // namespace FareCsv

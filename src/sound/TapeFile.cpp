@@ -2,14 +2,15 @@
 #include "sound/TapeFile.h"
 
 #include "support/ApiLib.h"
+#include "support/CsvReader.h"
+#include "support/RegularFile.h"
+#include "support/TextDecoder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,69 +23,6 @@
 namespace sound {
 
 namespace {
-
-bool isSpace(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
-bool isLineEnd(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
-
-// Splits the text into rows of fields. Quoted fields keep everything up to the closing
-// quote; "" inside one is a quote.
-QList<QStringList> splitRows(const QString& text) {
-  QList<QStringList> rows;
-  QStringList row;
-  QString field;
-  bool blankRow = true;
-  int i = 0;
-  const int n = int(text.size());
-  auto endRow = [&] {
-    if (!blankRow) {
-      row << field;
-      rows << row;
-    }
-    row.clear();
-    field.clear();
-    blankRow = true;
-  };
-  while (i < n) {
-    // One field.
-    while (i < n && isSpace(text[i])) ++i;
-    field.clear();
-    if (i < n && text[i] == QLatin1Char('"')) {
-      blankRow = false;
-      ++i;
-      while (i < n) {
-        if (text[i] == QLatin1Char('"')) {
-          if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
-            field += QLatin1Char('"');
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        field += text[i++];
-      }
-      // Anything between the closing quote and the separator is dropped.
-      while (i < n && text[i] != QLatin1Char(',') && !isLineEnd(text[i])) ++i;
-    } else {
-      while (i < n && text[i] != QLatin1Char(',') && !isLineEnd(text[i])) field += text[i++];
-      while (!field.isEmpty() && isSpace(field.back())) field.chop(1);
-      if (!field.isEmpty()) blankRow = false;
-    }
-    if (i >= n) break;
-    if (text[i] == QLatin1Char(',')) {
-      blankRow = false;
-      row << field;
-      ++i;
-      continue;
-    }
-    // A line end: CR LF, LF or a lone CR.
-    if (text[i] == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n')) ++i;
-    ++i;
-    endRow();
-  }
-  endRow();
-  return rows;
-}
 
 // A flag is a 16-bit integer; a number with a fraction rounds to the nearest even, as the
 // board's own reader did. Empty is 0.
@@ -104,77 +42,47 @@ bool parseFlag(const QString& raw, int16_t& out) {
   return true;
 }
 
-const QByteArray kUtf8Bom("\xEF\xBB\xBF");
-
-bool decodesAsUtf8(const QByteArray& bytes, QString& text) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  text = decoder.decode(bytes);
-  return !decoder.hasError();
-}
-
-// Every byte sequence is a character of code page 932.
-bool validSjis(const QByteArray& bytes) {
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd == iconv_t(-1)) return false;
-  char* src = const_cast<char*>(bytes.constData());
-  size_t left = size_t(bytes.size());
-  bool ok = true;
-  char buf[4096];
-  while (left > 0 && ok) {
-    char* dst = buf;
-    size_t room = sizeof buf;
-    if (iconv(cd, &src, &left, &dst, &room) == size_t(-1) && errno != E2BIG) ok = false;
-  }
-  iconv_close(cd);
-  return ok;
-}
-
-// Bytes of Shift-JIS text are now and then valid UTF-8 by chance (half-width katakana pairs
-// make Latin letters: "ﾃｽ" is "Ã½"); announcement text in UTF-8 holds no such letters.
-bool readsAsSjisRather(const QByteArray& bytes, const QString& utf8) {
-  const bool foreignLetters = std::any_of(utf8.begin(), utf8.end(), [](QChar c) {
-    return c.unicode() >= 0x80 && c.unicode() < 0x800;
-  });
-  // Kana or kanji in the UTF-8 reading settle it: Shift-JIS bytes never make those by chance.
-  const bool japanese = std::any_of(utf8.begin(), utf8.end(), [](QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= 0x3040 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF) ||
-           (u >= 0xFF61 && u <= 0xFF9F);
-  });
-  return foreignLetters && !japanese && validSjis(bytes);
-}
-
 }  // namespace
 
-QString DecodeTapeText(const QByteArray& bytes) {
-  QString text;
-  if (bytes.startsWith(kUtf8Bom)) {
-    decodesAsUtf8(bytes.mid(kUtf8Bom.size()), text);
-    return text;
-  }
-  if (decodesAsUtf8(bytes, text) && !readsAsSjisRather(bytes, text)) return text;
-  return ApiLib::FromSjis(bytes);
-}
+QString DecodeTapeText(const QByteArray& bytes) { return TextDecoder::Decode(bytes).text; }
 
 TapeFileResult ParseTape(const QByteArray& bytes) {
   TapeFileResult result;
-  const QString text = DecodeTapeText(bytes);
-  const QList<QStringList> rows = splitRows(text);
-  if (rows.isEmpty()) {
-    result.error = QStringLiteral("no entries");
+  auto refuse = [&](const QString& developer, Problem problem) {
+    result.error = developer;
+    result.problems.add(std::move(problem));
+    result.entries.clear();
     return result;
-  }
-  for (int r = 0; r < rows.size(); ++r) {
-    const QStringList& f = rows[r];
+  };
+  if (TextDecoder::LooksUtf16(bytes))
+    return refuse(QStringLiteral("UTF-16 text"), Problem::error(TextDecoder::Utf16Refusal(TextDecoder::Kind::Text)));
+  // The encoding is the whole file's; the split runs on its bytes and each field is decoded.
+  const TextEncoding encoding = TextDecoder::Detect(bytes);
+  CsvOptions options;
+  options.afterQuote = CsvOptions::AfterQuote::Drop;
+  options.refuseUnclosedQuote = false;
+  options.maxFields = 3;
+  options.maxRecordBytes = std::max<qint64>(bytes.size(), 1);  // bounded by the file's bound
+  CsvReader reader(bytes, options);
+  auto text = [&](int i) {
+    QString out;
+    TextDecoder::DecodeAs(reader.bytes(i), encoding, out);
+    return out;
+  };
+  while (reader.next()) {
     TapeEntry e;
-    e.Text = f.value(0);
-    if (!parseFlag(f.value(1), e.LinkFlag) || !parseFlag(f.value(2), e.SoundFlag)) {
-      result.error = QStringLiteral("entry %1: a flag is not a number").arg(r + 1);
-      result.entries.clear();
-      return result;
-    }
+    e.Text = text(0);
+    const bool link = parseFlag(text(1), e.LinkFlag);
+    if (!link || !parseFlag(text(2), e.SoundFlag))
+      return refuse(QStringLiteral("entry %1 (line %2): a flag is not a number").arg(reader.records()).arg(reader.line()),
+                    Problem::error(QStringLiteral("フラグが -32768 から 32767 の数ではありません"), {}, int(reader.line()),
+                                   link ? QStringLiteral("3列目") : QStringLiteral("2列目")));
     result.entries << e;
   }
+  if (reader.failed())
+    return refuse(reader.errorText(), Problem::error(reader.errorText(), {}, int(reader.errorLine())));
+  if (result.entries.isEmpty())
+    return refuse(QStringLiteral("no entries"), Problem::error(QStringLiteral("放送データがありません")));
   result.ok = true;
   return result;
 }
@@ -212,19 +120,23 @@ TapeFileResult ReadTapeFile(const QString& path) {
   constexpr qint64 kMaxBytes = 8 << 20;
   if (path.isEmpty()) {
     result.error = QStringLiteral("no announcement file");
+    result.problems.add(Problem::error(QStringLiteral("放送データのファイルがありません")));
     return result;
   }
   // Opened without waiting, so a FIFO in the file's place cannot hold the route setting; then
   // only a regular file is read, and never past the bound (a link to a device has no end).
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    result.error = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
+    const int e = errno;
+    result.error = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(strerror(e)));
+    result.problems.add(Problem::error(QStringLiteral("開けません: %1").arg(ApiLib::SystemErrorText(e)), path));
     return result;
   }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     result.error = QStringLiteral("%1 is not a regular file").arg(path);
+    result.problems.add(Problem::error(QStringLiteral("普通のファイルではありません"), path));
     return result;
   }
   QByteArray bytes;
@@ -240,9 +152,12 @@ TapeFileResult ReadTapeFile(const QString& path) {
   ::close(fd);
   if (tooLarge) {
     result.error = QStringLiteral("%1 is larger than an announcement file can be (8 MB)").arg(path);
+    result.problems.add(Problem::error(QStringLiteral("大きすぎます (放送データは 8 MB まで)"), path));
     return result;
   }
-  return ParseTape(bytes);
+  result = ParseTape(bytes);
+  result.problems.setFile(path);
+  return result;
 }
 
 }  // namespace sound

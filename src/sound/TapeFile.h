@@ -2,6 +2,8 @@
 // link flag, sound flag) and where it is on disk.
 #pragma once
 
+#include "support/Problem.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -19,6 +21,7 @@ struct TapeFileResult {
   bool ok = false;
   QList<TapeEntry> entries;
   QString error;  // for developers and tests; the tape shows no message
+  Problems problems;  // what a tool or a log shows of a refused file, by line
 };
 
 // The file's text: UTF-8 when it starts with a UTF-8 byte order mark, or is valid UTF-8 that

@@ -35,6 +35,11 @@ class Problems {
 public:
   void add(Problem p) { list_.push_back(std::move(p)); }
   void add(const Problems& more) { list_.insert(list_.end(), more.list_.begin(), more.list_.end()); }
+  // Names the file for the problems that name none: a parser of bytes does not know it.
+  void setFile(const QString& file) {
+    for (Problem& p : list_)
+      if (p.file.isEmpty()) p.file = file;
+  }
   bool empty() const { return list_.empty(); }
   bool hasError() const;
   size_t size() const { return list_.size(); }

@@ -243,3 +243,23 @@ TEST_F(Hy3CsvTool, TheProgramItselfExitsWithItsStatus) {
   ASSERT_TRUE(p.waitForFinished(30000));
   EXPECT_EQ(p.exitCode(), 0);
 }
+
+// A Shift-JIS table whose names are half-width kana pairs that also read as UTF-8 ("ﾃｽ" is
+// C3 BD, "ý" in UTF-8) converts as the Shift-JIS it is, not refused for a character it lacks.
+TEST_F(Hy3CsvTool, AShiftJisTableThatHappensToBeValidUtf8ConvertsAsShiftJis) {
+  const QByteArray table = ApiLib::ToSjis(QStringLiteral("ﾃｽ,1,170\nﾄｶ,2,190,170\n"));
+  ASSERT_EQ(table.left(2), QByteArray("\xC3\xBD"));
+  const QString hy3 = path("7.hy3");
+  const Outcome o = run({"to-hy3", put("kana.csv", table), hy3});
+  ASSERT_EQ(o.status, 0) << o.all().toStdString();
+  EXPECT_FALSE(o.all().contains(QStringLiteral("Shift-JISで表せない"))) << o.all().toStdString();
+  DataIo::RouteData route;
+  ASSERT_TRUE(DataIo::LoadRoute(route, {"7", 1, dir.path(), {}}).ok());
+  EXPECT_EQ(route.table(1).Chimei, QStringLiteral("ﾃｽ"));
+  EXPECT_EQ(route.table(2).Chimei, QStringLiteral("ﾄｶ"));
+  EXPECT_EQ(route.table(2).Col[2], 170);
+  // Told UTF-8, the same bytes are what the user asked for, and refused for it.
+  const Outcome told = run({"to-hy3", path("kana.csv"), path("8.hy3"), "--encoding=utf8"});
+  EXPECT_EQ(told.status, 1);
+  EXPECT_TRUE(told.err.contains(QStringLiteral("Shift-JISで表せない"))) << told.err.toStdString();
+}
