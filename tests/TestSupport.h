@@ -32,7 +32,7 @@ inline QScreen* BigScreen() { return TestScreen("Big"); }
 class RecordingWaiter : public ApiLib::Waiter {
 public:
   void wait(int ms) override { waits.append(ms); }
-  void waitUntil(const std::function<bool()>& done, int timeoutMs) override {
+  void waitUntil(const std::function<bool()>& done, int timeoutMs, int, int) override {
     waits.append(timeoutMs);
     (void)done;
   }

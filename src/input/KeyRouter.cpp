@@ -1,6 +1,8 @@
 // KeyRouter: the application event filter behind the board's keys.
 #include "input/KeyRouter.h"
 
+#include "support/ApiLib.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -13,8 +15,29 @@
 #include <QTextEdit>
 #include <QScrollBar>
 #include <QWidget>
+#include <QWindow>
 
-KeyRouter::KeyRouter(QObject* parent) : QObject(parent) {}
+KeyRouter::KeyRouter(QObject* parent) : QObject(parent) {
+  // The key of "■" works while the board waits for a synchronous sound: it ends the wait.
+  ApiLib::addWaitPassThrough(this, [this](QObject* receiver, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    // A key from the window system reaches the window object before any widget: that pass
+    // must get through too, or the widgets never see the key.
+    QWidget* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget) {
+      if (auto* window = qobject_cast<QWindow*>(receiver))
+        for (const QPointer<QWidget>& w : windows_)
+          if (w && w->windowHandle() == window) widget = w;
+    }
+    if (!serves(widget)) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const std::optional<QKeyCombination> k =
+        KeyFromEvent(key->key(), key->modifiers(), key->text());
+    return k && map_.actionFor(*k) == KeyAction::TapeStop;
+  });
+}
+
+KeyRouter::~KeyRouter() { ApiLib::removeWaitPassThrough(this); }
 
 void KeyRouter::addWindow(QWidget* window) {
   if (window && !windows_.contains(window)) windows_.append(window);

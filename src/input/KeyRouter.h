@@ -19,6 +19,7 @@ class KeyRouter : public QObject {
   Q_OBJECT
 public:
   explicit KeyRouter(QObject* parent = nullptr);
+  ~KeyRouter() override;
 
   void setMap(const KeyMap& map) { map_ = map; }
   const KeyMap& map() const { return map_; }

@@ -30,6 +30,8 @@ inline constexpr TextOption VoiceName{&VoiceFile, "voice", "voice", "", 200};
 inline constexpr IntOption VoiceSpeed{&VoiceFile, "voice", "speed", 100, 50, 200};
 inline constexpr IntOption VoicePitch{&VoiceFile, "voice", "pitch", 50, 0, 100};
 inline constexpr IntOption VoiceVolume{&VoiceFile, "voice", "volume", 100, 0, 100};
+// The chimes' level (every sound of the channels S1 to S4), in the speech volume's steps.
+inline constexpr IntOption ChimeVolume{&VoiceFile, "sound", "chimes", 100, 0, 100};
 
 // keys.ini holds one line a key of an action (input/KeyMap names the actions).
 

@@ -292,7 +292,9 @@ void frmOption::Command10_Click(int index) {
 void frmOption::cmdSelectSound_Click(int index) {
   const QString file = KVP4Res::Kv3FileDlg(this, 0, OptionPages::SoundFilter(), QString(),
                                            OptionPages::SoundTitle);
-  if (!file.isEmpty()) txtSelectSound_[size_t(index)]->setText(file);
+  if (file.isEmpty()) return;
+  txtSelectSound_[size_t(index)]->setText(file);
+  emit soundChosen(file);
 }
 
 void frmOption::Command6_Click(int index) {

@@ -65,6 +65,14 @@ public:
   void setSeirikenPage(QWidget* page, std::function<void(const SeirikenInfo&)> load);
   QWidget* seirikenPage() const { return seirikenPage_; }
 
+  // What "試聴" on a sound's box does: plays the file and says why it cannot be heard (empty
+  // when it plays). The owner gives it the board's sound channels.
+  using SoundTrial = std::function<QString(const QString& path)>;
+  void setSoundTrial(SoundTrial trial) { soundTrial_ = std::move(trial); }
+  // "試聴" of the sound in `box` (one of the sound page's path boxes): a message when it cannot
+  // be heard.
+  void TrySound(QLineEdit* box);
+
   // The controls bound to the settings, by their names in the settings table, in the order
   // of the transfer.
   const QStringList& boundControls() const { return boundControls_; }
@@ -74,6 +82,9 @@ signals:
   void backlightRequested();
   // "OK": the panel takes what the dialog shows (SetProp).
   void applied();
+  // A sound file was chosen for one of the sound page's boxes (a MIDI one gets its SoundFont
+  // ready, so that it starts as fast as a WAV).
+  void soundChosen(const QString& path);
 
 protected:
   // The other parts keep reading the controls: closing only hides, and applies as "OK" does.
@@ -170,6 +181,7 @@ private:
   std::array<QRadioButton*, 2> Option7_{};
   // page 5
   QWidget* seirikenPage_ = nullptr;
+  SoundTrial soundTrial_;
   std::function<void(const SeirikenInfo&)> loadSeirikenPage_;
   QStringList boundControls_;
 };

@@ -7,6 +7,8 @@
 #include "settings/frmOptionWidgets.h"
 #include "support/ApiLib.h"
 
+#include <QAction>
+#include <memory>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -555,6 +557,11 @@ void frmOption::buildPage4() {
                          QStringLiteral("「放送前のサウンド」再生時は、停名のスクロールが停止することが"
                                         "ありますので、あらかじめご了承ください。"),
                          true));
+    // A synchronous sound holds the board; how long at most is the user's to know.
+    auto* limit = new QLabel(QStringLiteral("同期再生のサウンドは30秒で打ち切ります。"), frame);
+    limit->setObjectName(QStringLiteral("lblSyncLimit"));
+    limit->setWordWrap(true);
+    v->addWidget(limit);
     v->addStretch(1);
     exclusive(frame, {Option2_[2], Option2_[3]});
     Option2_[2]->setChecked(true);
@@ -566,4 +573,25 @@ void frmOption::buildPage4() {
   for (int i = 0; i < 11; ++i)
     if (QPushButton* chooser = cmdSelectSound_[size_t(i)])
       connect(chooser, &QPushButton::clicked, this, [this, i] { cmdSelectSound_Click(i); });
+  // "試聴" in each sound box's menu: the sound plays, or the user is told why it cannot.
+  for (QLineEdit* box : txtSelectSound_) {
+    if (!box) continue;
+    box->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(box, &QLineEdit::customContextMenuRequested, this, [this, box](const QPoint& at) {
+      std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
+      menu->addSeparator();
+      QAction* trial = menu->addAction(QStringLiteral("試聴"));
+      trial->setEnabled(bool(soundTrial_));
+      connect(trial, &QAction::triggered, this, [this, box] { TrySound(box); });
+      menu->exec(box->mapToGlobal(at));
+    });
+  }
+}
+
+void frmOption::TrySound(QLineEdit* box) {
+  if (!soundTrial_ || !box) return;
+  const QString why = soundTrial_(box->text().trimmed());
+  if (!why.isEmpty())
+    ApiLib::MsgBox(why, ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Exclamation,
+                   QStringLiteral("試聴"), this);
 }

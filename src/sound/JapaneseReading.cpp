@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -33,7 +34,23 @@ const std::vector<ReadingFix>& readingFixes() {
       {QStringLiteral("お越しの方"), QStringLiteral("オコシノカタ"), {}},
       {QStringLiteral("お急ぎの方"), QStringLiteral("オイソギノカタ"), {}},
       {QStringLiteral("お持ちの方"), QStringLiteral("オモチノカタ"), {}},
+      // The person, カタ, not the direction, ホー: the phrases announcements address people by.
+      {QStringLiteral("番の方"), QStringLiteral("バンノカタ"), QStringLiteral("向面角")},
+      {QStringLiteral("乗車の方"), QStringLiteral("ジョーシャノカタ"), {}},
+      {QStringLiteral("乗り換えの方"), QStringLiteral("ノリカエノカタ"), {}},
+      {QStringLiteral("乗換えの方"), QStringLiteral("ノリカエノカタ"), {}},
+      {QStringLiteral("でない方"), QStringLiteral("デナイカタ"), QStringLiteral("向面角法")},
+      {QStringLiteral("不自由な方"), QStringLiteral("フジユーナカタ"), {}},
+      {QStringLiteral("降りる方"), QStringLiteral("オリルカタ"), QStringLiteral("向面角法")},
+      {QStringLiteral("お立ちの方"), QStringLiteral("オタチノカタ"), {}},
+      {QStringLiteral("お近くの方"), QStringLiteral("オチカクノカタ"), {}},
       {QStringLiteral("お降り"), QStringLiteral("オーリ"), {}},
+      // The bus's doors: the front and middle ones, not the prefixes ゼン and チュー.
+      {QStringLiteral("前扉"), QStringLiteral("マエトビラ"), {}},
+      {QStringLiteral("中扉"), QStringLiteral("ナカトビラ"), {}},
+      {QStringLiteral("後扉"), QStringLiteral("ウシロトビラ"), {}},
+      // 停まる (a bus stopping) is read トママル by both dictionaries.
+      {QStringLiteral("停ま"), QStringLiteral("トマ"), {}},
       // A stop "…前" before where the bus goes: 前 is マエ, not the prefix ゼン.
       {QStringLiteral("前経由"), QStringLiteral("マエケーユ"), {}},
       {QStringLiteral("前方面"), QStringLiteral("マエホーメン"), {}},
@@ -48,38 +65,92 @@ bool isDigit(QChar c) {
   return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19);
 }
 
-// Cuts the text into the words of the fix table, runs of digits and the rest, and hands each
-// to its reader.
-template <typename Fixed, typename Digits, typename Rest>
-void walk(const QString& text, Fixed fixed, Digits digits, Rest rest) {
+bool isLatin(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= 0xFF21 && u <= 0xFF3A) ||
+         (u >= 0xFF41 && u <= 0xFF5A);
+}
+
+// The end of a number starting at `i`: its digits and its thousands commas ("1,250"), which
+// are followed by exactly three digits.
+int numberEnd(const QString& text, int i) {
+  int j = i;
+  for (;;) {
+    while (j < text.size() && isDigit(text[j])) ++j;
+    const QChar c = j < text.size() ? text[j] : QChar();
+    if (c != QLatin1Char(',') && c != QChar(0xFF0C)) return j;
+    int k = j + 1;
+    while (k < text.size() && isDigit(text[k])) ++k;
+    if (k - (j + 1) != 3) return j;
+    j = k;
+  }
+}
+
+// Words counted after a number, longest first: read with it, with the sound changes of the
+// count (1分 イップン, 4時 ヨジ), not left to the dictionary (which reads 時 alone as トキ).
+const QStringList& counters() {
+  static const QStringList c = {
+      QStringLiteral("丁目"), QStringLiteral("号車"), QStringLiteral("番線"), QStringLiteral("番目"),
+      QStringLiteral("番"),   QStringLiteral("時"),   QStringLiteral("分"),   QStringLiteral("円"),
+      QStringLiteral("号"),   QStringLiteral("系統"), QStringLiteral("人"),   QStringLiteral("歳"),
+      QStringLiteral("才"),   QStringLiteral("秒"),   QStringLiteral("km"),   QStringLiteral("キロ"),
+      QStringLiteral("メートル")};
+  return c;
+}
+
+// The word of the fix table that starts at `i`, if any.
+const ReadingFix* fixAt(const QString& text, int i) {
+  for (const ReadingFix& f : readingFixes()) {
+    if (text.mid(i, f.word.size()) != f.word) continue;
+    const int after = i + int(f.word.size());
+    if (after < text.size() && f.notBefore.contains(text[after])) continue;
+    return &f;
+  }
+  return nullptr;
+}
+
+// Cuts the text into the words of the fix table, numbers with the word they count, runs of
+// Latin letters and the rest, and hands each to its reader.
+template <typename Fixed, typename Number, typename Letters, typename Rest>
+void walk(const QString& text, Fixed fixed, Number number, Letters letters, Rest rest) {
   QString pending;
   int i = 0;
+  auto flush = [&] {
+    rest(pending);
+    pending.clear();
+  };
   while (i < text.size()) {
-    bool matched = false;
-    for (const ReadingFix& f : readingFixes()) {
-      if (text.mid(i, f.word.size()) != f.word) continue;
-      const int after = i + int(f.word.size());
-      if (after < text.size() && f.notBefore.contains(text[after])) continue;
-      rest(pending);
-      pending.clear();
-      fixed(f.reading);
-      i = after;
-      matched = true;
-      break;
+    if (const ReadingFix* f = fixAt(text, i)) {
+      flush();
+      fixed(f->reading, text.mid(i, f->word.size()));
+      i += int(f->word.size());
+      continue;
     }
-    if (matched) continue;
     if (isDigit(text[i])) {
+      const int j = numberEnd(text, i);
+      QString counter;
+      // A word of the table after the number reads its count itself ("12番の方").
+      for (const QString& c : counters())
+        if (text.mid(j, c.size()) == c && !fixAt(text, j)) {
+          counter = c;
+          break;
+        }
+      flush();
+      number(text.mid(i, j - i), counter, text.mid(i, j - i + counter.size()));
+      i = j + int(counter.size());
+      continue;
+    }
+    if (isLatin(text[i])) {
       int j = i;
-      while (j < text.size() && isDigit(text[j])) ++j;
-      rest(pending);
-      pending.clear();
-      digits(text.mid(i, j - i));
+      while (j < text.size() && isLatin(text[j])) ++j;
+      flush();
+      letters(text.mid(i, j - i));
       i = j;
       continue;
     }
     pending += text[i++];
   }
-  rest(pending);
+  flush();
 }
 
 QStringList dictionaryCandidates() {
@@ -153,6 +224,31 @@ QString readWithMecab(const QString& text) {
 
 }  // namespace
 
+int FirstPhraseEnd(const QString& text, int minHead, int minRest) {
+  Tagger& t = tagger();
+  if (!t.mecab || text.isEmpty()) return -1;
+  const QByteArray utf8 = text.toUtf8();
+  std::lock_guard<std::mutex> guard(t.lock);
+  const mecab_node_t* node = t.lib->mecab_sparse_tonode2(t.mecab, utf8.constData(), size_t(utf8.size()));
+  int at = 0;  // characters so far
+  for (; node; node = node->next) {
+    if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
+    const QString surface = QString::fromUtf8(node->surface, int(node->length));
+    // MeCab skips spaces before a word: they count too.
+    const int skipped = int(node->rlength) - int(node->length);
+    at += std::max(0, skipped) + int(surface.size());
+    const QString pos = QString::fromUtf8(node->feature).section(QLatin1Char(','), 0, 0);
+    const mecab_node_t* next = node->next;
+    if (!next || next->stat == MECAB_EOS_NODE) break;
+    const QString nextPos = QString::fromUtf8(next->feature).section(QLatin1Char(','), 0, 0);
+    // A phrase ends after its particles, where a word of its own begins.
+    const bool ends = pos == QStringLiteral("助詞") && nextPos != QStringLiteral("助詞") &&
+                      nextPos != QStringLiteral("助動詞") && nextPos != QStringLiteral("記号");
+    if (ends && at >= minHead && int(text.size()) - at >= minRest) return at;
+  }
+  return -1;
+}
+
 bool ReadingAvailable() { return tagger().mecab != nullptr; }
 
 bool ReadingInstalled() {
@@ -206,23 +302,110 @@ QString NumberReading(const QString& digits) {
   return out;
 }
 
+QString CountedReading(const QString& digits, const QString& counter) {
+  QString plain;
+  for (QChar c : digits)
+    if (isDigit(c)) plain += c;
+  const QString n = NumberReading(plain);
+  if (counter.isEmpty() || n.isEmpty()) return n;
+  QString ascii;
+  for (QChar c : plain) ascii += QChar(c.unicode() >= 0xFF10 ? c.unicode() - 0xFF10 + '0' : c.unicode());
+  const qint64 value = ascii.toLongLong();
+  const int last = int(value % 10);
+  const bool digitByDigit = ascii.size() > 1 && ascii[0] == QLatin1Char('0');
+  // The number's last sound clipped to a small ッ before a count that starts with p, k or ch.
+  auto clipped = [&]() -> QString {
+    if (digitByDigit) return n;
+    if (last == 1 && n.endsWith(QStringLiteral("イチ"))) return n.chopped(2) + QStringLiteral("イッ");
+    if (last == 6 && n.endsWith(QStringLiteral("ロク"))) return n.chopped(2) + QStringLiteral("ロッ");
+    if (last == 8 && n.endsWith(QStringLiteral("ハチ"))) return n.chopped(2) + QStringLiteral("ハッ");
+    if (last == 0 && value % 100 != 0 && n.endsWith(QStringLiteral("ジュー")))
+      return n.chopped(3) + QStringLiteral("ジュッ");
+    return n;
+  };
+  // 4 and 7 and 9 as a count reads them: ヨ, シチ, ク.
+  auto withLast = [&](const QString& four, const QString& seven, const QString& nine) -> QString {
+    if (digitByDigit) return n;
+    if (last == 4 && n.endsWith(QStringLiteral("ヨン"))) return n.chopped(2) + four;
+    if (last == 7 && n.endsWith(QStringLiteral("ナナ"))) return n.chopped(2) + seven;
+    if (last == 9 && n.endsWith(QStringLiteral("キュー"))) return n.chopped(3) + nine;
+    return n;
+  };
+  if (counter == QStringLiteral("分")) {
+    const bool p = !digitByDigit && (last == 1 || last == 3 || last == 4 || last == 6 || last == 8 ||
+                                     (last == 0 && value > 0));
+    return clipped() + (p ? QStringLiteral("プン") : QStringLiteral("フン"));
+  }
+  if (counter == QStringLiteral("時"))
+    return withLast(QStringLiteral("ヨ"), QStringLiteral("シチ"), QStringLiteral("ク")) + QStringLiteral("ジ");
+  if (counter == QStringLiteral("円"))
+    return withLast(QStringLiteral("ヨ"), QStringLiteral("ナナ"), QStringLiteral("キュー")) + QStringLiteral("エン");
+  if (counter == QStringLiteral("丁目")) return clipped() + QStringLiteral("チョーメ");
+  if (counter == QStringLiteral("号車")) return n + QStringLiteral("ゴーシャ");
+  if (counter == QStringLiteral("番線")) return n + QStringLiteral("バンセン");
+  if (counter == QStringLiteral("番目")) return n + QStringLiteral("バンメ");
+  if (counter == QStringLiteral("番")) return n + QStringLiteral("バン");
+  if (counter == QStringLiteral("号")) return n + QStringLiteral("ゴー");
+  if (counter == QStringLiteral("系統")) return n + QStringLiteral("ケートー");
+  if (counter == QStringLiteral("秒")) return n + QStringLiteral("ビョー");
+  if (counter == QStringLiteral("歳") || counter == QStringLiteral("才"))
+    return (value == 20 ? QStringLiteral("ハタチ") : clipped() + QStringLiteral("サイ"));
+  if (counter == QStringLiteral("人")) {
+    if (value == 1) return QStringLiteral("ヒトリ");
+    if (value == 2) return QStringLiteral("フタリ");
+    return withLast(QStringLiteral("ヨ"), QStringLiteral("ナナ"), QStringLiteral("キュー")) + QStringLiteral("ニン");
+  }
+  if (counter == QStringLiteral("km") || counter == QStringLiteral("キロ")) return clipped() + QStringLiteral("キロ");
+  return n + counter;  // メートル
+}
+
+QString LetterReading(const QString& letters) {
+  static const char* const kNames[26] = {
+      "エー", "ビー", "シー", "ディー", "イー", "エフ", "ジー", "エイチ", "アイ", "ジェイ",
+      "ケー", "エル", "エム", "エヌ", "オー", "ピー", "キュー", "アール", "エス", "ティー",
+      "ユー", "ブイ", "ダブリュー", "エックス", "ワイ", "ゼット"};
+  QString out;
+  for (QChar c : letters) {
+    char16_t u = c.unicode();
+    if (u >= 0xFF21 && u <= 0xFF3A) u = char16_t(u - 0xFF21 + 'A');
+    if (u >= 0xFF41 && u <= 0xFF5A) u = char16_t(u - 0xFF41 + 'a');
+    if (u >= 'a' && u <= 'z') u = char16_t(u - 'a' + 'A');
+    if (u >= 'A' && u <= 'Z') out += QString::fromUtf8(kNames[u - 'A']);
+  }
+  return out;
+}
+
 QString JapaneseReading(const QString& text) {
   if (!ReadingAvailable()) return QString();
-  QString out;
+  QString read;
   walk(
-      text, [&](const QString& reading) { out += reading; },
-      [&](const QString& digits) { out += NumberReading(digits); },
-      [&](const QString& rest) { out += readWithMecab(rest); });
+      text, [&](const QString& reading, const QString&) { read += reading; },
+      [&](const QString& digits, const QString& counter, const QString&) {
+        read += CountedReading(digits, counter);
+      },
+      [&](const QString& letters) { read += LetterReading(letters); },
+      [&](const QString& rest) { read += readWithMecab(rest); });
   // A middle dot joins names ("図書館・美術館前"): a short pause reads it best.
-  out.replace(QChar(0x30FB), QChar(0x3001));
+  read.replace(QChar(0x30FB), QChar(0x3001));
+  // The voice is given kana and the marks it pauses at, nothing else: a character it cannot
+  // read as Japanese (a kanji the dictionary does not know, a symbol) would switch it to
+  // another language, which then reads the rest of the sentence.
+  QString out;
+  for (QChar c : read) {
+    const char16_t u = c.unicode();
+    const bool kana = (u >= 0x3041 && u <= 0x309F) || (u >= 0x30A0 && u <= 0x30FF);
+    const bool mark = QStringLiteral("、。！？「」『』（）　 ,.!?､｡").contains(c);
+    if (kana || mark) out += c;
+  }
   return out;
 }
 
 QString ReadingFixedText(const QString& text) {
   QString out;
   walk(
-      text, [&](const QString& reading) { out += reading; },
-      [&](const QString& digits) { out += digits; }, [&](const QString& rest) { out += rest; });
+      text, [&](const QString& reading, const QString&) { out += reading; },
+      [&](const QString&, const QString&, const QString& original) { out += original; },
+      [&](const QString& letters) { out += letters; }, [&](const QString& rest) { out += rest; });
   return out;
 }
 

@@ -1,18 +1,26 @@
-// Mixer: the SDL audio device, our mixing callback, and the speech queue's source.
+// Mixer: the SDL audio device, our mixing callback with its fades, the idle watcher that closes
+// the device, and the speech queue's source.
 #include "sound/Mixer.h"
 
+#include "sound/SoundLibraries.h"
 #include "sound/SoundStream.h"
 
 #include <QFile>
 #include <SDL.h>
 
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace sound {
 
@@ -20,20 +28,45 @@ namespace {
 
 // Mixing works in blocks of this many frames, whatever buffer size SDL asks for.
 constexpr int kMixBlock = 1024;
+constexpr int kFadeFrames = kDeviceRate * kFadeOutMs / 1000;
+
+// A source on its way out: mixed with a falling gain until its fade has run, then let go by
+// the interface thread (the callback never frees).
+struct Fading {
+  SourcePtr source;
+  int left = 0;  // frames of the fade still to play; 0: done
+};
 
 struct Device {
+  // Opening, closing and the channels' sources change under this lock (the interface thread and
+  // the idle watcher); the callback never takes it.
+  std::mutex control;
+  std::condition_variable wakeWatcher;
+  std::thread watcher;
+  bool quitWatcher = false;
+
   SDL_AudioDeviceID id = 0;
   bool open = false;
   bool triedOpen = false;
+  bool fellBack = false;      // no sound device: the dummy driver stands in
+  bool closeWhenIdle = false;  // opened by EnsureAudio, not by a test's chosen driver
+  QByteArray driver;          // what EnsureAudio opened with ("" SDL's choice, or "dummy")
   DeviceFormat format;
-  // Written only on the interface thread with the audio device locked; the callback reads them
-  // under the same lock (SDL holds it while it runs the callback).
+  // Written with the audio device locked; the callback reads them under the same lock (SDL
+  // holds it while it runs the callback).
   std::array<SourcePtr, kMixerChannels> sources;
-  std::array<int, kMixerChannels> volume{};
+  std::array<Fading, kMixerChannels> fading;
+  std::array<float, kMixerChannels> gain{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  std::atomic<int64_t> lastSound{0};  // mixed frames at the last block a source was heard
+  std::atomic<int64_t> mixed{0};
   MixTap tap = nullptr;
   void* tapUser = nullptr;
+  // Written when a channel's sound ends (by the callback: an eventfd write neither allocates
+  // nor blocks) and when the interface plays or stops one.
+  int changeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  std::array<bool, kMixerChannels> endTold{};
   // The callback's own buffers, allocated once.
-  std::array<int32_t, kMixBlock * kDeviceChannels> sum{};
+  std::array<float, kMixBlock * kDeviceChannels> sum{};
   std::array<int16_t, kMixBlock * kDeviceChannels> one{};
 };
 
@@ -43,20 +76,48 @@ Device& device() {
   return *d;
 }
 
+void tellChange(const Device& d) {
+  if (d.changeFd < 0) return;
+  const uint64_t one = 1;
+  // Full only after 2^64 - 2 changes nobody read; then the reader is woken anyway.
+  (void)!::write(d.changeFd, &one, sizeof one);
+}
+
 void mixBlock(Device& d, int16_t* out, int frames) {
   const int samples = frames * kDeviceChannels;
-  std::fill_n(d.sum.begin(), samples, 0);
+  std::fill_n(d.sum.begin(), samples, 0.0f);
+  bool any = false;
   for (int c = 0; c < kMixerChannels; ++c) {
-    Source* s = d.sources[size_t(c)].get();
-    if (!s) continue;
-    // A channel at volume 0 still reads: its sound goes on, unheard, and ends in its time.
-    const int got = s->Read(d.one.data(), frames);
-    const int32_t v = d.volume[size_t(c)];
-    for (int i = 0; i < got * kDeviceChannels; ++i) d.sum[size_t(i)] += d.one[size_t(i)] * v;
+    const float g = d.gain[size_t(c)];
+    if (Source* s = d.sources[size_t(c)].get()) {
+      // A channel at volume 0 still reads: its sound goes on, unheard, and ends in its time.
+      const int got = s->Read(d.one.data(), frames);
+      for (int i = 0; i < got * kDeviceChannels; ++i) d.sum[size_t(i)] += d.one[size_t(i)] * g;
+      const bool ended = s->Ended();
+      any = any || got > 0 || !ended;
+      if (ended && !d.endTold[size_t(c)]) {
+        d.endTold[size_t(c)] = true;
+        tellChange(d);
+      }
+    }
+    Fading& f = d.fading[size_t(c)];
+    if (f.source && f.left > 0) {
+      const int n = std::min(frames, f.left);
+      const int got = f.source->Read(d.one.data(), n);
+      for (int i = 0; i < got; ++i) {
+        const float ramp = g * float(f.left - i) / float(kFadeFrames);
+        for (int k = 0; k < kDeviceChannels; ++k)
+          d.sum[size_t(i * kDeviceChannels + k)] += d.one[size_t(i * kDeviceChannels + k)] * ramp;
+      }
+      f.left = got < n ? 0 : f.left - n;
+      any = true;
+    }
   }
   // Channels together may pass the range: clip, never wrap round.
   for (int i = 0; i < samples; ++i)
-    out[i] = int16_t(std::clamp<int32_t>(d.sum[size_t(i)] / kMaxVolume, -32768, 32767));
+    out[i] = int16_t(std::lrint(std::clamp(d.sum[size_t(i)], -32768.0f, 32767.0f)));
+  const int64_t at = d.mixed.fetch_add(frames, std::memory_order_relaxed) + frames;
+  if (any) d.lastSound.store(at, std::memory_order_relaxed);
 }
 
 void SDLCALL mixCallback(void*, Uint8* stream, int len) {
@@ -72,8 +133,21 @@ void SDLCALL mixCallback(void*, Uint8* stream, int len) {
   }
 }
 
+class AudioLock {
+public:
+  AudioLock() : id_(device().id) {
+    if (id_) SDL_LockAudioDevice(id_);
+  }
+  ~AudioLock() {
+    if (id_) SDL_UnlockAudioDevice(id_);
+  }
+
+private:
+  SDL_AudioDeviceID id_;
+};
+
 // `driver` null: whatever SDL (or SDL_AUDIODRIVER) picks. A named driver overrides the
-// environment, which would otherwise win over a hint.
+// environment, which would otherwise win over a hint. With `control` held.
 bool openWith(const char* driver) {
   Device& d = device();
   // Starting SDL's audio starts its event subsystem, which takes SIGINT and SIGTERM for itself
@@ -100,15 +174,13 @@ bool openWith(const char* driver) {
   }
   d.id = id;
   d.format = DeviceFormat{kDeviceRate, kDeviceChannels};
-  // Sounds play at the file's own level; speech at its own setting.
-  d.volume.fill(kMaxVolume);
-  d.volume[kSpeechChannel] = kSpeechFullVolume;
   d.open = true;
+  d.lastSound = d.mixed.load();
   SDL_PauseAudioDevice(id, 0);
-  PrepareMidi();
   return true;
 }
 
+// With `control` held. What the channels held goes with the device (outside SDL's lock).
 void closeDevice() {
   Device& d = device();
   if (!d.open) return;
@@ -118,24 +190,96 @@ void closeDevice() {
   d.open = false;
   std::array<SourcePtr, kMixerChannels> gone;
   gone.swap(d.sources);
+  std::array<Fading, kMixerChannels> faded;
+  faded.swap(d.fading);
   gone = {};  // stream decoders stop here, on this thread
+  faded = {};
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  tellChange(d);
 }
 
-class AudioLock {
-public:
-  AudioLock() : id_(device().id) {
-    if (id_) SDL_LockAudioDevice(id_);
+bool silent(Device& d) {
+  AudioLock lock;
+  for (int c = 0; c < kMixerChannels; ++c) {
+    const SourcePtr& s = d.sources[size_t(c)];
+    if (s && !s->Ended()) return false;
+    if (d.fading[size_t(c)].left > 0) return false;
   }
-  ~AudioLock() {
-    if (id_) SDL_UnlockAudioDevice(id_);
-  }
+  return true;
+}
 
-private:
-  SDL_AudioDeviceID id_;
-};
+// Closes a device that EnsureAudio opened once it has mixed nothing but silence for a while.
+// It sleeps without a timeout while the device is closed, so an idle board has no wake-up.
+void watch() {
+  BlockProcessSignals();
+  Device& d = device();
+  std::unique_lock<std::mutex> lk(d.control);
+  while (!d.quitWatcher) {
+    if (!d.open || !d.closeWhenIdle) {
+      d.wakeWatcher.wait(lk);
+      continue;
+    }
+    d.wakeWatcher.wait_for(lk, std::chrono::milliseconds(kIdleCloseMs / 3));
+    if (!d.open || !d.closeWhenIdle) continue;
+    const int64_t quietFrames = d.mixed.load() - d.lastSound.load();
+    if (quietFrames * 1000 >= int64_t(kIdleCloseMs) * kDeviceRate && silent(d)) closeDevice();
+  }
+}
+
+void startWatcher(Device& d) {
+  if (d.watcher.joinable()) return;
+  d.watcher = std::thread(watch);
+  d.watcher.detach();  // the device is never destroyed; the thread sleeps till the end
+}
 
 bool validChannel(int channel) { return channel >= 0 && channel < kMixerChannels; }
+
+// With `control` held: the device as EnsureAudio leaves it.
+bool ensureOpen() {
+  Device& d = device();
+  if (d.open) return true;
+  if (d.triedOpen && !d.closeWhenIdle) return false;
+  SDL_SetMainReady();
+  if (!d.triedOpen) {
+    d.triedOpen = true;
+    if (openWith(nullptr)) {
+      d.driver.clear();
+    } else if (openWith("dummy")) {
+      // No sound server and no card: ALSA refuses at once. The dummy driver keeps the timing.
+      d.driver = "dummy";
+      d.fellBack = true;
+    } else {
+      return false;
+    }
+    d.closeWhenIdle = true;
+    startWatcher(d);
+  } else if (!openWith(d.driver.isEmpty() ? nullptr : d.driver.constData()) &&
+             !(d.driver.isEmpty() && openWith("dummy"))) {
+    return false;
+  }
+  d.wakeWatcher.notify_all();
+  return true;
+}
+
+// With `control` held: the channel's source replaced (or removed), the old one fading out
+// when it was sounding; what can go is handed back to be let go outside every lock.
+void replace(int channel, const SourcePtr& next, std::vector<SourcePtr>& gone) {
+  Device& d = device();
+  AudioLock lock;
+  SourcePtr& slot = d.sources[size_t(channel)];
+  Fading& f = d.fading[size_t(channel)];
+  if (f.source) gone.push_back(std::move(f.source));
+  f = Fading();
+  if (slot && !slot->Ended()) {
+    f.source = std::move(slot);
+    f.left = kFadeFrames;
+  } else if (slot) {
+    gone.push_back(std::move(slot));
+  }
+  slot = next;
+  d.endTold[size_t(channel)] = false;
+  tellChange(d);
+}
 
 }  // namespace
 
@@ -145,14 +289,19 @@ void PcmQueue::Push(std::vector<int16_t> interleaved) {
   if (interleaved.size() < size_t(kDeviceChannels)) return;
   interleaved.resize(interleaved.size() / kDeviceChannels * kDeviceChannels);
   const int64_t frames = int64_t(interleaved.size()) / kDeviceChannels;
-  std::lock_guard<std::mutex> guard(lock_);
-  // Pieces already played are freed here, never on the audio thread.
-  while (consumed_ > 0) {
-    pieces_.pop_front();
-    --consumed_;
+  // Pieces already played are freed here, never on the audio thread, and after the lock is
+  // given back: the audio thread takes it for every buffer.
+  std::vector<std::vector<int16_t>> played;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    while (consumed_ > 0) {
+      played.push_back(std::move(pieces_.front()));
+      pieces_.pop_front();
+      --consumed_;
+    }
+    pieces_.push_back(std::move(interleaved));
+    queued_ += frames;
   }
-  pieces_.push_back(std::move(interleaved));
-  queued_ += frames;
 }
 
 void PcmQueue::Close() { closed_ = true; }
@@ -191,8 +340,6 @@ bool PcmQueue::Ended() const {
 
 // ---- conversion ----------------------------------------------------------------------------
 
-int ResamplerPadFrames(int rate) { return std::max(64, rate / 20); }
-
 int64_t ConvertedFrames(int64_t frames, int rate) {
   return rate > 0 ? (frames * kDeviceRate + rate / 2) / rate : 0;
 }
@@ -205,38 +352,36 @@ std::vector<int16_t> ToDeviceFormat(const int16_t* samples, int64_t frames, int 
     out.assign(samples, samples + frames * channels);
     return out;
   }
-  if (rate == kDeviceRate && channels == 1) {
-    // SDL would go through floating point; a copy to both sides is exact.
+  if (rate == kDeviceRate) {
+    // Only the channels change: the first one (or two) to both sides, exactly.
     out.resize(size_t(frames) * kDeviceChannels);
-    for (int64_t i = 0; i < frames; ++i) out[size_t(2 * i)] = out[size_t(2 * i + 1)] = samples[i];
+    for (int64_t i = 0; i < frames; ++i) {
+      out[size_t(2 * i)] = samples[i * channels];
+      out[size_t(2 * i + 1)] = samples[i * channels + (channels > 1 ? 1 : 0)];
+    }
     return out;
   }
-  SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, Uint8(channels), rate,
-                                               AUDIO_S16SYS, kDeviceChannels, kDeviceRate);
-  if (!stream) return out;
-  const int64_t inBytes = frames * channels * int64_t(sizeof(int16_t));
-  // SDL_AudioStreamPut takes an int: feed long sounds in pieces.
-  constexpr int64_t kPiece = 1 << 20;
-  bool ok = true;
-  for (int64_t off = 0; off < inBytes && ok; off += kPiece) {
-    const int n = int(std::min(kPiece, inBytes - off));
-    ok = SDL_AudioStreamPut(stream, reinterpret_cast<const uint8_t*>(samples) + off, n) == 0;
+  const SoxrLibrary* lib = Soxr();
+  if (!lib) return out;
+  // Resampled in one go, the channels kept as they are (one or two), then spread to two.
+  const int kept = std::min(channels, kDeviceChannels);
+  std::vector<int16_t> in(size_t(frames) * size_t(kept));
+  for (int64_t i = 0; i < frames; ++i)
+    for (int c = 0; c < kept; ++c) in[size_t(i * kept + c)] = samples[i * channels + c];
+  const size_t wanted = size_t(ConvertedFrames(frames, rate));
+  std::vector<int16_t> resampled(wanted * size_t(kept));
+  const soxr_io_spec_t io = lib->soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+  const soxr_quality_spec_t q = lib->soxr_quality_spec(SOXR_VHQ, 0);
+  size_t done = 0;
+  const soxr_error_t err = lib->soxr_oneshot(double(rate), double(kDeviceRate), unsigned(kept),
+                                        in.data(), size_t(frames), nullptr, resampled.data(),
+                                        wanted, &done, &io, &q, nullptr);
+  if (err || done == 0) return out;
+  out.resize(done * kDeviceChannels);
+  for (size_t i = 0; i < done; ++i) {
+    out[2 * i] = resampled[i * size_t(kept)];
+    out[2 * i + 1] = resampled[i * size_t(kept) + size_t(kept - 1)];
   }
-  // SDL's resampler keeps back the last few milliseconds even when flushed: give it silence to
-  // keep back instead, and take exactly the sound's own length.
-  const std::vector<int16_t> pad(size_t(ResamplerPadFrames(rate)) * size_t(channels), 0);
-  ok = ok && SDL_AudioStreamPut(stream, pad.data(), int(pad.size() * sizeof(int16_t))) == 0;
-  ok = ok && SDL_AudioStreamFlush(stream) == 0;
-  if (ok) {
-    const int avail = SDL_AudioStreamAvailable(stream);
-    out.resize(size_t(std::max(avail, 0)) / sizeof(int16_t));
-    const int got = avail > 0 ? SDL_AudioStreamGet(stream, out.data(), avail) : 0;
-    const size_t wanted = size_t(ConvertedFrames(frames, rate)) * kDeviceChannels;
-    out.resize(std::min(size_t(std::max(got, 0)) / sizeof(int16_t), wanted));
-  } else {
-    out.clear();
-  }
-  SDL_FreeAudioStream(stream);
   return out;
 }
 
@@ -244,19 +389,30 @@ std::vector<int16_t> ToDeviceFormat(const int16_t* samples, int64_t frames, int 
 
 bool EnsureAudio() {
   Device& d = device();
-  if (d.open) return true;
-  if (d.triedOpen) return false;
-  d.triedOpen = true;
-  SDL_SetMainReady();
-  if (openWith(nullptr)) return true;
-  // No sound server and no card: ALSA refuses at once. The dummy driver keeps the timing.
-  return openWith("dummy");
+  std::lock_guard<std::mutex> guard(d.control);
+  return ensureOpen();
+}
+
+bool NoAudioDevice() {
+  Device& d = device();
+  std::lock_guard<std::mutex> guard(d.control);
+  return d.fellBack;
+}
+
+bool DeviceOpen() {
+  Device& d = device();
+  std::lock_guard<std::mutex> guard(d.control);
+  return d.open;
 }
 
 bool ReopenAudio(const QString& driver, const QString& diskFile) {
-  closeDevice();
   Device& d = device();
+  std::lock_guard<std::mutex> guard(d.control);
+  closeDevice();
   d.triedOpen = true;
+  d.closeWhenIdle = false;
+  d.fellBack = false;
+  d.gain.fill(1.0f);
   if (!diskFile.isEmpty()) {
     // SDL reads the disk driver's file name from the environment only.
     setenv("SDL_DISKAUDIOFILE", QFile::encodeName(diskFile).constData(), 1);
@@ -268,64 +424,107 @@ bool ReopenAudio(const QString& driver, const QString& diskFile) {
 }
 
 void CloseAudio() {
+  Device& d = device();
+  std::lock_guard<std::mutex> guard(d.control);
   closeDevice();
-  device().triedOpen = false;
+  d.triedOpen = false;
+  d.closeWhenIdle = false;
+  d.fellBack = false;
 }
 
 QString AudioDriverName() {
-  if (!device().open) return QString();
+  Device& d = device();
+  std::lock_guard<std::mutex> guard(d.control);
+  if (!d.open) return QString();
   const char* n = SDL_GetCurrentAudioDriver();
   return n ? QString::fromUtf8(n) : QString();
 }
 
-DeviceFormat Format() {
-  EnsureAudio();
-  return device().format;
-}
+int ChannelChangeFd() { return device().changeFd; }
+
+DeviceFormat Format() { return DeviceFormat{kDeviceRate, kDeviceChannels}; }
 
 // ---- channels ------------------------------------------------------------------------------
 
 bool PlaySource(int channel, const SourcePtr& source) {
-  if (!validChannel(channel) || !source || !EnsureAudio()) return false;
-  SourcePtr previous;
+  if (!validChannel(channel) || !source) return false;
+  Device& d = device();
+  std::vector<SourcePtr> gone;
   {
-    AudioLock lock;
-    previous = std::move(device().sources[size_t(channel)]);
-    device().sources[size_t(channel)] = source;
+    std::lock_guard<std::mutex> guard(d.control);
+    if (!ensureOpen()) return false;
+    replace(channel, source, gone);
+    d.lastSound = d.mixed.load();
   }
-  return true;  // `previous` goes here, outside the audio lock
+  return true;  // what was replaced goes here, outside every lock
 }
 
 void Halt(int channel) {
   if (!validChannel(channel)) return;
   Device& d = device();
-  if (!d.open) return;
-  SourcePtr previous;
+  std::vector<SourcePtr> gone;
+  bool fading = false;
   {
-    // Once the lock is ours the callback is not running: the source is no longer mixed.
+    std::lock_guard<std::mutex> guard(d.control);
+    if (!d.open) return;
+    replace(channel, nullptr, gone);
     AudioLock lock;
-    previous = std::move(d.sources[size_t(channel)]);
+    fading = d.fading[size_t(channel)].left > 0;
+  }
+  gone.clear();
+  if (!fading) return;
+  // The fade is a few milliseconds and the device takes a buffer every 11: wait that long for
+  // it, then the source goes (a device that stopped mixing cuts it).
+  const auto limit = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(kFadeOutMs + 4 * kBufferFrames * 1000 / kDeviceRate);
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::lock_guard<std::mutex> guard(d.control);
+    if (!d.open) return;
+    SourcePtr done;
+    {
+      AudioLock lock;
+      Fading& f = d.fading[size_t(channel)];
+      if (f.left > 0 && std::chrono::steady_clock::now() < limit) continue;
+      done = std::move(f.source);
+      f = Fading();
+    }
+    return;  // `done` goes here, outside SDL's lock
   }
 }
 
 bool Playing(int channel) {
-  if (!validChannel(channel) || !device().open) return false;
+  if (!validChannel(channel)) return false;
+  Device& d = device();
+  std::lock_guard<std::mutex> guard(d.control);
+  if (!d.open) return false;
   AudioLock lock;
-  const SourcePtr& s = device().sources[size_t(channel)];
+  const SourcePtr& s = d.sources[size_t(channel)];
   return s && !s->Ended();
 }
 
 SourcePtr ChannelSource(int channel) {
-  if (!validChannel(channel) || !device().open) return nullptr;
+  if (!validChannel(channel)) return nullptr;
+  Device& d = device();
+  std::lock_guard<std::mutex> guard(d.control);
+  if (!d.open) return nullptr;
   AudioLock lock;
-  return device().sources[size_t(channel)];
+  return d.sources[size_t(channel)];
 }
 
 void SetChannelVolume(int channel, int volume) {
-  if (!validChannel(channel) || !EnsureAudio()) return;
-  AudioLock lock;
-  device().volume[size_t(channel)] = std::clamp(volume, 0, kMaxVolume);
+  SetChannelGain(channel, float(std::clamp(volume, 0, kMaxVolume)) / float(kMaxVolume));
 }
+
+void SetChannelGain(int channel, float gain) {
+  if (!validChannel(channel)) return;
+  Device& d = device();
+  std::lock_guard<std::mutex> guard(d.control);
+  AudioLock lock;
+  d.gain[size_t(channel)] = std::clamp(gain, 0.0f, 4.0f);
+}
+
+float DecibelsToGain(double db) { return float(std::pow(10.0, db / 20.0)); }
 
 void BlockProcessSignals() {
   sigset_t set;
@@ -336,6 +535,7 @@ void BlockProcessSignals() {
 
 void SetMixTap(MixTap tap, void* user) {
   Device& d = device();
+  std::lock_guard<std::mutex> guard(d.control);
   if (!d.open) {
     d.tap = tap;
     d.tapUser = user;

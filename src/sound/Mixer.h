@@ -19,8 +19,14 @@ constexpr int kSoundChannels = 4;
 constexpr int kSpeechChannel = 4;
 constexpr int kMixerChannels = 5;
 constexpr int kMaxVolume = 128;
-// Speech at its full volume takes half the range, so a chime beside it rarely clips.
-constexpr int kSpeechFullVolume = 64;
+// Speech at its full volume is the voice's own level, as a chime plays at the file's own.
+constexpr int kSpeechFullVolume = kMaxVolume;
+// A sound that is stopped, or replaced on its channel, fades out over this long: a cut in
+// mid-cycle clicks.
+constexpr int kFadeOutMs = 6;
+// The device closes once every channel has been silent this long (no wake-ups, no buffers,
+// on a board that waits between stops), and opens again with the next sound.
+constexpr int kIdleCloseMs = 1500;
 
 // The device's format is fixed: 16-bit signed, interleaved; SDL converts for the card.
 constexpr int kDeviceRate = 48000;
@@ -71,30 +77,33 @@ public:
 private:
   mutable std::mutex lock_;
   std::deque<std::vector<int16_t>> pieces_;
-  size_t consumed_ = 0;  // pieces played whole, freed at the next Push
+  size_t consumed_ = 0;  // pieces played whole, freed at the next Push (outside the lock)
   size_t offset_ = 0;    // samples of the piece playing that have been played
   int64_t queued_ = 0;   // frames
   std::atomic<bool> closed_{false};
 };
 
-// SDL's resampler holds back the last few milliseconds of a sound even when flushed: it is given
-// this many frames of silence after the sound, and the output is cut to the sound's length.
-int ResamplerPadFrames(int rate);
 // Device frames that `frames` at `rate` become.
 int64_t ConvertedFrames(int64_t frames, int rate);
 
 // Converts 16-bit PCM of any rate and channel count to the device format in one go (short
-// clips: a piece of speech). Empty on failure.
+// clips: a piece of speech), resampled by libsoxr. Empty on failure.
 std::vector<int16_t> ToDeviceFormat(const int16_t* samples, int64_t frames, int rate,
                                     int channels);
 
 // Opens the device on first use. Without a usable sound device (no server, no card) the
 // device is SDL's dummy driver: nothing is heard, but every sound lasts its length, so a
-// synchronous sound still waits as long as it would with speakers.
+// synchronous sound still waits as long as it would with speakers. A device opened so closes
+// when idle (kIdleCloseMs) and opens again here.
 bool EnsureAudio();
+// The last EnsureAudio found no sound device and fell back to the dummy driver: nothing the
+// board plays is heard.
+bool NoAudioDevice();
+// The device is open now (not closed for being idle).
+bool DeviceOpen();
 // Closes the device and opens it again on `driver` ("disk", "dummy", or empty for SDL's own
 // choice). With "disk", `diskFile` receives the mixed output. Tests and benchmarks use this
-// to look at what was mixed.
+// to look at what was mixed; a device opened so stays open until CloseAudio.
 bool ReopenAudio(const QString& driver, const QString& diskFile = QString());
 // Stops every channel and closes the device (flushing a disk driver's file).
 void CloseAudio();
@@ -103,14 +112,22 @@ DeviceFormat Format();
 
 // Plays a source on a mixer channel from its start, replacing whatever the channel held.
 bool PlaySource(int channel, const SourcePtr& source);
-// Stops a channel and lets its source go (a stream's decoder stops before this returns).
+// Stops a channel and lets its source go (a stream's decoder stops before this returns). A
+// sound that is playing fades out first (kFadeOutMs).
 void Halt(int channel);
 // The channel holds a source that has not ended.
 bool Playing(int channel);
 // The source a channel holds, ended or not; nullptr when halted.
 SourcePtr ChannelSource(int channel);
+// Readable (an eventfd) whenever a channel's sound ends by itself or a channel is played or
+// stopped: a wait for a sound looks again then instead of polling the channels. Whoever waits
+// empties it. -1 when the system gave none.
+int ChannelChangeFd();
 // Channel volume 0..kMaxVolume; kMaxVolume plays a sound at its own level.
 void SetChannelVolume(int channel, int volume);
+// Channel gain as a factor (1 is the sound's own level), for levels set in decibels.
+void SetChannelGain(int channel, float gain);
+float DecibelsToGain(double db);
 
 // Sees every mixed buffer as it leaves for the device (on the audio thread): benchmarks use
 // it to find the first audible sample. nullptr removes it.

@@ -6,5 +6,7 @@ namespace sound {
 const FluidLibrary* Fluidsynth() { K31_LIBRARY_LOADER(FluidLibrary, K31_FLUIDSYNTH_FUNCTIONS, kFluidsynthSoname); }
 const EspeakLibrary* EspeakNg() { K31_LIBRARY_LOADER(EspeakLibrary, K31_ESPEAK_FUNCTIONS, kEspeakSoname); }
 const MecabLibrary* Mecab() { K31_LIBRARY_LOADER(MecabLibrary, K31_MECAB_FUNCTIONS, kMecabSoname); }
+const Mpg123Library* Mpg123() { K31_LIBRARY_LOADER(Mpg123Library, K31_MPG123_FUNCTIONS, kMpg123Soname); }
+const SoxrLibrary* Soxr() { K31_LIBRARY_LOADER(SoxrLibrary, K31_SOXR_FUNCTIONS, kSoxrSoname); }
 
 }  // namespace sound

@@ -1,6 +1,6 @@
-// SoundLibraries: the MIDI synthesiser (fluidsynth), the speech engine (espeak-ng) and the
-// reader that gives it Japanese readings (MeCab), opened when a MIDI sound or a spoken
-// announcement first needs them. Each is nullptr where its library is not installed: MIDI is
+// SoundLibraries: the MIDI synthesiser (fluidsynth), the MP3 decoder (libmpg123), the resampler
+// (libsoxr), the speech engine (espeak-ng) and the reader that gives it Japanese readings
+// (MeCab), opened when a sound or a spoken announcement first needs them. Each is nullptr where its library is not installed: MIDI is
 // then silent, and the engine or the readings are reported unavailable, as before.
 #pragma once
 
@@ -9,13 +9,15 @@
 #include <espeak-ng/speak_lib.h>
 #include <fluidsynth.h>
 #include <mecab.h>
+#include <mpg123.h>
+#include <soxr.h>
 
 namespace sound {
 
 #define K31_FLUIDSYNTH_FUNCTIONS(X)                                                         \
   X(new_fluid_settings) X(fluid_settings_setint) X(fluid_settings_setnum)                   \
   X(fluid_settings_setstr) X(fluid_set_log_function) X(new_fluid_synth) X(delete_fluid_synth) \
-  X(fluid_synth_sfload) X(fluid_synth_system_reset) X(fluid_synth_write_s16)                \
+  X(fluid_synth_sfload) X(fluid_synth_system_reset) X(fluid_synth_write_float)              \
   X(new_fluid_player) X(delete_fluid_player) X(fluid_player_add_mem) X(fluid_player_play)   \
   X(fluid_player_stop) X(fluid_player_get_status) X(fluid_player_get_current_tick)          \
   X(fluid_player_get_total_ticks)
@@ -26,6 +28,14 @@ namespace sound {
 
 #define K31_MECAB_FUNCTIONS(X) X(mecab_new) X(mecab_destroy) X(mecab_dictionary_info) X(mecab_sparse_tonode2)
 
+#define K31_MPG123_FUNCTIONS(X)                                                             \
+  X(mpg123_init) X(mpg123_new) X(mpg123_delete) X(mpg123_param) X(mpg123_open_fd)           \
+  X(mpg123_close) X(mpg123_getformat) X(mpg123_format_none) X(mpg123_format) X(mpg123_read)
+
+#define K31_SOXR_FUNCTIONS(X)                                                               \
+  X(soxr_create) X(soxr_delete) X(soxr_process) X(soxr_oneshot) X(soxr_io_spec)             \
+  X(soxr_quality_spec)
+
 struct FluidLibrary {
   K31_FLUIDSYNTH_FUNCTIONS(K31_LIBRARY_POINTER)
 };
@@ -35,15 +45,25 @@ struct EspeakLibrary {
 struct MecabLibrary {
   K31_MECAB_FUNCTIONS(K31_LIBRARY_POINTER)
 };
+struct Mpg123Library {
+  K31_MPG123_FUNCTIONS(K31_LIBRARY_POINTER)
+};
+struct SoxrLibrary {
+  K31_SOXR_FUNCTIONS(K31_LIBRARY_POINTER)
+};
 
 // The library's functions, opened on the first call; nullptr when it is missing.
 const FluidLibrary* Fluidsynth();
 const EspeakLibrary* EspeakNg();
 const MecabLibrary* Mecab();
+const Mpg123Library* Mpg123();
+const SoxrLibrary* Soxr();
 
 // The names the loader opens them by.
 inline constexpr const char* kFluidsynthSoname = K31_FLUIDSYNTH_SONAME;
 inline constexpr const char* kEspeakSoname = K31_ESPEAK_NG_SONAME;
 inline constexpr const char* kMecabSoname = K31_MECAB_SONAME;
+inline constexpr const char* kMpg123Soname = K31_MPG123_SONAME;
+inline constexpr const char* kSoxrSoname = K31_SOXR_SONAME;
 
 }  // namespace sound

@@ -1,5 +1,6 @@
-// SoundStream: the ring between a decoder and the device, the WAV/MP3 decoder (libsndfile) and
-// the MIDI renderer (fluidsynth with a pool of loaded synthesisers).
+// SoundStream: the ring between a decoder and the device, the resampler on the way (libsoxr),
+// the WAV decoder (libsndfile), the MP3 decoder (libmpg123) and the MIDI renderer (fluidsynth
+// with a pool of loaded synthesisers).
 #include "sound/SoundStream.h"
 
 #include "sound/SoundLibraries.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <SDL.h>
 #include <sndfile.h>
 
 #include <fcntl.h>
@@ -17,8 +17,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace sound {
@@ -29,7 +33,8 @@ namespace {
 constexpr int kPieceFrames = 1024;
 // Decoded before the stream is handed to the device: two device buffers.
 constexpr int64_t kFirstFrames = 2 * kBufferFrames;
-constexpr int kMoveFrames = 4096;
+// What the resampler may hold back and hand out at once beyond a piece's own share.
+constexpr int64_t kResamplerSlack = 2048;
 
 // A regular file, after links, opened so that a FIFO in its place cannot block the open.
 int openRegular(const QString& path) {
@@ -72,14 +77,18 @@ public:
     d->info_ = info;
     return d;
   }
+  // libsndfile takes the file as a sound (which may hold no frame at all).
+  static bool Opens(const QString& path) { return Open(path) != nullptr; }
   ~SampledDecoder() override {
     if (file_) sf_close(file_);
     if (fd_ >= 0) ::close(fd_);
   }
   int rate() const override { return info_.samplerate; }
   int channels() const override { return info_.channels; }
-  int Decode(int16_t* out, int frames) override {
-    const sf_count_t n = sf_readf_short(file_, out, frames);
+  // Floats, whatever the file holds: libsndfile scales integer samples to full scale 1 and
+  // hands float files over as they are (read as 16-bit they would come out as silence).
+  int Decode(float* out, int frames) override {
+    const sf_count_t n = sf_readf_float(file_, out, frames);
     return n < 0 ? -1 : int(n);
   }
   int64_t claimedMs() const override {
@@ -92,6 +101,78 @@ private:
   int fd_ = -1;
   SNDFILE* file_ = nullptr;
   SF_INFO info_{};
+};
+
+// ---- MP3 -------------------------------------------------------------------------------------
+
+// Only called once the library is known to be there.
+const Mpg123Library& mp() { return *Mpg123(); }
+const SoxrLibrary& sx() { return *Soxr(); }
+
+// libmpg123 decodes frame by frame to the file's real end, whatever a header claims, and finds
+// its way past damage to the next good frame.
+class MpegDecoder : public Decoder {
+public:
+  static std::unique_ptr<Decoder> Open(const QString& path) {
+    // Without the library, libsndfile reads the file (it knows MP3 too, less well).
+    if (!Mpg123()) return nullptr;
+    static const bool ready = mp().mpg123_init() == MPG123_OK;
+    if (!ready) return nullptr;
+    const int fd = openRegular(path);
+    if (fd < 0) return nullptr;
+    auto d = std::unique_ptr<MpegDecoder>(new MpegDecoder);
+    d->fd_ = fd;
+    int err = MPG123_OK;
+    d->mh_ = mp().mpg123_new(nullptr, &err);
+    if (!d->mh_) return nullptr;
+    mp().mpg123_param(d->mh_, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0.);
+    // Look as far as it takes for the next frame after damage.
+    mp().mpg123_param(d->mh_, MPG123_RESYNC_LIMIT, -1, 0.);
+    if (mp().mpg123_open_fd(d->mh_, fd) != MPG123_OK) return nullptr;
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    if (mp().mpg123_getformat(d->mh_, &rate, &channels, &encoding) != MPG123_OK) return nullptr;
+    if (rate < 1000 || rate > 384000 || channels < 1 || channels > 2 ||
+        encoding != MPG123_ENC_FLOAT_32)
+      return nullptr;
+    // One format from here on, even where a later frame says otherwise.
+    mp().mpg123_format_none(d->mh_);
+    mp().mpg123_format(d->mh_, rate, channels, MPG123_ENC_FLOAT_32);
+    d->rate_ = int(rate);
+    d->channels_ = channels;
+    // No length is claimed: without a Xing header it is a guess that may be a third of the
+    // truth, and walking every frame header first costs 40 ms on a long file. A synchronous
+    // wait ends when the decoding does.
+    return d;
+  }
+  ~MpegDecoder() override {
+    if (mh_) {
+      mp().mpg123_close(mh_);
+      mp().mpg123_delete(mh_);
+    }
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int rate() const override { return rate_; }
+  int channels() const override { return channels_; }
+  int Decode(float* out, int frames) override {
+    const size_t want = size_t(frames) * size_t(channels_) * sizeof(float);
+    size_t got = 0;
+    // A few tries: a new format or a damaged frame gives nothing once and then goes on.
+    for (int tries = 0; tries < 64 && got == 0; ++tries) {
+      size_t done = 0;
+      const int rc = mp().mpg123_read(mh_, reinterpret_cast<unsigned char*>(out), want, &done);
+      got = done;
+      if (rc == MPG123_DONE) break;
+      if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT && got == 0 && ++errors_ > 1000) return -1;
+    }
+    return int(got / (sizeof(float) * size_t(channels_)));
+  }
+
+private:
+  MpegDecoder() = default;
+  int fd_ = -1;
+  mpg123_handle* mh_ = nullptr;
+  int rate_ = 0, channels_ = 0, errors_ = 0;
 };
 
 // ---- MIDI ------------------------------------------------------------------------------------
@@ -145,6 +226,17 @@ public:
       return;
     }
     fluid().delete_fluid_synth(s);
+  }
+
+  // A synthesiser can be had: the SoundFont is there and loads.
+  bool usable() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return !failed_;
+  }
+
+  bool prepared() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return prepared_ || !idle_.empty();
   }
 
   void prepare() {
@@ -258,7 +350,7 @@ public:
 
   // Renders until the song ends and then until its last notes have faded: the reverb leaves
   // about 3 s of near-silence, and a synchronous MIDI would wait for nothing.
-  int Decode(int16_t* out, int frames) override {
+  int Decode(float* out, int frames) override {
     if (ended_ || rendered_ >= kMaxFrames) return 0;
     const int n = int(std::min<int64_t>(frames, kMaxFrames - rendered_));
     // The player reports its end some seconds after the last event; the song is over once
@@ -268,12 +360,12 @@ public:
       songDone_ = fluid().fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING ||
                   (total > 0 && fluid().fluid_player_get_current_tick(player_) >= total);
     }
-    if (fluid().fluid_synth_write_s16(synth_, n, out, 0, 2, out, 1, 2) != FLUID_OK) return -1;
+    if (fluid().fluid_synth_write_float(synth_, n, out, 0, 2, out, 1, 2) != FLUID_OK) return -1;
     rendered_ += n;
     if (songDone_) {
       tail_ += n;
-      int peak = 0;
-      for (int i = 0; i < n * 2; ++i) peak = std::max(peak, std::abs(int(out[i])));
+      float peak = 0;
+      for (int i = 0; i < n * 2; ++i) peak = std::max(peak, std::abs(out[i]));
       quiet_ = peak < kNearSilence ? quiet_ + n : 0;
       // Keep a few milliseconds of the fade; never more than two seconds of release.
       if (quiet_ >= kDeviceRate / 100 || tail_ >= 2 * kDeviceRate) ended_ = true;
@@ -284,7 +376,7 @@ public:
 private:
   MidiDecoder() = default;
   static constexpr int64_t kMaxFrames = int64_t(kDeviceRate) * 60 * 5;  // a jingle, not an album
-  static constexpr int kNearSilence = 64;                                // about -54 dBFS
+  static constexpr float kNearSilence = 64.0f / 32768;                   // about -54 dBFS
   fluid_synth_t* synth_ = nullptr;
   fluid_player_t* player_ = nullptr;
   int64_t rendered_ = 0, tail_ = 0, quiet_ = 0;
@@ -296,13 +388,10 @@ private:
 // ---- SoundStream ---------------------------------------------------------------------------
 
 SoundStream::~SoundStream() {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    stop_ = true;
-  }
-  wake_.notify_all();
+  stop_ = true;
+  wake_.release();
   if (thread_.joinable()) thread_.join();
-  if (convert_) SDL_FreeAudioStream(convert_);
+  if (resampler_) sx().soxr_delete(resampler_);
 }
 
 int64_t SoundStream::freeFrames() const {
@@ -310,93 +399,90 @@ int64_t SoundStream::freeFrames() const {
                          read_.load(std::memory_order_acquire));
 }
 
-void SoundStream::put(const int16_t* frames, int64_t count) {
+int64_t SoundStream::stepFrames() const {
+  if (!resampler_) return kPieceFrames;
+  return int64_t(kPieceFrames) * kDeviceRate / decoder_->rate() + 1 + kResamplerSlack;
+}
+
+void SoundStream::put(const float* frames, int64_t count) {
   int64_t w = written_.load(std::memory_order_relaxed);
-  while (count > 0) {
-    const int64_t at = w % kAheadFrames;
-    const int64_t n = std::min(count, kAheadFrames - at);
-    std::memcpy(ring_.data() + at * kDeviceChannels, frames,
-                size_t(n) * kDeviceChannels * sizeof(int16_t));
-    frames += n * kDeviceChannels;
-    count -= n;
-    w += n;
+  for (int64_t i = 0; i < count; ++i) {
+    int16_t* to = ring_.data() + (w % kAheadFrames) * kDeviceChannels;
+    for (int c = 0; c < kDeviceChannels; ++c) {
+      // A float file may go past full scale: clip, never wrap round.
+      const float v = std::clamp(frames[i * kDeviceChannels + c] * 32768.0f, -32768.0f, 32767.0f);
+      to[c] = int16_t(std::lrint(v));
+    }
+    ++w;
   }
   written_.store(w, std::memory_order_release);
 }
 
 SoundStream::Step SoundStream::fill() {
-  constexpr int kFrameBytes = kDeviceChannels * int(sizeof(int16_t));
-  if (convert_) {
-    // What the converter holds first, as far as the ring has room, and never past the
-    // length of what went in (the padding below is not part of the sound).
-    for (;;) {
-      const int64_t left = ConvertedFrames(framesIn_, decoder_->rate()) - written_.load();
-      const int64_t room = std::min({freeFrames(), int64_t(kMoveFrames), left});
-      const int avail = SDL_AudioStreamAvailable(convert_) / kFrameBytes;
-      const int n = int(std::min<int64_t>(room, avail));
-      if (n <= 0) break;
-      const int got = SDL_AudioStreamGet(convert_, moved_.data(), n * kFrameBytes);
-      if (got <= 0) break;
-      put(moved_.data(), got / kFrameBytes);
+  if (decoded_) return Step::Done;
+  if (freeFrames() < stepFrames()) return Step::Full;
+  const int channels = decoder_->channels();
+  int n = 0;
+  if (!decoderEnded_) {
+    n = decoder_->Decode(piece_.data(), kPieceFrames);
+    if (n <= 0) {
+      n = 0;
+      decoderEnded_ = true;
     }
   }
-  const int64_t pending = convert_ ? SDL_AudioStreamAvailable(convert_) / kFrameBytes : 0;
-  if (decoderEnded_) {
-    const bool all = written_.load() >= ConvertedFrames(framesIn_, decoder_->rate());
-    if (convert_ && pending > 0 && !all) return Step::Full;
+  // Two channels: mono to both sides; of more, the front pair with the centre in both.
+  for (int i = 0; i < n; ++i) {
+    const float* f = piece_.data() + size_t(i) * size_t(channels);
+    float l = f[0], r = channels > 1 ? f[1] : f[0];
+    if (channels > 2) {
+      l += 0.7071f * f[2];
+      r += 0.7071f * f[2];
+    }
+    stereo_[size_t(2 * i)] = l;
+    stereo_[size_t(2 * i + 1)] = r;
+  }
+  if (!resampler_) {
+    put(stereo_.data(), n);
+    if (decoderEnded_) decoded_ = true;
+    return decoderEnded_ ? Step::Done : Step::Progress;
+  }
+  // The resampler works block by block; at the end it is asked (with no input) for what it
+  // still holds, until nothing more comes.
+  size_t out = 0;
+  soxr_error_t err = nullptr;
+  if (n > 0) {
+    size_t in = 0;
+    err = sx().soxr_process(resampler_, stereo_.data(), size_t(n), &in, resampled_.data(),
+                       resampled_.size() / kDeviceChannels, &out);
+  } else {
+    err = sx().soxr_process(resampler_, nullptr, 0, nullptr, resampled_.data(),
+                       resampled_.size() / kDeviceChannels, &out);
+  }
+  if (err) {
     decoded_ = true;
     return Step::Done;
   }
-  // Ask only for what the ring can take once converted: a low rate makes many device frames
-  // of each native one.
-  const int64_t room = freeFrames() - pending;
-  const int rate = decoder_->rate();
-  const int64_t ask = convert_ ? room * rate / kDeviceRate - 16 : room;
-  if (ask < std::min<int64_t>(kPieceFrames, std::max<int64_t>(1, kAheadFrames / 8 * rate / kDeviceRate)))
-    return Step::Full;
-  const int n = decoder_->Decode(piece_.data(), int(std::min<int64_t>(ask, kPieceFrames)));
-  if (n <= 0) {
-    decoderEnded_ = true;
-    if (convert_) {
-      const std::vector<int16_t> pad(
-          size_t(ResamplerPadFrames(decoder_->rate())) * size_t(decoder_->channels()), 0);
-      SDL_AudioStreamPut(convert_, pad.data(), int(pad.size() * sizeof(int16_t)));
-      SDL_AudioStreamFlush(convert_);
-    }
-    return Step::Progress;
-  }
-  if (!convert_ && decoder_->channels() == 1) {
-    // Mono at the device's rate: each sample to both sides, exactly.
-    for (int i = n - 1; i >= 0; --i) {
-      moved_[size_t(2 * i)] = piece_[size_t(i)];
-      moved_[size_t(2 * i + 1)] = piece_[size_t(i)];
-    }
-    put(moved_.data(), n);
-  } else if (!convert_) {
-    put(piece_.data(), n);
-  } else if (SDL_AudioStreamPut(convert_, piece_.data(),
-                                n * decoder_->channels() * int(sizeof(int16_t))) != 0) {
-    decoderEnded_ = true;
-  } else {
-    framesIn_ += n;
+  put(resampled_.data(), int64_t(out));
+  if (decoderEnded_ && out == 0) {
+    decoded_ = true;
+    return Step::Done;
   }
   return Step::Progress;
 }
 
 void SoundStream::run() {
   BlockProcessSignals();
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      if (stop_) return;
-    }
+  while (!stop_) {
     const Step s = fill();
     if (s == Step::Done) return;
-    if (s == Step::Full) {
-      // The device takes a buffer every 11 ms; the ring holds half a second.
-      std::unique_lock<std::mutex> lk(lock_);
-      wake_.wait_for(lk, std::chrono::milliseconds(10), [this] { return stop_; });
+    if (s != Step::Full) continue;
+    // Asleep until the device has played a good part of the ring; the audio thread wakes us.
+    wantsRoom_ = true;
+    if (freeFrames() >= stepFrames()) {
+      wantsRoom_ = false;
+      continue;
     }
+    (void)wake_.try_acquire_for(std::chrono::seconds(1));
   }
 }
 
@@ -414,6 +500,8 @@ int SoundStream::Read(int16_t* out, int frames) {
   }
   read_.store(r + n, std::memory_order_release);
   advance(int(n));
+  // Half the ring free: time to decode again. Releasing a semaphore never blocks.
+  if (freeFrames() >= kAheadFrames / 2 && wantsRoom_.exchange(false)) wake_.release();
   return int(n);
 }
 
@@ -426,15 +514,21 @@ std::shared_ptr<SoundStream> SoundStream::Start(std::unique_ptr<Decoder> decoder
   if (!decoder || decoder->rate() <= 0 || decoder->channels() <= 0) return nullptr;
   std::shared_ptr<SoundStream> s(new SoundStream);
   s->claimedMs_ = decoder->claimedMs();
-  if (decoder->rate() != kDeviceRate || decoder->channels() > kDeviceChannels) {
-    s->convert_ = SDL_NewAudioStream(AUDIO_S16SYS, Uint8(decoder->channels()), decoder->rate(),
-                                     AUDIO_S16SYS, kDeviceChannels, kDeviceRate);
-    if (!s->convert_) return nullptr;
+  if (decoder->rate() != kDeviceRate) {
+    if (!Soxr()) return nullptr;
+    // Very high quality: images and spurs far below anything a chime holds (-140 dB).
+    const soxr_io_spec_t io = sx().soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t q = sx().soxr_quality_spec(SOXR_VHQ, 0);
+    soxr_error_t err = nullptr;
+    s->resampler_ = sx().soxr_create(double(decoder->rate()), double(kDeviceRate), kDeviceChannels,
+                                &err, &io, &q, nullptr);
+    if (!s->resampler_ || err) return nullptr;
   }
   s->ring_.assign(size_t(kAheadFrames) * kDeviceChannels, 0);
-  s->piece_.assign(size_t(kPieceFrames) * size_t(decoder->channels()), 0);
-  s->moved_.assign(size_t(kMoveFrames) * kDeviceChannels, 0);
+  s->piece_.assign(size_t(kPieceFrames) * size_t(decoder->channels()), 0.0f);
+  s->stereo_.assign(size_t(kPieceFrames) * kDeviceChannels, 0.0f);
   s->decoder_ = std::move(decoder);
+  if (s->resampler_) s->resampled_.assign(size_t(s->stepFrames()) * kDeviceChannels, 0.0f);
   // The first buffer now, on the caller's thread: the sound starts with the device's next one.
   while (s->written_.load() < kFirstFrames) {
     const Step step = s->fill();
@@ -445,13 +539,39 @@ std::shared_ptr<SoundStream> SoundStream::Start(std::unique_ptr<Decoder> decoder
   return s;
 }
 
-std::shared_ptr<SoundStream> OpenSound(const QString& path, SoundKind kind) {
-  if (path.isEmpty()) return nullptr;
-  std::unique_ptr<Decoder> d =
-      kind == SoundKind::Midi ? MidiDecoder::Open(path) : SampledDecoder::Open(path);
-  return SoundStream::Start(std::move(d));
+std::shared_ptr<SoundStream> OpenSound(const QString& path, SoundKind kind, QString* why) {
+  auto fail = [why](const QString& text) -> std::shared_ptr<SoundStream> {
+    if (why) *why = text;
+    return nullptr;
+  };
+  if (path.isEmpty()) return fail(QStringLiteral("サウンドが選ばれていません。"));
+  const QFileInfo info(path);
+  if (!info.exists()) return fail(QStringLiteral("ファイルが見つかりません。"));
+  if (!info.isFile()) return fail(QStringLiteral("通常のファイルではありません。"));
+  const int fd = openRegular(path);
+  if (fd < 0) return fail(QStringLiteral("ファイルを開けません（%1）。").arg(QString::fromLocal8Bit(strerror(errno))));
+  ::close(fd);
+  if (info.size() == 0) return fail(QStringLiteral("ファイルが空です。"));
+  std::shared_ptr<SoundStream> s;
+  if (kind == SoundKind::Midi) {
+    s = SoundStream::Start(MidiDecoder::Open(path));
+    if (!s && !SynthPool::get().usable())
+      return fail(QStringLiteral("MIDI の音色（SoundFont）が見つからないか、読めません。"));
+    if (!s) return fail(QStringLiteral("MIDI として読めません（壊れているか、中身が MIDI ではありません）。"));
+    return s;
+  }
+  if (kind == SoundKind::Mpeg) {
+    if ((s = SoundStream::Start(MpegDecoder::Open(path)))) return s;
+  }
+  if ((s = SoundStream::Start(SampledDecoder::Open(path)))) return s;
+  if (kind == SoundKind::Mpeg)
+    return fail(QStringLiteral("MP3 として読めません（壊れているか、中身が MP3 ではありません）。"));
+  return fail(SampledDecoder::Opens(path)
+                  ? QStringLiteral("音が入っていません。")
+                  : QStringLiteral("WAV として読めません（壊れているか、中身が WAV ではありません）。"));
 }
 
 void PrepareMidi() { SynthPool::get().prepare(); }
+bool MidiPrepared() { return SynthPool::get().prepared(); }
 
 }  // namespace sound

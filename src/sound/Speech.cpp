@@ -19,6 +19,7 @@ VoiceSettings VoiceSettings::From(const OptionsStore& store) {
   v.speed = store.value(VoiceSpeed);
   v.pitch = store.value(VoicePitch);
   v.volume = store.value(VoiceVolume);
+  v.chimeVolume = store.value(ChimeVolume);
   return v;
 }
 
@@ -29,6 +30,7 @@ std::optional<Problem> VoiceSettings::Save(OptionsStore& store) const {
   store.set(VoiceSpeed, speed);
   store.set(VoicePitch, pitch);
   store.set(VoiceVolume, volume);
+  store.set(ChimeVolume, chimeVolume);
   return store.save(VoiceFile);
 }
 
@@ -70,7 +72,16 @@ void EngineVoice::Speak(const QString& text) {
   if (SpeechEngine* e = current()) speaker_->Speak(e, text.left(kMaxChars), settings_);
 }
 
-void EngineVoice::Stop() { speaker_->Stop(); }
+void EngineVoice::Cue(const QString& text) {
+  if (SpeechEngine* e = current()) speaker_->Speak(e, text.left(kMaxChars), settings_, true);
+}
+
+void EngineVoice::Start() { speaker_->Start(); }
+
+void EngineVoice::Stop() {
+  cued_.clear();
+  speaker_->Stop();
+}
 
 int32_t EngineVoice::Status() { return current() ? speaker_->Status() : kSpeechFailed; }
 

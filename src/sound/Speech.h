@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class OptionsStore;
@@ -33,6 +34,9 @@ struct VoiceSettings {
   int speed = 100;      // percent of normal, 50..200
   int pitch = 50;       // 0..100, 50 = the voice's own
   int volume = 100;     // 0..100
+  // The chimes' level (every sound of the channels S1 to S4), 0..100 in the same decibel
+  // steps as the speech: 100 plays a file at its own level.
+  int chimeVolume = 100;
 
   // voice.ini in the side settings store (settings/SideOptions.h declares the entries).
   static VoiceSettings From(const OptionsStore& store);
@@ -45,6 +49,13 @@ struct VoiceSettings {
   std::optional<Problem> Save() const;
   static QString FilePath();
 };
+
+// The speech channel's gain for a volume setting: 100 is the voice's own level, and each step
+// below is the same number of decibels, down to kSpeechFloorDb at 1 (so 50 sounds half as loud,
+// not a sixth); 0 is silence.
+constexpr double kSpeechFloorDb = -40.0;
+float SpeechGain(int volume);
+double SpeechDecibels(int volume);  // -inf at 0
 
 // Status values a voice reports.
 constexpr int32_t kSpeechIdle = 0;
@@ -119,8 +130,12 @@ public:
   Speaker& operator=(const Speaker&) = delete;
 
   // Stops what was spoken and starts `text` with `engine` (which must outlive the speaker's
-  // use of it); returns at once.
-  void Speak(SpeechEngine* engine, const QString& text, const VoiceSettings& settings);
+  // use of it); returns at once. `held`: the pieces are made but not heard until Start (a
+  // chime plays first, and the speech follows it without waiting for its synthesis).
+  void Speak(SpeechEngine* engine, const QString& text, const VoiceSettings& settings,
+             bool held = false);
+  // Lets a held announcement be heard; nothing otherwise.
+  void Start();
   // Stops the sound and all synthesis at once.
   void Stop();
   // Lets an idle engine get ready for the next announcement, once `after` has passed (an
@@ -151,6 +166,7 @@ private:
   Job current_;               // what the thread works on (its cancel flag and engine)
   uint64_t generation_ = 0;
   bool working_ = false;      // the current announcement is still being made
+  bool held_ = false;         // made, but not on the speech channel until Start
   bool failed_ = false;       // not one of its pieces could be made
   bool quit_ = false;
   QStringList pieces_;
@@ -165,9 +181,18 @@ class Voice {
 public:
   virtual ~Voice() = default;
   virtual void Speak(const QString& text) = 0;
+  // Gets `text` ready to be spoken while something else sounds first; Start speaks it. A voice
+  // that cannot make it ahead speaks it at Start.
+  virtual void Cue(const QString& text) { cued_ = text; }
+  virtual void Start() {
+    if (!cued_.isEmpty()) Speak(std::exchange(cued_, QString()));
+  }
   virtual void Stop() = 0;
   virtual int32_t Status() = 0;
   virtual void ShowAdjust(QWidget* owner, const QString& title) = 0;
+
+protected:
+  QString cued_;
 };
 
 class EngineVoice : public Voice {
@@ -177,6 +202,8 @@ public:
   explicit EngineVoice(std::vector<std::unique_ptr<SpeechEngine>> engines, OptionsStore* store = nullptr);
   ~EngineVoice() override;
   void Speak(const QString& text) override;
+  void Cue(const QString& text) override;
+  void Start() override;
   void Stop() override;
   int32_t Status() override;
   void ShowAdjust(QWidget* owner, const QString& title) override;

@@ -1,11 +1,13 @@
 // SpeechQueue: how an announcement is cut into pieces, how each piece is trimmed and joined to
 // the next, and the speaker thread that makes them one after another while they play.
+#include "sound/JapaneseReading.h"
 #include "sound/Mixer.h"
 #include "sound/Speech.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace sound {
 
@@ -19,6 +21,20 @@ bool isClauseEnd(QChar c) {
   static const QString ends = QStringLiteral("、､，,");
   return ends.contains(c);
 }
+// A thousands comma ("1,250円": three digits after it) or a point between digits ("１．５キロ")
+// belongs to its number: cut there and an engine reads two numbers with a pause between. A
+// comma between numbers of another shape ("12,13番") parts a list, and is a clause end.
+bool insideNumber(const QString& s, int i) {
+  const QChar c = s[i];
+  if (i == 0 || i + 1 >= s.size() || !s[i - 1].isDigit() || !s[i + 1].isDigit()) return false;
+  if (c == QLatin1Char('.') || c == QChar(0xFF0E)) return true;
+  if (c != QLatin1Char(',') && c != QChar(0xFF0C)) return false;
+  int digits = 0;
+  while (i + 1 + digits < s.size() && s[i + 1 + digits].isDigit()) ++digits;
+  return digits == 3;
+}
+bool sentenceEndAt(const QString& s, int i) { return isSentenceEnd(s[i]) && !insideNumber(s, i); }
+bool clauseEndAt(const QString& s, int i) { return isClauseEnd(s[i]) && !insideNumber(s, i); }
 bool isCloser(QChar c) {
   static const QString closers = QStringLiteral("」』）)］]｝}〉》】〕”’\"'");
   return closers.contains(c);
@@ -30,6 +46,7 @@ bool speakable(const QString& s) {
 // A sentence this long is also cut at its clauses; shorter clauses join the next one.
 constexpr int kLongSentence = 24;
 constexpr int kMinClause = 6;
+constexpr int kLongFirstSentence = 12;
 // Open JTalk reads one line of at most 1023 bytes (341 kana); a piece stays well inside.
 constexpr int kMaxPiece = 120;
 
@@ -41,7 +58,7 @@ QStringList cutClauses(const QString& s, const std::function<bool(const QString&
   int clauses = 0;
   for (int i = 0; i < s.size(); ++i) {
     head += s[i];
-    if (!isClauseEnd(s[i])) continue;
+    if (!clauseEndAt(s, i)) continue;
     while (i + 1 < s.size() && (isCloser(s[i + 1]) || s[i + 1] == QLatin1Char(' '))) head += s[++i];
     if (speakable(head) && speakable(s.mid(i + 1)) && cut(head, clauses)) {
       out << head;
@@ -94,7 +111,7 @@ QStringList SplitSpeech(const QString& text) {
   QString cur;
   for (int i = 0; i < t.size(); ++i) {
     cur += t[i];
-    if (!isSentenceEnd(t[i])) continue;
+    if (!sentenceEndAt(t, i)) continue;
     while (i + 1 < t.size() &&
            (isSentenceEnd(t[i + 1]) || isCloser(t[i + 1]) || t[i + 1] == QLatin1Char(' ')))
       cur += t[++i];
@@ -108,11 +125,18 @@ QStringList SplitSpeech(const QString& text) {
     const QString& s = sentences[n];
     const bool first = n == 0;
     const bool longSentence = s.size() > kLongSentence;
-    pieces << cutClauses(s, [&](const QString& head, int clause) {
+    QStringList cut = cutClauses(s, [&](const QString& head, int clause) {
       // The first phrase alone: the speech starts once it is made.
       if (first && clause == 0) return true;
       return longSentence && head.size() >= kMinClause;
     });
+    // A long first sentence with no 、 before more text: cut after its first phrase, or the
+    // voice waits for the whole sentence's synthesis before it says a word.
+    if (first && cut.size() == 1 && sentences.size() > 1 && s.size() >= kLongFirstSentence) {
+      const int at = FirstPhraseEnd(s, kMinClause / 2 + 1, kMinClause);
+      if (at > 0) cut = QStringList{s.left(at), s.mid(at)};
+    }
+    pieces << cut;
   }
 
   // A piece with nothing to read (a bracket, a lone mark) joins the one before it.
@@ -130,6 +154,18 @@ QStringList SplitSpeech(const QString& text) {
     out << capLength(trimmed);
   }
   return out;
+}
+
+double SpeechDecibels(int volume) {
+  const int v = std::clamp(volume, 0, 100);
+  if (v == 0) return -std::numeric_limits<double>::infinity();
+  return kSpeechFloorDb * double(100 - v) / 99.0;
+}
+
+float SpeechGain(int volume) {
+  const double db = SpeechDecibels(volume);
+  return std::isinf(db) ? 0.0f
+                        : DecibelsToGain(db) * float(kSpeechFullVolume) / float(kMaxVolume);
 }
 
 std::vector<int16_t> ShapePiece(const Pcm& pcm, int pauseMs) {
@@ -214,6 +250,7 @@ void Speaker::Stop() {
     }
     working_ = false;
     failed_ = false;
+    held_ = false;
     if (queue_) queue_->Close();
     queue_.reset();
     pieces_.clear();
@@ -225,16 +262,18 @@ void Speaker::Stop() {
   wake_.notify_all();
 }
 
-void Speaker::Speak(SpeechEngine* engine, const QString& text, const VoiceSettings& settings) {
+void Speaker::Speak(SpeechEngine* engine, const QString& text, const VoiceSettings& settings,
+                    bool held) {
   Stop();
   const QStringList pieces = SplitSpeech(text);
   if (!engine || pieces.isEmpty()) return;  // nothing to say: idle
   auto queue = std::make_shared<PcmQueue>();
-  SetChannelVolume(kSpeechChannel, std::clamp(settings.volume, 0, 100) * kSpeechFullVolume / 100);
-  const bool playing = PlaySource(kSpeechChannel, queue);
+  SetChannelGain(kSpeechChannel, SpeechGain(settings.volume));
+  const bool playing = held || PlaySource(kSpeechChannel, queue);
   std::lock_guard<std::mutex> guard(lock_);
   pieces_ = pieces;
   queue_ = queue;
+  held_ = held;
   if (!playing) {
     failed_ = true;
     return;
@@ -249,6 +288,20 @@ void Speaker::Speak(SpeechEngine* engine, const QString& text, const VoiceSettin
   job.cancel = std::make_shared<std::atomic<bool>>(false);
   pending_.assign(1, job);
   wake_.notify_all();
+}
+
+void Speaker::Start() {
+  std::shared_ptr<PcmQueue> queue;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!held_ || !queue_) return;
+    held_ = false;
+    queue = queue_;
+  }
+  // What was made meanwhile plays from the device's next buffer.
+  if (PlaySource(kSpeechChannel, queue)) return;
+  std::lock_guard<std::mutex> guard(lock_);
+  if (queue_ == queue) failed_ = true;
 }
 
 void Speaker::Prepare(SpeechEngine* engine, const VoiceSettings& settings, std::chrono::milliseconds after) {

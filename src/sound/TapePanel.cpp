@@ -2,11 +2,15 @@
 #include "sound/TapePanel.h"
 
 #include "sound/mdlM_Tape.h"
+#include "support/ApiLib.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QPushButton>
 
 namespace {
@@ -54,6 +58,24 @@ TapePanel::TapePanel(Tape& tape, QWidget* parent) : QGroupBox(parent), tape_(tap
   connect(&tape_, &Tape::positionChanged, this, &TapePanel::showPosition);
   connect(&tape_, &Tape::dataChanged, this, &TapePanel::showPosition);
   sync();
+  // "■" can be clicked while the board waits for a synchronous chime: it ends the wait.
+  ApiLib::addWaitPassThrough(this, [this](QObject* receiver, QEvent* event) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick: {
+        if (!stop_->isEnabled()) return false;
+        if (receiver == stop_) return true;
+        // A click from the window system reaches the window object first, at a place in it.
+        auto* w = qobject_cast<QWindow*>(receiver);
+        if (!w || w != window()->windowHandle()) return false;
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        return stop_->rect().contains(stop_->mapFrom(window(), at));
+      }
+      default:
+        return false;
+    }
+  });
   showPosition();
 }
 
@@ -61,7 +83,9 @@ void TapePanel::showPosition() {
   const int count = tape_.TapeCount();
   const int next = tape_.TapePos() + 1;
   QString text;
-  if (count == 0) text = QStringLiteral("放送データなし");
+  if (count == 0 && tape_.loadProblems().hasError())
+    text = QStringLiteral("放送データを読めません　") + tape_.loadProblems().text(1);
+  else if (count == 0) text = QStringLiteral("放送データなし");
   else if (next > count) text = QStringLiteral("次の放送：なし（%1 件すべて済み）").arg(count);
   else
     text = QStringLiteral("次の放送：%1/%2「%3」").arg(next).arg(count).arg(tape_.TapeData()[next - 1].Text);
@@ -70,14 +94,19 @@ void TapePanel::showPosition() {
   position_->setText(QFontMetrics(position_->font()).elidedText(text, Qt::ElideRight, 330));
 }
 
-TapePanel::~TapePanel() = default;
+TapePanel::~TapePanel() { ApiLib::removeWaitPassThrough(this); }
 
 void TapePanel::sync() {
   const Tape::FrameState& f = tape_.Frame();
-  setTitle(f.caption);
+  // Without a sound device the tape still steps, but nobody hears it: the frame says so.
+  const QString caption =
+      f.noAudioDevice ? f.caption + QStringLiteral("（音声出力なし）") : f.caption;
+  setTitle(caption);
   // A frame's title is not read out on its own: the name says whether the voice can be used.
-  setAccessibleName(QStringLiteral("放送テープ（%1）").arg(f.caption));
-  setAccessibleDescription(f.caption);
+  setAccessibleName(QStringLiteral("放送テープ（%1）").arg(caption));
+  setToolTip(f.noAudioDevice ? QStringLiteral("音声の出力装置がありません。放送もサウンドも聞こえません。")
+                             : QString());
+  setAccessibleDescription(f.noAudioDevice ? toolTip() : f.caption);
   setEnabled(f.enabled);
   for (QPushButton* b : {next_, back_, stop_, set_}) b->setEnabled(f.buttonsEnabled);
 }

@@ -32,6 +32,20 @@ VoiceDialog::VoiceDialog(QWidget* owner, const QString& title,
   speed_ = makeSlider(50, 200, settings.speed, QStringLiteral("話す速さ"));
   pitch_ = makeSlider(0, 100, settings.pitch, QStringLiteral("声の高さ"));
   volume_ = makeSlider(0, 100, settings.volume, QStringLiteral("音量"));
+  // The slider is in decibels; its tip says how far below the voice's own level it is.
+  auto showLevel = [this](int v) {
+    volume_->setToolTip(v == 0 ? QStringLiteral("無音")
+                               : QStringLiteral("%1 dB").arg(SpeechDecibels(v), 0, 'f', 1));
+  };
+  showLevel(volume_->value());
+  connect(volume_, &QSlider::valueChanged, this, showLevel);
+  chimes_ = makeSlider(0, 100, settings.chimeVolume, QStringLiteral("チャイムの音量"));
+  auto showChimes = [this](int v) {
+    chimes_->setToolTip(v == 0 ? QStringLiteral("無音")
+                               : QStringLiteral("%1 dB").arg(SpeechDecibels(v), 0, 'f', 1));
+  };
+  showChimes(chimes_->value());
+  connect(chimes_, &QSlider::valueChanged, this, showChimes);
 
   int selected = -1;
   for (size_t i = 0; i < engines_.size(); ++i) {
@@ -64,6 +78,7 @@ VoiceDialog::VoiceDialog(QWidget* owner, const QString& title,
   form->addRow(QStringLiteral("速さ："), speed_);
   form->addRow(QStringLiteral("高さ："), pitch_);
   form->addRow(QStringLiteral("音量："), volume_);
+  form->addRow(QStringLiteral("チャイムの音量："), chimes_);
   form->addRow(buttons);
 }
 
@@ -84,6 +99,7 @@ VoiceSettings VoiceDialog::result() const {
   s.speed = speed_->value();
   s.pitch = pitch_->value();
   s.volume = volume_->value();
+  s.chimeVolume = chimes_->value();
   return s;
 }
 

@@ -1,4 +1,5 @@
-// VoiceDialog: the speech adjustment dialog (engine, voice, speed, pitch, volume).
+// VoiceDialog: the speech adjustment dialog (engine, voice, speed, pitch, volume) and the
+// chimes' level beside the voice's.
 #pragma once
 
 #include "sound/Speech.h"
@@ -23,6 +24,7 @@ public:
   QSlider* speedSlider() const { return speed_; }
   QSlider* pitchSlider() const { return pitch_; }
   QSlider* volumeSlider() const { return volume_; }
+  QSlider* chimeSlider() const { return chimes_; }
 
   // Runs the dialog modally; on OK the settings take the user's choices.
   static bool Run(QWidget* owner, const QString& title,
@@ -37,6 +39,7 @@ private:
   QSlider* speed_;
   QSlider* pitch_;
   QSlider* volume_;
+  QSlider* chimes_;
 };
 
 }  // namespace sound

@@ -3,6 +3,7 @@
 #include "sound/mdlM_Tape.h"
 
 #include "settings/SettingsRecord.h"
+#include "sound/Mixer.h"
 #include "sound/mdlSndAPI.h"
 #include "support/KVP4Res.h"
 
@@ -44,12 +45,18 @@ void Tape::setPos(int32_t pos) {
 }
 
 // The pre-announcement sound: synchronous mode makes the speech wait for the chime.
-void Tape::preSound(const QString& path, const char* channel) {
+// Returns false when "■" was pressed while it played: the announcement is not spoken.
+bool Tape::preSound(const QString& path, const char* channel) {
   const bool sync = OptionSet(settings_.PreTapeSoundSync);
-  sounds_.SndPlay(path, QString::fromLatin1(channel), sync, 0);
+  const uint64_t stops = stops_;
+  preChannel_ = QString::fromLatin1(channel);
+  prePath_ = path;
+  sounds_.SndPlay(path, preChannel_, sync, 0);
+  return stops == stops_;
 }
 
 void Tape::InitVoice() {
+  applyChimeLevel();
   voice_.reset();
   voiceAvailable_ = false;
   if (speechlessSystem()) {
@@ -68,7 +75,10 @@ void Tape::ReleaseVoice() {
 
 void Tape::LoadTape(const QString& folder, const QString& routeFileName) {
   if (speechlessSystem()) return;
-  const sound::TapeFileResult r = sound::ReadTapeFile(sound::FindTapeFile(folder, routeFileName));
+  const QString file = sound::FindTapeFile(folder, routeFileName);
+  const sound::TapeFileResult r = sound::ReadTapeFile(file);
+  // A route without announcements is no fault; a file that is there but does not read is.
+  loadProblems_ = file.isEmpty() ? Problems() : r.problems;
   if (!r.ok) {
     // Never keep the previous route's announcements for this one: the tape is empty and its
     // buttons stay off until a route loads a file.
@@ -97,12 +107,30 @@ void Tape::TapeNext() {
   }
   setPos(pos_ + 1);
   const SoundInfo& snd = settings_;
+  QString chime;
   if (OptionSet(snd.PreTapeSoundAlways)) {
-    preSound(snd.PreTapeSound, "S3");
+    chime = snd.PreTapeSound;
   } else {
     const int16_t flag = TapeSoundFlag(pos_);
-    if (flag >= 1 && flag <= 3) preSound(flagSound(snd, flag), "S3");
+    if (flag >= 1 && flag <= 3) chime = flagSound(snd, flag);
   }
+  announce(chime, "S3");
+}
+
+// The chime, then the entry's text. The speech is made while a synchronous chime plays, so it
+// follows the chime at once.
+void Tape::announce(const QString& chime, const char* channel) {
+  const bool waits = !chime.isEmpty() && OptionSet(settings_.PreTapeSoundSync);
+  if (waits && voice_ && pos_ >= 1 && pos_ <= TapeCount()) {
+    voice_->Stop();
+    voice_->Cue(data_[pos_ - 1].Text);
+    if (!preSound(chime, channel)) return;
+    voice_->Start();
+    if (voice_->Status() == sound::kSpeechFailed) voice_->Stop();
+    checkDevice();
+    return;
+  }
+  if (!chime.isEmpty() && !preSound(chime, channel)) return;
   TapeSpeak(pos_);
 }
 
@@ -114,8 +142,7 @@ void Tape::TapeBack() {
   setPos(pos_ - 1);
   // Stepping back takes the sound by flag, always, on the step sounds' channel.
   const int16_t flag = TapeSoundFlag(pos_);
-  if (flag >= 1 && flag <= 3) preSound(flagSound(settings_, flag), "S2");
-  TapeSpeak(pos_);
+  announce(flag >= 1 && flag <= 3 ? flagSound(settings_, flag) : QString(), "S2");
 }
 
 void Tape::TapeSpeak(int32_t pos) {
@@ -123,16 +150,38 @@ void Tape::TapeSpeak(int32_t pos) {
   voice_->Stop();
   voice_->Speak(data_[pos - 1].Text);
   if (voice_->Status() == sound::kSpeechFailed) voice_->Stop();
+  checkDevice();
 }
 
 bool Tape::Speaking() const { return voice_ && voice_->Status() == sound::kSpeechSpeaking; }
 
+void Tape::checkDevice() {
+  const bool missing = sound::NoAudioDevice();
+  if (missing == frame_.noAudioDevice) return;
+  frame_.noAudioDevice = missing;
+  emit frameChanged();
+}
+
+// "■" stops the announcement and the chime before it, whether the speech waits for the chime
+// or they sound together; a step sound that happens to play on the same channel goes on.
 void Tape::TapeStop() {
+  ++stops_;
   if (voice_) voice_->Stop();
+  if (!preChannel_.isEmpty() && sounds_.OpenPath(preChannel_) == prePath_ && !prePath_.isEmpty())
+    sounds_.SndClose(preChannel_);
+  preChannel_.clear();
+}
+
+// The chimes' level is kept with the voice's settings.
+void Tape::applyChimeLevel() {
+  const sound::VoiceSettings v =
+      voiceStore_ ? sound::VoiceSettings::From(*voiceStore_) : sound::VoiceSettings::Load();
+  sounds_.SetChimeVolume(v.chimeVolume);
 }
 
 void Tape::TapeAdjust(QWidget* owner) {
   if (voice_) voice_->ShowAdjust(owner, QStringLiteral("音声の調節"));
+  applyChimeLevel();
 }
 
 int16_t Tape::TapeLinkFlag(int32_t pos) const {

@@ -5,6 +5,7 @@
 
 #include "sound/Speech.h"
 #include "sound/TapeFile.h"
+#include "support/Problem.h"
 
 #include <QList>
 #include <algorithm>
@@ -53,12 +54,17 @@ public:
   int32_t TapeCount() const { return int32_t(data_.size()); }
   int32_t TapePos() const { return pos_; }
   const QList<sound::TapeEntry>& TapeData() const { return data_; }  // entry i is [i - 1]
+  // Why the route's announcement file did not read (its line and the reason); empty when it
+  // read or when the route has none.
+  const Problems& loadProblems() const { return loadProblems_; }
 
   // The console's tape frame as the tape sets it; TapePanel shows it.
   struct FrameState {
     bool enabled = false;
     QString caption = QStringLiteral("音合使用不可");
     bool buttonsEnabled = false;
+    // The board found no sound device: the announcements and chimes are not heard.
+    bool noAudioDevice = false;
   };
   const FrameState& Frame() const { return frame_; }
   // The console's display-clear box: disabling always holds, enabling only with a voice.
@@ -90,15 +96,22 @@ signals:
 private:
   void setFrame(bool enabled, const QString* caption = nullptr);
   void setPos(int32_t pos);
-  void preSound(const QString& path, const char* channel);
+  bool preSound(const QString& path, const char* channel);
+  void announce(const QString& chime, const char* channel);
+  // Shows on the frame whether the last sound found a device to be heard on.
+  void checkDevice();
+  void applyChimeLevel();
 
   SoundChannels& sounds_;
   const SoundInfo& settings_;
   QList<sound::TapeEntry> data_;
+  Problems loadProblems_;
   int32_t pos_ = 0;
   bool voiceAvailable_ = false;
   std::unique_ptr<sound::Voice> voice_;
   FrameState frame_;
   std::function<std::unique_ptr<sound::Voice>()> voiceFactory_;
+  uint64_t stops_ = 0;          // "■" presses, so a chime's wait can tell it was stopped
+  QString preChannel_, prePath_;  // the chime the last announcement began with
   OptionsStore* voiceStore_ = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "sound/Mixer.h"
 #include "sound/SoundStream.h"
+#include "sound/Speech.h"
 #include "support/ApiLib.h"
 
 #include <QElapsedTimer>
@@ -59,24 +60,26 @@ void SoundChannels::close(Slot& s) {
   s.path.clear();
 }
 
-// A synchronous sound ends when its stream has been played; the wait gives up only when the
-// device stops taking sound for two seconds (a device that stopped mixing), or after the
-// length the file claims and two seconds more.
+// A synchronous sound ends when its stream has been played, when its channel is stopped or
+// played again (by "■", or a timer during the wait), when the device stops taking sound for two
+// seconds (a device that stopped mixing), or after the limit, where it is cut. The mixer
+// tells when a channel changes; the stall is looked at four times a second.
 void SoundChannels::waitForEnd(const QString& channel,
                                const std::shared_ptr<sound::SoundStream>& stream) {
-  const int mixer = mixerChannelOf(channel);
   const QString alias = Alias(channel);
   int64_t lastPlayed = -1;
   QElapsedTimer still;
   still.start();
   constexpr int kStallMs = 2000;
-  constexpr int64_t kLongestMidiMs = 5 * 60 * 1000;
-  const int64_t claimed = stream->claimedMs() >= 0 ? stream->claimedMs() : kLongestMidiMs;
-  const int limit = int(std::min<int64_t>(claimed + kStallMs, std::numeric_limits<int>::max()));
-  // A timer during the wait may play on this channel again; that too ends our sound.
+  const int64_t claimed = stream->claimedMs() >= 0 ? stream->claimedMs() + kStallMs : syncLimitMs_;
+  const int limit = int(std::min<int64_t>(claimed, syncLimitMs_));
+  auto ours = [&] {
+    const auto it = slots_.find(alias);
+    return it != slots_.end() && it->second.stream == stream;
+  };
   ApiLib::waiter().waitUntil(
       [&] {
-        if (!sound::Playing(mixer) || slots_[alias].stream != stream) return true;
+        if (!ours() || stream->Ended()) return true;
         const int64_t played = stream->played();
         if (played != lastPlayed) {
           lastPlayed = played;
@@ -84,7 +87,9 @@ void SoundChannels::waitForEnd(const QString& channel,
         }
         return still.elapsed() > kStallMs;
       },
-      limit);
+      limit, sound::ChannelChangeFd(), 250);
+  // Past the limit the sound is cut, so what the board does next is not drowned.
+  if (ours() && !stream->Ended()) SndClose(channel);
 }
 
 QString SoundChannels::Alias(const QString& channel) { return ApiLib::ProgramBaseName() + channel; }
@@ -101,8 +106,10 @@ void SoundChannels::SndPlay(const QString& path, const QString& channel, bool wa
   std::shared_ptr<sound::SoundStream> stream;
   switch (typeOf(path)) {
   case DeviceType::WaveAudio:
-  case DeviceType::MpegVideo:
     stream = sound::OpenSound(path, sound::SoundKind::Sampled);
+    break;
+  case DeviceType::MpegVideo:
+    stream = sound::OpenSound(path, sound::SoundKind::Mpeg);
     break;
   case DeviceType::Sequencer:
     stream = sound::OpenSound(path, sound::SoundKind::Midi);
@@ -113,12 +120,53 @@ void SoundChannels::SndPlay(const QString& path, const QString& channel, bool wa
   if (!stream) return;  // the open failed: closed, silent
   s->stream = stream;
   s->path = path;
+  sound::SetChannelGain(s->mixerChannel, chimeGain_);
   if (!sound::PlaySource(s->mixerChannel, stream)) return;
 
   if (!wait) return;
   // The windows keep painting and the operator's input is ignored until the sound ends.
   waitForEnd(channel, stream);
   if (pauseMs > 0) ApiLib::WaitPainting(pauseMs);
+}
+
+QString SoundChannels::Audition(const QString& path) {
+  sound::SoundKind kind = sound::SoundKind::Sampled;
+  switch (typeOf(path)) {
+    case DeviceType::WaveAudio: break;
+    case DeviceType::MpegVideo: kind = sound::SoundKind::Mpeg; break;
+    case DeviceType::Sequencer: kind = sound::SoundKind::Midi; break;
+    case DeviceType::None:
+      return path.isEmpty() ? QStringLiteral("サウンドが選ばれていません。")
+                            : QStringLiteral("名前が .wav、.mp3、.mid のどれでもないため、鳴らしません。");
+  }
+  const QString channel = QStringLiteral("S4");
+  Slot* s = slotFor(channel);
+  close(*s);
+  QString why;
+  const std::shared_ptr<sound::SoundStream> stream = sound::OpenSound(path, kind, &why);
+  if (!stream) return why;
+  sound::SetChannelGain(s->mixerChannel, chimeGain_);
+  if (!sound::PlaySource(s->mixerChannel, stream))
+    return QStringLiteral("音声の出力装置を開けません。");
+  s->stream = stream;
+  s->path = path;
+  if (sound::NoAudioDevice())
+    return QStringLiteral("音声の出力装置がありません。音は鳴らしていますが、聞こえません。");
+  return QString();
+}
+
+void SoundChannels::SetChimeVolume(int volume) {
+  // The same decibel steps as the speech's slider.
+  chimeGain_ = sound::SpeechGain(volume) * float(sound::kMaxVolume) / float(sound::kSpeechFullVolume);
+}
+
+void SoundChannels::Prepare(const QString& path) {
+  if (typeOf(path) == DeviceType::Sequencer) sound::PrepareMidi();
+}
+
+void SoundChannels::SndClose(const QString& channel) {
+  const auto it = slots_.find(Alias(channel));
+  if (it != slots_.end()) close(it->second);
 }
 
 void SoundChannels::SndCloseAll() {

@@ -7,11 +7,17 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <iconv.h>
+#include <memory>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace ApiLib {
 
@@ -181,10 +187,15 @@ void DoEvents() {
 
 namespace {
 
+std::vector<std::pair<const QObject*, WaitPassThrough>>& passThroughs() {
+  static std::vector<std::pair<const QObject*, WaitPassThrough>> list;
+  return list;
+}
+
 // Swallows what the operator does while the board is busy; painting and timers go on.
 class InputSwallower : public QObject {
 public:
-  bool eventFilter(QObject*, QEvent* e) override {
+  bool eventFilter(QObject* receiver, QEvent* e) override {
     switch (e->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
@@ -199,6 +210,7 @@ public:
       case QEvent::TouchUpdate:
       case QEvent::TouchEnd:
       case QEvent::Close:
+        if (WaitLetsThrough(receiver, e)) return false;
         e->ignore();
         return true;
       default:
@@ -209,11 +221,31 @@ public:
 
 }  // namespace
 
+void addWaitPassThrough(const QObject* owner, WaitPassThrough passes) {
+  removeWaitPassThrough(owner);
+  if (owner && passes) passThroughs().emplace_back(owner, std::move(passes));
+}
+
+void removeWaitPassThrough(const QObject* owner) {
+  auto& list = passThroughs();
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [owner](const auto& p) { return p.first == owner; }),
+             list.end());
+}
+
+bool WaitLetsThrough(QObject* receiver, QEvent* event) {
+  // A copy: what the event starts may add or remove a test.
+  const auto list = passThroughs();
+  for (const auto& p : list)
+    if (p.second(receiver, event)) return true;
+  return false;
+}
+
 void Waiter::wait(int ms) {
   waitUntil([] { return false; }, ms);
 }
 
-void Waiter::waitUntil(const std::function<bool()>& done, int timeoutMs) {
+void Waiter::waitUntil(const std::function<bool()>& done, int timeoutMs, int wakeFd, int checkMs) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return;
   InputSwallower swallower;
@@ -221,13 +253,30 @@ void Waiter::waitUntil(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer elapsed;
   elapsed.start();
   QEventLoop loop;
-  QTimer tick;
-  tick.setInterval(5);
-  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+  auto look = [&] {
     if (done() || elapsed.elapsed() >= timeoutMs) loop.quit();
-  });
+  };
+  QTimer tick;
+  tick.setInterval(std::max(1, checkMs));
+  QObject::connect(&tick, &QTimer::timeout, &loop, look);
+  // The end itself, to the millisecond, without a short tick.
+  QTimer end;
+  end.setSingleShot(true);
+  QObject::connect(&end, &QTimer::timeout, &loop, look);
+  std::unique_ptr<QSocketNotifier> notifier;
+  if (wakeFd >= 0) {
+    notifier = std::make_unique<QSocketNotifier>(wakeFd, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, [&] {
+      uint64_t count = 0;
+      // Emptied here so that it wakes us again only for the next change.
+      while (::read(wakeFd, &count, sizeof count) == ssize_t(sizeof count)) {
+      }
+      look();
+    });
+  }
   if (!done() && timeoutMs > 0) {
     tick.start();
+    end.start(timeoutMs);
     loop.exec();
   }
   app->removeEventFilter(&swallower);

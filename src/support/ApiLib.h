@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <functional>
 
+class QEvent;
+class QObject;
+
 class QWidget;
 
 namespace ApiLib {
@@ -99,11 +102,23 @@ class Waiter {
 public:
   virtual ~Waiter() = default;
   virtual void wait(int ms);
-  // Waits until done() is true or timeoutMs passes (a synchronous sound, say).
-  virtual void waitUntil(const std::function<bool()>& done, int timeoutMs);
+  // Waits until done() is true or timeoutMs passes (a synchronous sound, say). With a `wakeFd`
+  // (an eventfd that whoever changes the state writes to) done() is looked at when the fd
+  // becomes readable and every `checkMs`, not polled.
+  virtual void waitUntil(const std::function<bool()>& done, int timeoutMs, int wakeFd = -1,
+                         int checkMs = 5);
 };
 Waiter& waiter();
 void setWaiter(Waiter* w);  // nullptr restores the real one
 void WaitPainting(int ms);
+
+// The few events a wait lets through although it holds the operator's input back: those that
+// end what the board waits for ("■" ends a synchronous sound). Each owner adds one test of its
+// own and removes it before it goes.
+using WaitPassThrough = std::function<bool(QObject* receiver, QEvent* event)>;
+void addWaitPassThrough(const QObject* owner, WaitPassThrough passes);
+void removeWaitPassThrough(const QObject* owner);
+// Whether a wait lets `event` through.
+bool WaitLetsThrough(QObject* receiver, QEvent* event);
 
 }  // namespace ApiLib

@@ -417,6 +417,16 @@ TEST_F(ConsoleKeys, TheConsoleShowsWhichAnnouncementComesNext) {
   testsupport::SaveShot(shot, QStringLiteral("console-tape-position.png"));
 }
 
+TEST_F(ConsoleKeys, AnAnnouncementFileThatDoesNotReadSaysWhereOnTheConsole) {
+  dir.write(QStringLiteral("12tp.csv"), ApiLib::ToSjis(QStringLiteral("\"ご乗車ありがとうございます。\",0,0\r\n"
+                                                                   "\"次は、市役所前です。\",x,0\r\n")));
+  typeRoute();
+  const QString said = find<QLabel>(QStringLiteral("lblTapePosition"))->toolTip();
+  EXPECT_TRUE(said.startsWith(QStringLiteral("放送データを読めません"))) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("12tp.csv の 2 行目"))) << said.toStdString();
+  EXPECT_EQ(strip(), QStringLiteral("駅前")) << "the fares run without their announcements";
+}
+
 TEST_F(ConsoleKeys, KeysDuringTheLampTestChangeNothing) {
   type({{Qt::Key_Slash}, {Qt::Key_1}, {Qt::Key_2}, {Qt::Key_Minus}, {Qt::Key_1}});
   lamp.onWait = [this] {

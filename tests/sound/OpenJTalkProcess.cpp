@@ -79,8 +79,8 @@ TEST_F(OpenJTalkProcess, PassesTheTextOnStandardInputAndPlaysTheWav) {
   RunFor(100);
   speaker.Stop();
   EXPECT_EQ(speaker.Status(), sound::kSpeechIdle);
-  // Speech plays at half the range: 8000 mixes as 4000.
-  EXPECT_GT(CountNear(capture.samples(), 4000, 6), size_t(1000));
+  // Speech at full volume plays at the voice's own level: 8000 mixes as 8000.
+  EXPECT_GT(CountNear(capture.samples(), 8000, 6), size_t(1000));
 }
 
 TEST_F(OpenJTalkProcess, TheWordsBothVoicesMisreadGoInAsKana) {

@@ -27,6 +27,25 @@ const Phrase kPhrases[] = {
     {"運賃は２３０円です。", "ウンチンワニヒャクサンジュウエンデス"},
     {"お急ぎの方は、前の扉からお降りください。", "オイソギノカタワマエノトビラカラオオリクダサイ"},
     {"次は、東高校前行きの乗り場です。", "ツギワヒガシコウコウマエユキノノリバデス"},
+    // Doors, fares, IC cards, transfers, priority seats, stop requests: 方 is the person (カタ),
+    // the doors are the front and the middle one.
+    {"整理券12番の方は、こちらでお降りください。",
+     "セイリケンジュウニバンノカタワコチラデオオリクダサイ"},
+    {"ご乗車の方は、前扉からお乗りください。", "ゴジョウシャノカタワマエトビラカラオノリクダサイ"},
+    {"お乗り換えの方は、中扉からお降りください。", "オノリカエノカタワナカトビラカラオオリクダサイ"},
+    {"ICカードをお持ちでない方は、整理券をお取りください。",
+     "アイシーカードヲオモチデナイカタワセイリケンヲオトリクダサイ"},
+    {"お体の不自由な方に、席をお譲りください。", "オカラダノフジユウナカタニセキヲオユズリクダサイ"},
+    {"降りる方は、バスが停まってから席をお立ちください。",
+     "オリルカタワバスガトマッテカラセキヲオタチクダサイ"},
+    {"次、停まります。", "ツギトマリマス"},
+    {"JRにお乗り換えの方は、次でお降りください。",
+     "ジェイアールニオノリカエノカタワツギデオオリクダサイ"},
+    // Numbers with what they count, and a thousands comma.
+    {"運賃は1,250円です。", "ウンチンワセンニヒャクゴジュウエンデス"},
+    {"8時15分発、緑町2丁目行きです。", "ハチジジュウゴフンハツミドリチョウニチョウメユキデス"},
+    {"4号車は、3番線から1分後に発車します。",
+     "ヨンゴウシャワサンバンセンカライップンゴニハッシャシマス"},
 };
 
 char16_t vowelOf(QChar c) {
@@ -101,6 +120,39 @@ TEST(ReadingFixes, OpenJTalkReadsThemAlike) {
     const QString reading = openJTalkReading(setup, input, dir.filePath(QStringLiteral("trace.txt")));
     EXPECT_EQ(normalised(reading), normalised(QString::fromUtf8(p.reading)))
         << reading.toStdString() << " from " << input.toStdString();
+  }
+}
+
+TEST(CountedReading, ReadsACountWithItsSoundChanges) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"1", "分", "イップン"},   {"2", "分", "ニフン"},      {"3", "分", "サンプン"},
+      {"6", "分", "ロップン"},   {"8", "分", "ハップン"},    {"10", "分", "ジュップン"},
+      {"15", "分", "ジューゴフン"}, {"30", "分", "サンジュップン"}, {"4", "時", "ヨジ"},
+      {"7", "時", "シチジ"},     {"9", "時", "クジ"},        {"12", "時", "ジューニジ"},
+      {"1", "丁目", "イッチョーメ"}, {"2", "丁目", "ニチョーメ"}, {"4", "円", "ヨエン"},
+      {"1,250", "円", "センニヒャクゴジューエン"}, {"3", "番線", "サンバンセン"},
+      {"1", "人", "ヒトリ"},     {"12", "番", "ジューニバン"}, {"5", "", "ゴ"},
+  };
+  for (const auto& [digits, counter, reading] : cases)
+    EXPECT_EQ(sound::CountedReading(QString::fromUtf8(digits), QString::fromUtf8(counter)),
+              QString::fromUtf8(reading))
+        << digits << counter;
+  EXPECT_EQ(sound::LetterReading(QStringLiteral("IC")), QStringLiteral("アイシー"));
+  EXPECT_EQ(sound::LetterReading(QStringLiteral("ＮＨＫ")), QStringLiteral("エヌエイチケー"));
+}
+
+// The fallback's voice is given kana and marks only: a Latin letter or a kanji the dictionary
+// cannot read would switch espeak-ng to another language for the rest of the sentence.
+TEST(ReadingFixes, TheFallbackIsGivenKanaOnly) {
+  ASSERT_TRUE(sound::ReadingAvailable());
+  for (const char* text : {"ICカードをタッチしてください。", "NHK前、JR線はお乗り換えです。",
+                           "料金は¥230、ｑ㈱※です。"}) {
+    const QString reading = sound::JapaneseReading(QString::fromUtf8(text));
+    for (QChar c : reading) {
+      const char16_t u = c.unicode();
+      EXPECT_TRUE((u >= 0x3041 && u <= 0x30FF) || QStringLiteral("、。！？ ").contains(c))
+          << text << ": " << QString(c).toStdString();
+    }
   }
 }
 

@@ -165,6 +165,17 @@ TEST_F(SndPlayChannels, ChimesPlayAtTheFilesOwnLevel) {
   EXPECT_NEAR(Peak(capture.samples()), 9780, 150);
 }
 
+// The chimes' own level, in the speech slider's decibel steps: 50 is -20 dB.
+TEST_F(SndPlayChannels, ChimesFollowTheirOwnLevel) {
+  sounds.SetChimeVolume(50);
+  sounds.SndPlay(WriteFile(dir, "chime.wav", MakeWav(300, 16000)), "S1", false, 0);
+  sounds.SetChimeVolume(0);
+  sounds.SndPlay(WriteFile(dir, "muted.wav", MakeWav(300, 16000)), "S2", false, 0);
+  RunFor(400);
+  const auto s = capture.samples();
+  EXPECT_NEAR(Peak(s), 16000 * std::pow(10.0, -20.2 / 20), 40);
+}
+
 TEST_F(SndPlayChannels, ChannelsTogetherClipInsteadOfWrappingRound) {
   sounds.SndPlay(wav("a.wav", 300, 20000), "S1", false, 0);
   sounds.SndPlay(wav("b.wav", 300, 20000), "S2", false, 0);

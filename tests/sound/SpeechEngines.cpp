@@ -119,3 +119,33 @@ TEST(SpeechVoice, WithoutOpenJTalksVoiceTheFallbackSpeaks) {
 }
 
 }  // namespace
+
+namespace {
+
+int synthesisedMs(sound::SpeechEngine& engine, const QString& text) {
+  std::atomic<bool> cancel{false};
+  sound::Pcm pcm;
+  if (!engine.Synthesise(text, {}, cancel, pcm) || pcm.rate <= 0) return -1;
+  return int(int64_t(pcm.samples.size()) / std::max(1, pcm.channels) * 1000 / pcm.rate);
+}
+
+// Latin letters and numbers with their counts are read in Japanese: the sentence lasts as
+// long as the same sentence typed in kana (espeak-ng switched to English for "IC" and then
+// spelt the kana as "Japanese letter", taking two and a half times as long).
+TEST(EspeakReadings, LettersAndCountsTakeAsLongAsTheirKana) {
+  auto engine = sound::MakeEspeakEngine();
+  if (!engine->available()) GTEST_SKIP() << "espeak-ng or MeCab's dictionary is missing";
+  const std::pair<const char*, const char*> pairs[] = {
+      {"ICカードをタッチしてください。", "アイシーカードヲタッチシテクダサイ。"},
+      {"JRにお乗り換えの方は、次でお降りください。", "ジェイアールニオノリカエノカタワ、ツギデオオリクダサイ。"},
+      {"8時15分発、2丁目行きです。", "ハチジジューゴフンハツ、ニチョーメユキデス。"},
+  };
+  for (const auto& [typed, kana] : pairs) {
+    const int a = synthesisedMs(*engine, QString::fromUtf8(typed));
+    const int b = synthesisedMs(*engine, QString::fromUtf8(kana));
+    ASSERT_GT(b, 0) << kana;
+    EXPECT_NEAR(double(a) / b, 1.0, 0.15) << typed << ": " << a << " ms against " << b << " ms";
+  }
+}
+
+}  // namespace

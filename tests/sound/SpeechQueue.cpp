@@ -52,6 +52,19 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"ClosingBracketsStayWithTheirSentence", "「次は、本町です。」次は？ 終点！",
                   {"「次は、", "本町です。」", "次は？", "終点！"}},
         SplitCase{"LineEndsAreSpaces", "一行目\r\n二行目です。", {"一行目 二行目です。"}},
+        // A number keeps its thousands comma and its point, in either width.
+        SplitCase{"ThousandsComma", "運賃は1,250円です。", {"運賃は1,250円です。"}},
+        SplitCase{"WideNumber", "次は、１，２５０円、１．５キロ先です。",
+                  {"次は、", "１，２５０円、１．５キロ先です。"}},
+        SplitCase{"ThousandsTwice", "1,234,567円です。", {"1,234,567円です。"}},
+        SplitCase{"ListOfNumbers", "系統12,13は運休です。", {"系統12,", "13は運休です。"}},
+        // A long first sentence with no 、 is cut after its first phrase when more follows;
+        // alone, it stays whole.
+        SplitCase{"LongFirstSentenceBeforeMore",
+                  "このバスは北町車庫行きの急行バスです。途中の停留所には止まりません。",
+                  {"このバスは", "北町車庫行きの急行バスです。", "途中の停留所には止まりません。"}},
+        SplitCase{"LongSentenceAlone", "このバスは北町車庫行きの急行バスです。",
+                  {"このバスは北町車庫行きの急行バスです。"}},
         SplitCase{"HalfWidth", "ﾂｷﾞﾊ､ｴｷﾏｴ｡ｵﾘﾏｽ!", {"ﾂｷﾞﾊ､", "ｴｷﾏｴ｡", "ｵﾘﾏｽ!"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -231,6 +244,43 @@ TEST_F(SpeakerStages, PiecesFollowOneAnotherWithTheTextsOwnPauses) {
   EXPECT_NEAR(runs[2].first - (runs[1].first + runs[1].second), 250, 2);
 }
 
+// Full volume is the voice's own level, as a chime plays at its file's; the slider goes down
+// in decibels.
+TEST_F(SpeakerStages, VolumeIsTheVoicesOwnLevelAtFullAndDecibelsBelow) {
+  struct Level {
+    int volume;
+    double db;
+  };
+  for (const Level l : {Level{100, 0.0}, Level{50, -20.2}, Level{1, -40.0}}) {
+    EXPECT_NEAR(sound::SpeechDecibels(l.volume), l.db, 0.1);
+    EXPECT_NEAR(20 * std::log10(sound::SpeechGain(l.volume)), l.db, 0.1);
+  }
+  EXPECT_EQ(sound::SpeechGain(0), 0.0f);
+  sound::VoiceSettings s;
+  s.volume = 100;
+  speaker.Speak(&engine, QStringLiteral("終点です。"), s);
+  ASSERT_TRUE(waitIdle());
+  // The engine's constant level, resampled (the edges ring): most of it at 8000 in the mix.
+  EXPECT_GT(CountNear(capture.samples(), 8000, 40), 4000u);
+}
+
+// Made while a chime plays, heard only when told, and then at once: no synthesis between the
+// chime and the voice.
+TEST_F(SpeakerStages, AHeldAnnouncementIsMadeAheadAndHeardFromTheNextBuffer) {
+  speaker.Speak(&engine, kThreePieces, {}, true);
+  ASSERT_TRUE(engine.waitAsked(3));
+  RunFor(300);
+  const int64_t startedAt = mixedFrames.load();
+  speaker.Start();
+  ASSERT_TRUE(waitIdle());
+  const auto s = capture.samples();
+  const auto runs = soundRuns(s, capture.rate());
+  ASSERT_EQ(runs.size(), 3u);
+  const double startMs = double(startedAt) * 1000 / capture.rate();
+  EXPECT_GE(runs[0].first, startMs - 1) << "heard before it was started";
+  EXPECT_LE(runs[0].first, startMs + 25 + 2.0 * sound::kBufferFrames * 1000 / capture.rate());
+}
+
 TEST_F(SpeakerStages, TheFirstPiecePlaysWhileTheNextIsStillBeingMade) {
   engine.hold(1);
   speaker.Speak(&engine, kThreePieces, {});
@@ -380,6 +430,26 @@ TEST_P(RealSpeech, RecordedMixHasNoGapLongerThanTheTextsOwnPauses) {
   const int spokenMs = runs.back().first + runs.back().second - runs.front().first;
   EXPECT_GT(spokenMs, wholeMs * 6 / 10);
   EXPECT_LT(spokenMs, wholeMs * 12 / 10);
+}
+
+// A thousands comma is no pause: the fare is read as one number, with no longer silence in it
+// than the voice leaves between the words of the same text written without the comma.
+TEST_P(RealSpeech, AFareWithAThousandsCommaIsReadWithoutAPause) {
+  auto engine = GetParam().make();
+  if (!engine->available()) GTEST_SKIP() << GetParam().name << " is not installed here";
+  std::atomic<bool> cancel{false};
+  sound::Pcm plain;
+  ASSERT_TRUE(engine->Synthesise(QStringLiteral("運賃は1250円です。"), {}, cancel, plain));
+  const int ownGap = longestGap(plain.samples, plain.channels, plain.rate);
+  DiskCapture capture;
+  ASSERT_TRUE(capture.ok());
+  sound::Speaker speaker;
+  speaker.Speak(engine.get(), QStringLiteral("運賃は1,250円です。"), {});
+  EXPECT_EQ(speaker.pieces().size(), 1);
+  for (int i = 0; i < 1000 && speaker.Status() == sound::kSpeechSpeaking; ++i) RunFor(10);
+  const std::vector<int16_t> mixed = capture.samples();
+  EXPECT_GT(Peak(mixed), 1000);
+  EXPECT_LE(longestGap(mixed, 2, capture.rate()), ownGap + 40) << "own " << ownGap << " ms";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -53,7 +53,9 @@ TEST_F(VoiceAdjust, DialogOffersTheInstalledEnginesAndReturnsTheChoices) {
 
   dialog.pitchSlider()->setValue(70);
   dialog.volumeSlider()->setValue(40);
+  dialog.chimeSlider()->setValue(75);
   const sound::VoiceSettings r = dialog.result();
+  EXPECT_EQ(r.chimeVolume, 75);
   EXPECT_EQ(r.engine, QStringLiteral("espeak-ng"));
   EXPECT_EQ(r.voice, QStringLiteral("ja+f2"));
   EXPECT_EQ(r.speed, 120);
@@ -69,6 +71,7 @@ TEST_F(VoiceAdjust, AcceptedChoicesAreKeptForTheNextStart) {
     askedTitle = title;
     s.speed = 80;
     s.voice = QStringLiteral("ja+m3");
+    s.chimeVolume = 60;
     return true;
   });
   voice->ShowAdjust(nullptr, QStringLiteral("音声の調節"));
@@ -76,6 +79,7 @@ TEST_F(VoiceAdjust, AcceptedChoicesAreKeptForTheNextStart) {
   const sound::VoiceSettings kept = sound::VoiceSettings::Load();
   EXPECT_EQ(kept.speed, 80);
   EXPECT_EQ(kept.voice, QStringLiteral("ja+m3"));
+  EXPECT_EQ(kept.chimeVolume, 60);
 
   // Cancelled: nothing changes.
   sound::setAdjustRunner([](QWidget*, const QString&, const auto&, sound::VoiceSettings& s) {
