@@ -17,7 +17,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j"$jobs" >/dev/null
 
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Whole stacks for what is allocated, so that the leak check's suppressions can name the font
+# caches Qt lets go only after the check at exit (fuzz/lsan.supp).
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
 
 seeds="$build/seeds"
@@ -47,7 +49,7 @@ summary=""
 for target in "${targets[@]}"; do
   name=${target#fuzz_}
   corpus="$build/corpus/$name"
-  mkdir -p "$corpus"
+  mkdir -p "$corpus" "$seeds/$name"
   dirs=("$corpus" "$seeds/$name")
   [ -d "tests/data/regress/$name" ] && dirs+=("tests/data/regress/$name")
   log="$build/$target.log"

@@ -214,6 +214,9 @@ TEST_F(OptionLayout, WritesPagePicturesOnRequest) {
   click(QStringLiteral("Check3_0"));
   click(QStringLiteral("Check3_3"));
   testsupport::SaveShot(dlg().grab().toImage(), QStringLiteral("k31-option-page2b.png"));
+  showPage(5);
+  click(QStringLiteral("chkUseSeiriPrev"));
+  testsupport::SaveShot(dlg().grab().toImage(), QStringLiteral("k31-option-page5b.png"));
 }
 
 }  // namespace
@@ -267,6 +270,33 @@ TEST_F(OptionLayout, TabReachesEveryPageButtonAndAPagesControlsBeforeOK) {
   third->click();  // the page that shows stays shown
   EXPECT_TRUE(third->isChecked());
   dlg().hide();
+}
+
+}  // namespace
+
+namespace {
+
+// The ticket page's wrapped note is given the height its lines need, whatever the desktop's
+// font: with a larger font its last line must not be cut by the row below it.
+TEST_F(OptionLayout, TheTicketPagesWrappedNoteShowsEveryLine) {
+  for (qreal scale : {1.0, 1.25, 1.5}) {
+    SCOPED_TRACE(scale);
+    auto* note = find<QLabel>(QStringLiteral("Label14"));
+    QFont f = note->font();
+    const qreal base = f.pointSizeF();
+    f.setPointSizeF(base * scale);
+    note->setFont(f);
+    showPage(5);
+    if (!find<QCheckBox>(QStringLiteral("chkUseSeiriPrev"))->isChecked()) click(QStringLiteral("chkUseSeiriPrev"));
+    QApplication::processEvents();
+    EXPECT_GE(note->height(), note->heightForWidth(note->width())) << note->width();
+    // Nothing below it starts inside it.
+    auto* fixed = find<QRadioButton>(QStringLiteral("Option4_2"));
+    EXPECT_GE(fixed->mapTo(&dlg(), QPoint(0, 0)).y(), note->mapTo(&dlg(), QPoint(0, note->height())).y() - 1);
+    f.setPointSizeF(base);
+    note->setFont(f);
+    dlg().hide();
+  }
 }
 
 }  // namespace
