@@ -91,6 +91,14 @@ Options Parse(const QStringList& arguments) {
       name.truncate(eq);
       hasValue = true;
     }
+    QString rideError;
+    if (RideStart::Take(name, hasValue, value, arguments, i, o.ride, rideError)) {
+      if (!rideError.isEmpty()) {
+        o.error = rideError;
+        return o;
+      }
+      continue;
+    }
     if (name == QLatin1String("serve")) {
       if (!hasValue) {
         if (i + 1 >= arguments.size()) {
@@ -134,6 +142,7 @@ Options Parse(const QStringList& arguments) {
     if (q->name == "platform") o.platform = value;
     if (q->name == "display") o.display = true;
   }
+  o.error = RideStart::Check(o.ride);
   return o;
 }
 
@@ -145,7 +154,9 @@ QString Usage() {
       "  -v, --version  版数を表示して終了します。\n"
       "  --serve [ADDRESS:]PORT\n"
       "                 ブラウザーで見られるようにします (/board は表示、/console は操作)。\n"
-      "                 アドレスを書かなければ 127.0.0.1 (このコンピューターだけ) です。\n"
+      "                 アドレスを書かなければ 127.0.0.1 (このコンピューターだけ) です。\n") +
+         RideStart::Usage() +
+         QStringLiteral(
       "\n"
       "Qt の標準のオプション (-platform, -display, -style など) もそのまま使えます。\n"
       "設定ファイルはプログラムと同じフォルダーの K31_000.in4、そこに書き込めないとき\n"

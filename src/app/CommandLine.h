@@ -2,6 +2,8 @@
 // --version, an unknown option, and whether there is a display to open the windows on.
 #pragma once
 
+#include "app/RideStart.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -18,6 +20,7 @@ struct Options {
   QString error;
   QString platform;     // "-platform NAME", which Qt reads itself
   bool display = false; // "-display NAME" was given
+  RideStart::Request ride;  // --ride and its options
   // "--serve [ADDRESS:]PORT": the board in a browser, on 127.0.0.1 unless an address is named.
   bool serve = false;
   QString serveAddress = QStringLiteral("127.0.0.1");

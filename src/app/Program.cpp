@@ -6,10 +6,13 @@
 #include "route/RouteFolders.h"
 #include "console/GtfsImportDialog.h"
 #include "console/KeyDialog.h"
+#include "console/TimetableDialog.h"
 #include "input/KeyRouter.h"
 #include "console/frmCtl.h"
 #include "controls/DegitFace.h"
 #include "ride/Ride.h"
+#include "ride/RideLog.h"
+#include "ride/TimetableRide.h"
 #include "panel/Form1.h"
 #include "panel/mdlK31_000.h"
 #include "plugin/SeirikenPage.h"
@@ -66,6 +69,8 @@ Program::Program(Clock* clock) {
   }
   clock_ = clock;
   ride_ = std::make_unique<Ride>(live_, *clock_);
+  rideLog_ = std::make_unique<RideLog>();
+  timetable_ = std::make_unique<TimetableRide>(*ride_, *clock_);
   SoundChannels* sounds = sounds_.get();
   ride_->setSoundPlayer([sounds](const QString& path, const QString& channel, bool wait,
                                  int pauseMs) { sounds->SndPlay(path, channel, wait, pauseMs); });
@@ -89,6 +94,7 @@ Program::~Program() {
   if (!options_) delete seirikenPage_;
   options_.reset();
   panel_.reset();
+  timetable_.reset();
   ride_.reset();
 }
 
@@ -122,6 +128,7 @@ void Program::wireConsoleToPanel() {
   });
   connect(console, &frmCtl::optionsRequested, this, &Program::ShowOptions);
   connect(console, &frmCtl::importRequested, this, &Program::ShowImport);
+  connect(console, &frmCtl::timetableRequested, this, &Program::ShowTimetable);
   connect(console, &frmCtl::quitConfirmed, this, &Program::Shutdown);
   // Closing the panel asks the console's quit question: the board is one program.
   connect(panel, &Form1::closeRequested, console, &QWidget::close);
@@ -190,6 +197,12 @@ void Program::wireTape() {
   link.stop = [tape] { tape->TapeStop(); };
   link.usable = [tape] { return tape->Frame().enabled && tape->Frame().buttonsEnabled; };
   link.setEnabled = [tape](bool on) { tape->SetFrameEnabled(on); };
+  link.position = [tape] { return int(tape->TapePos()); };
+  link.count = [tape] { return int(tape->TapeCount()); };
+  link.linked = [tape](int pos) { return tape->TapeLinkFlag(pos) == 1; };
+  link.text = [tape](int pos) { return pos >= 1 && pos <= tape->TapeCount() ? tape->TapeData()[pos - 1].Text : QString(); };
+  link.seek = [tape](int pos) { tape->TapeSeek(pos); };
+  link.speaking = [tape] { return tape->Speaking(); };
   ride->setTape(std::move(link));
 }
 
@@ -439,6 +452,16 @@ void Program::ShowOptions() {
   if (!ride_->displayCleared()) panel_->showChimei(currentChimei());
   // A plug-in just chosen (or its settings) shows on the ticket of the current stop at once.
   ride_->redrawTicket();
+}
+
+void Program::ShowTimetable() {
+  if (!timetableDialog_) {
+    timetableDialog_ = new TimetableDialog(*ride_, *timetable_, *rideLog_, console_.get());
+    timetableDialog_->setWindowFlag(Qt::Tool);
+  }
+  timetableDialog_->show();
+  timetableDialog_->raise();
+  timetableDialog_->activateWindow();
 }
 
 void Program::ShowImport() {

@@ -15,6 +15,9 @@ class BoardDisplay;
 class Clock;
 class Form1;
 class Ride;
+class RideLog;
+class TimetableDialog;
+class TimetableRide;
 class KeyRouter;
 namespace web {
 class BoardServer;
@@ -73,6 +76,9 @@ public:
 
   Clock& clock() { return *clock_; }
   Ride& ride() { return *ride_; }
+  // The ride by the timetable ("時刻表で運行", --ride) and its log.
+  TimetableRide& timetableRide() { return *timetable_; }
+  RideLog& rideLog() { return *rideLog_; }
   Form1& panel() { return *panel_; }
   frmCtl& console() { return *console_; }
   // The options dialog, built the first time it is needed (most runs never open it).
@@ -121,6 +127,8 @@ private:
   // "GTFS-JPから取り込む": the import dialog, modal; a route it wrote and was asked to set is
   // then set on the console as the operator would key it in.
   void ShowImport();
+  // "時刻表で運行": the timetable ride's window, modeless over the console, made on first use.
+  void ShowTimetable();
   void SetRouteFromKeypad(const QString& routeNo);
   QString currentChimei() const;
   // display.ini now; a failure is said once a run (and each time on the error stream).
@@ -136,10 +144,13 @@ private:
   std::unique_ptr<Clock> ownClock_;
   Clock* clock_ = nullptr;
   std::unique_ptr<Ride> ride_;
+  std::unique_ptr<RideLog> rideLog_;
+  std::unique_ptr<TimetableRide> timetable_;
   std::unique_ptr<Form1> panel_;
   std::unique_ptr<frmOption> options_;
   std::unique_ptr<frmCtl> console_;
   std::unique_ptr<BoardDisplay> display_;  // zoom, full screen and monitor across runs
+  TimetableDialog* timetableDialog_ = nullptr;  // owned by the console
   SeirikenPage* seirikenPage_ = nullptr;  // on the dialog's page 5 once it is built; ours until
   std::unique_ptr<KeyRouter> keys_;
   std::unique_ptr<web::BoardServer> server_;

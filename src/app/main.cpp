@@ -9,6 +9,7 @@
 #include "web/BoardServer.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <QLibraryInfo>
 #include <QSessionManager>
 #include <QTranslator>
@@ -17,6 +18,9 @@
 int main(int argc, char** argv) {
   // --help, --version, a wrong option and a missing display end here, before any window.
   if (const auto code = CommandLine::Handle(argc, argv)) return *code;
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const RideStart::Request rideRequest = CommandLine::Parse(arguments).ride;
   AppIdentity::PrepareWindowClass();
   CommandLine::GuardPlatformStart();
   QApplication app(argc, argv);
@@ -36,6 +40,12 @@ int main(int argc, char** argv) {
   QObject::connect(&program, &Program::finished, &app, [](int code) { QCoreApplication::exit(code); });
   StartupProbe::QuitWhenDrawnIfAsked({&program.panel(), &program.console()});
   program.Start();
+  // A kiosk that boots into a ride: a route or trip that is not there is a message and an exit,
+  // never a board standing silent.
+  if (const QString why = RideStart::Start(program, rideRequest); !why.isEmpty()) {
+    std::fprintf(stderr, "K31_000: %s\n", why.toLocal8Bit().constData());
+    return 1;
+  }
   if (const CommandLine::Options o = CommandLine::Parse(app.arguments().mid(1)); o.serve) {
     QString why;
     if (!program.StartServer(o.serveAddress, o.servePort, &why)) {

@@ -136,6 +136,9 @@ frmCtl::frmCtl(Ride& ride, QWidget* parent) : QWidget(parent, Qt::Window), ride_
   QAction* import = mnuConsole_->addAction(QStringLiteral("GTFS-JPから取り込む(&G)..."));
   import->setObjectName(QStringLiteral("MnuGtfsImport"));
   connect(import, &QAction::triggered, this, &frmCtl::importRequested);
+  QAction* timetable = mnuConsole_->addAction(QStringLiteral("時刻表で運行(&T)..."));
+  timetable->setObjectName(QStringLiteral("MnuTimetable"));
+  connect(timetable, &QAction::triggered, this, &frmCtl::timetableRequested);
   // Shift+F10 opens the menu as the Menu key does, at the focused control.
   auto* menuKey = new QAction(this);
   menuKey->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
@@ -611,6 +614,7 @@ void frmCtl::DoKeyAction(KeyAction action) {
       // Only the preview that shows is there to right-click.
       if (check4_->isChecked()) MnuHideCopy_Click();
       break;
+    case KeyAction::Timetable: emit timetableRequested(); break;
     default: break;
   }
 }

@@ -112,6 +112,8 @@ signals:
   void keysRequested();
   // "GTFS-JPから取り込む...": the owner opens the import dialog.
   void importRequested();
+  // "時刻表で運行": the menu's entry or its key.
+  void timetableRequested();
   // The operator said Yes to the quit question: the owner shuts the board down.
   void quitConfirmed();
 

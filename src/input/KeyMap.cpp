@@ -35,6 +35,7 @@ constexpr std::array<KeyActionInfo, kKeyActionCount> kActions{{
     {KeyAction::LateNight, "LateNight", "深夜料金"},
     {KeyAction::Backlight, "Backlight", "バックライト（OFF→ON1→ON2）"},
     {KeyAction::PreviewCopy, "PreviewCopy", "整理券プレビューのコピー"},
+    {KeyAction::Timetable, "Timetable", "時刻表で運行"},
 }};
 
 constexpr Qt::KeyboardModifiers kKeptModifiers = Qt::ShiftModifier | Qt::ControlModifier |
@@ -116,6 +117,7 @@ KeyMap KeyMap::Defaults() {
   set(KeyAction::LateNight, {K(Qt::Key_F3)});
   set(KeyAction::Backlight, {K(Qt::Key_F4)});
   set(KeyAction::PreviewCopy, {K(Qt::Key_C, Qt::ControlModifier)});
+  set(KeyAction::Timetable, {K(Qt::Key_T, Qt::ControlModifier)});
   return m;
 }
 

@@ -38,8 +38,9 @@ enum class KeyAction : int {
   LateNight,     // "深夜料金"
   Backlight,     // OFF -> ON1 -> ON2 -> OFF
   PreviewCopy,   // the ticket preview's "コピー(&C)"
+  Timetable,     // "時刻表で運行"
 };
-constexpr int kKeyActionCount = int(KeyAction::PreviewCopy) + 1;
+constexpr int kKeyActionCount = int(KeyAction::Timetable) + 1;
 
 struct KeyActionInfo {
   KeyAction action;

@@ -52,6 +52,14 @@ struct RideTape {
   std::function<void()> next, back, stop;
   std::function<bool()> usable;  // the tape frame is enabled (a voice, and not cleared)
   std::function<void(bool)> setEnabled;  // display clear turns it off and back on
+  // What a driver that announces stop by stop reads and sets: the tape's position (0 before
+  // the first entry), its length, an entry's link and text, a silent move to an entry, and
+  // whether an announcement is still being spoken.
+  std::function<int()> position, count;
+  std::function<bool(int)> linked;
+  std::function<QString(int)> text;
+  std::function<void(int)> seek;
+  std::function<bool()> speaking;
 };
 
 // Plays a sound on a channel; with `wait` it returns when the sound has ended.
@@ -68,6 +76,7 @@ public:
 
   void setSoundPlayer(RideSoundPlayer play) { play_ = std::move(play); }
   void setTape(RideTape tape) { tape_ = std::move(tape); }
+  const RideTape& tape() const { return tape_; }
 
   // ---- what a driver asks first -------------------------------------------------------------
   // Whether the board would take the command now: what the controls' enabled state shows

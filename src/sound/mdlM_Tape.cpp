@@ -153,6 +153,8 @@ void Tape::TapeSpeak(int32_t pos) {
   checkDevice();
 }
 
+bool Tape::Speaking() const { return voice_ && voice_->Status() == sound::kSpeechSpeaking; }
+
 void Tape::checkDevice() {
   const bool missing = sound::NoAudioDevice();
   if (missing == frame_.noAudioDevice) return;

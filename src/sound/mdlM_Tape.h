@@ -8,6 +8,7 @@
 #include "support/Problem.h"
 
 #include <QList>
+#include <algorithm>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -38,6 +39,11 @@ public:
   void TapeNext();
   void TapeBack();
   void TapeSpeak(int32_t pos);
+  // Moves to an entry without a word (0..TapeCount): a driver that announces stop by stop
+  // lines the tape up with the stop the board shows before it steps.
+  void TapeSeek(int32_t pos) { setPos(std::clamp<int32_t>(pos, 0, TapeCount())); }
+  // An announcement is still being spoken.
+  bool Speaking() const;
   void TapeStop();
   // The voice's adjustment dialog ("音声の調節"), owned by the console window.
   void TapeAdjust(QWidget* owner = nullptr);

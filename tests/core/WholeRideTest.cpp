@@ -223,10 +223,3 @@ TEST_F(WholeRide, ARouteThatWillNotLoadKeepsTheRideThatRuns) {
   EXPECT_TRUE(ride.stepForward());
   EXPECT_EQ(board.strip, QStringLiteral("中央通り"));
 }
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  testing::InitGoogleTest(&argc, argv);
-  QGuiApplication app(argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -1,0 +1,46 @@
+// RideStart: the timetable ride asked for on the command line (--ride ROUTE [--trip ID | --at
+// HH:MM] [--speed N] [--loop] [--ride-log FILE] [--quit-at-end]), for a board that boots into a
+// ride: the options, and the ride's start once the board is up.
+#pragma once
+
+#include "ride/Timetable.h"
+#include "ride/TimetableRide.h"
+
+#include <QString>
+#include <QStringList>
+
+class Program;
+
+namespace RideStart {
+
+struct Request {
+  bool on = false;
+  QString route, trip, at, log;
+  int speed = 0;  // 0: the time of day; otherwise simulated at that speed
+  bool loop = false;
+  bool quitAtEnd = false;
+};
+
+// Takes one of the ride's options at arguments[i] (moving i past its value); false when the
+// argument is none of them. `error` says what is wrong with one that is.
+bool Take(const QString& name, bool hasValue, const QString& value, const QStringList& arguments, qsizetype& i,
+          Request& request, QString& error);
+// Whether the request holds together (--trip and --at together, options without --ride).
+QString Check(const Request& request);
+// The usage lines of these options.
+QString Usage();
+
+// The route's table (or a fixed interval where it has none) and the trip the request names:
+// an empty reason on success.
+struct Plan {
+  timetable::Table table;
+  int trip = -1;
+  TimetableRide::Options options;
+  QString why;
+};
+Plan Prepare(const Request& request, const QString& fareDataDir, const QDateTime& now);
+
+// Starts the ride on the running board; the reason it cannot, empty when it runs.
+QString Start(Program& program, const Request& request);
+
+}  // namespace RideStart
