@@ -157,7 +157,6 @@ frmOption& Program::options() {
 void Program::buildOptions() {
   options_ = std::make_unique<frmOption>(live_);
   frmOption* options = options_.get();
-  frmCtl* console = console_.get();
   options->setSoundTrial([this](const QString& path) { return sounds_->Audition(path); });
   connect(options, &frmOption::soundChosen, this, [this](const QString& path) { sounds_->Prepare(path); });
 

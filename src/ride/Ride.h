@@ -199,8 +199,8 @@ private:
   QString ticketDate_;
   bool settingRoute_ = false;
   uint64_t lampTest_ = 0;
-  int busy_ = 0;
-  int tapePosition_ = 0;  // a command is waiting for its synchronous sound
+  int busy_ = 0;  // a command is waiting for its synchronous sound
+  int tapePosition_ = 0;
   std::vector<QString> holds_;
   QString strip_;
   QImage ticket_;

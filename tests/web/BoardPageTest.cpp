@@ -80,9 +80,17 @@ TEST_F(BoardTest, TheViewPageLightsTheCellsThePanelLightsAtEveryStop) {
   const QString url = QStringLiteral("http://127.0.0.1:%1/board").arg(program->server()->port());
   for (int stop = 1; stop <= 4; ++stop) {
     SCOPED_TRACE(stop);
-    const QImage page = browserShot(url, PanelLayout::ClientSize(), &why);
-    if (page.isNull() && why.startsWith(QStringLiteral("chromium is not installed"))) GTEST_SKIP() << why.toStdString();
-    ASSERT_FALSE(page.isNull()) << why.toStdString();
+    // A busy machine may take the screenshot before the page has its state: look again.
+    QImage page;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      page = browserShot(url, PanelLayout::ClientSize(), &why);
+      if (page.isNull() && why.startsWith(QStringLiteral("chromium is not installed"))) GTEST_SKIP() << why.toStdString();
+      ASSERT_FALSE(page.isNull()) << why.toStdString();
+      bool same = true;
+      for (int n = 1; n <= PanelLayout::CellCount && same; ++n)
+        same = (litIn(page, PanelLayout::CellRect(n), lit) > 0) == !panel().Degit(n)->shownText().trimmed().isEmpty();
+      if (same) break;
+    }
     int litCells = 0;
     for (int n = 1; n <= PanelLayout::CellCount; ++n) {
       const bool shown = !panel().Degit(n)->shownText().trimmed().isEmpty();
