@@ -52,8 +52,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "K31_000: %s\n", why.toLocal8Bit().constData());
       return 1;
     }
-    std::fprintf(stdout, "K31_000: http://%s:%u/board\n", o.serveAddress.toLocal8Bit().constData(),
-                 unsigned(program.server()->port()));
+    // The operator who started the board is told where to look and how to pair a phone, as
+    // the console will show it; nothing else hears the codes.
+    const QString host = o.serveAddress == QLatin1String("0.0.0.0") ? QStringLiteral("<この機械のアドレス>") : o.serveAddress;
+    std::fprintf(stdout, "K31_000: 表示 %s\nK31_000: 操作 (電話で一度開く) %s\n",
+                 program.server()->viewUrl(host).toLocal8Bit().constData(),
+                 program.server()->pairingUrl(host).toLocal8Bit().constData());
     std::fflush(stdout);
   }
   // Ended from outside (kill, Ctrl+C, a closed terminal, systemctl stop, the desktop session's
