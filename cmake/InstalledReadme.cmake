@@ -8,7 +8,7 @@ file(READ ${IN} text)
 string(REGEX REPLACE "<!-- source-only -->[^<]*(<[^!][^<]*|<![^-][^<]*|<!-[^-][^<]*|<!--[^ ][^<]*|<!-- [^/][^<]*)*<!-- /source-only -->\n?" "" text "${text}")
 string(REGEX REPLACE "<!-- installed-only\n" "" text "${text}")
 string(REGEX REPLACE "\n-->\n" "\n" text "${text}")
-string(REGEX REPLACE "build/(hy3csv|plgcheck)" "\\1" text "${text}")
+string(REGEX REPLACE "build/(hy3csv|plgcheck|K31_000)" "\\1" text "${text}")
 string(REGEX REPLACE "data/(sample|plugins|gtfs)" "${DATA}/\\1" text "${text}")
 # The documents lie beside the README.
 string(REGEX REPLACE "docs/([A-Za-z0-9_.-]+\\.(md|png))" "\\1" text "${text}")
