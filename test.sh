@@ -16,7 +16,9 @@ ctest --test-dir build --output-on-failure -j"$jobs" --repeat until-pass:3 | tee
 export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DK31_SANITIZE=ON -DK31_BENCH=OFF
 cmake --build build-asan -j"$jobs"
-ctest --test-dir build-asan --output-on-failure -j"$jobs" --repeat until-pass:3
+# The whole suite in one shuffled process runs in the first build; here, where everything is
+# several times slower, its real-time tests would only measure the sanitizer.
+ctest --test-dir build-asan --output-on-failure -j"$jobs" --repeat until-pass:3 -E "OneProcessShuffled"
 
 # A short round of fuzzing on every reader of outside input (clang + libFuzzer, ~15 s a target).
 bash scripts/fuzz.sh 15
