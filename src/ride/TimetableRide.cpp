@@ -19,6 +19,18 @@ struct TimetableRide::Own {
   int& n_;
 };
 
+// The route set by the driver itself, so the ride's signals are not taken for the operator's.
+RideAnswer TimetableRide::setOwnRoute() {
+  RideAnswer a;
+  {
+    Own own(own_);
+    awaitingRoute_ = true;
+    a = ride_.setRoute(routeNo_, QStringLiteral("1"));
+  }
+  if (!a) awaitingRoute_ = false;
+  return a;
+}
+
 TimetableRide::TimetableRide(Ride& ride, Clock& clock, QObject* parent) : QObject(parent), ride_(ride), clock_(clock) {
   connect(&ride_, &Ride::stepped, this, [this] {
     if (!own_ && active()) pauseBy(QStringLiteral("手で停留所を送ったため一時停止しました"));
@@ -128,14 +140,8 @@ RideAnswer TimetableRide::start(int trip, const Options& options) {
     begin();
     return RideAnswer::yes();
   }
-  RideAnswer a;
-  {
-    Own own(own_);
-    awaitingRoute_ = true;
-    a = ride_.setRoute(routeNo_, QStringLiteral("1"));
-  }
+  const RideAnswer a = setOwnRoute();
   if (!a) {
-    awaitingRoute_ = false;
     return a;
   }
   setState(State::Starting, QStringLiteral("系統を設定しています"));
@@ -328,14 +334,8 @@ void TimetableRide::nextTrip() {
     next = (trip_ + 1) % count;
   }
   trip_ = next;
-  RideAnswer a;
-  {
-    Own own(own_);
-    awaitingRoute_ = true;
-    a = ride_.setRoute(routeNo_, QStringLiteral("1"));
-  }
+  const RideAnswer a = setOwnRoute();
   if (!a) {
-    awaitingRoute_ = false;
     setState(State::Paused, a.why + QStringLiteral("ため一時停止しました"));
     emit paused(status_);
     return;

@@ -83,6 +83,7 @@ signals:
   void tripEnded();
 
 private:
+  RideAnswer setOwnRoute();
   void setState(State s, const QString& status = {});
   void pauseBy(const QString& why);
   void begin();

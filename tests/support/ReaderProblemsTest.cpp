@@ -34,7 +34,7 @@ void expectOne(const Problems& got, const Want& w) {
 
 TEST(ReaderProblems, TheFareTableNamesTheRowAndTheColumn) {
   const auto r = FareCsv::Parse("駅前,1,170\n市役所前,2,19O\n");
-  expectOne(r.problems(QStringLiteral("/tmp/34.csv")), {QStringLiteral("/tmp/34.csv"), 2, QStringLiteral("データ列1"), "整数ではありません"});
+  expectOne(r.problems(QStringLiteral("routes/34.csv")), {QStringLiteral("routes/34.csv"), 2, QStringLiteral("データ列1"), "整数ではありません"});
   EXPECT_TRUE(FareCsv::Parse("駅前,1,170\n市役所前,2,190\n").problems().empty());
   // A quote that never closes is the shared reader's finding, in the same record.
   expectOne(FareCsv::Parse("駅前,1\n\"市役所前,2\n").problems(), {QString(), 2, QStringLiteral("停留所名"), "引用符"});
