@@ -261,7 +261,9 @@ double wholeSynthesisSeconds(sound::SpeechEngine& engine, bool openJTalk, const 
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void BM_TapeSpeak(benchmark::State& state, bool openJTalk, const QString* text) {
+// `idleClosed`: the device closed before each announcement, as it is once the board has been
+// quiet for a while between two stops; otherwise it is open, mixing silence.
+void BM_TapeSpeak(benchmark::State& state, bool openJTalk, const QString* text, bool idleClosed) {
   // The voice's own settings file of this user is no part of the measurement.
   QStandardPaths::setTestModeEnabled(true);
   auto engine = engineFor(openJTalk);
@@ -291,12 +293,17 @@ void BM_TapeSpeak(benchmark::State& state, bool openJTalk, const QString* text) 
   tape.InitVoice();
   tape.LoadTape(dir.path() + QLatin1Char('/'), QStringLiteral("12"));
   const QString firstPiece = sound::SplitSpeech(*text).value(0);
-  double whole = 0, first = 0, callSeconds = 0;
+  double whole = 0, first = 0, callSeconds = 0, heard = 0;
   for (auto _ : state) {
     whole += wholeSynthesisSeconds(*raw, openJTalk, *text);
     first += wholeSynthesisSeconds(*raw, openJTalk, firstPiece);
     // The next announcement's program has had its time to start, as between two stops.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (idleClosed) {
+      // As the idle watcher leaves it: the next sound opens the device on the dummy driver.
+      sound::CloseAudio();
+      qputenv("SDL_AUDIODRIVER", "dummy");
+    }
     arm();
     const auto start = Clock::now();
     tape.TapeSpeak(1);
@@ -308,7 +315,10 @@ void BM_TapeSpeak(benchmark::State& state, bool openJTalk, const QString* text) 
       break;
     }
     state.SetIterationTime(s);
+    heard += s;
   }
+  // The goal is a ratio of two figures taken in the same run: first audible over whole synthesis.
+  state.counters["first_audible_over_whole"] = whole > 0 ? heard / whole : 0;
   state.counters["call_ms"] = benchmark::Counter(callSeconds * 1000, benchmark::Counter::kAvgIterations);
   state.counters["whole_synthesis_ms"] = benchmark::Counter(whole * 1000, benchmark::Counter::kAvgIterations);
   state.counters["first_piece_synthesis_ms"] =
@@ -317,13 +327,17 @@ void BM_TapeSpeak(benchmark::State& state, bool openJTalk, const QString* text) 
   sound::SetMixTap(nullptr, nullptr);
   sound::CloseAudio();
 }
-BENCHMARK_CAPTURE(BM_TapeSpeak, espeak_ng_one_clause, false, &kOneClause)
+BENCHMARK_CAPTURE(BM_TapeSpeak, espeak_ng_one_clause, false, &kOneClause, false)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK_CAPTURE(BM_TapeSpeak, espeak_ng_two_sentences, false, &kTwoSentences)
+BENCHMARK_CAPTURE(BM_TapeSpeak, espeak_ng_two_sentences, false, &kTwoSentences, false)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK_CAPTURE(BM_TapeSpeak, open_jtalk_one_clause, true, &kOneClause)
+BENCHMARK_CAPTURE(BM_TapeSpeak, espeak_ng_one_clause_device_idle_closed, false, &kOneClause, true)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK_CAPTURE(BM_TapeSpeak, open_jtalk_two_sentences, true, &kTwoSentences)
+BENCHMARK_CAPTURE(BM_TapeSpeak, espeak_ng_two_sentences_device_idle_closed, false, &kTwoSentences, true)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_TapeSpeak, open_jtalk_one_clause, true, &kOneClause, false)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_TapeSpeak, open_jtalk_two_sentences, true, &kTwoSentences, false)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // One short piece through the engine: with a program that was waiting (the engine keeps one

@@ -23,6 +23,7 @@
 #include "settings/SideOptions.h"
 #include "settings/SettingsRecord.h"
 #include "settings/frmOption.h"
+#include "sound/Mixer.h"
 #include "sound/Speech.h"
 #include "sound/TapePanel.h"
 #include "sound/VoiceDialog.h"
@@ -44,6 +45,7 @@
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -72,8 +74,11 @@ Program::Program(Clock* clock) {
   rideLog_ = std::make_unique<RideLog>();
   timetable_ = std::make_unique<TimetableRide>(*ride_, *clock_);
   SoundChannels* sounds = sounds_.get();
-  ride_->setSoundPlayer([sounds](const QString& path, const QString& channel, bool wait,
-                                 int pauseMs) { sounds->SndPlay(path, channel, wait, pauseMs); });
+  ride_->setSoundPlayer([this, sounds](const QString& path, const QString& channel, bool wait,
+                                       int pauseMs) {
+    sounds->SndPlay(path, channel, wait, pauseMs);
+    showSoundOutput();
+  });
   panel_ = std::make_unique<Form1>();
   panel_->setClock(*clock_);
   console_ = std::make_unique<frmCtl>(*ride_);
@@ -87,6 +92,8 @@ Program::Program(Clock* clock) {
 }
 
 Program::~Program() {
+  // Its answer is posted to this object, which drops it once gone.
+  if (soundCheck_.joinable()) soundCheck_.join();
   if (qApp) qApp->removeEventFilter(keys_.get());
   keys_.reset();
   display_.reset();
@@ -180,6 +187,7 @@ void Program::wireTape() {
   Tape* tape = tape_.get();
   // A linked announcement steps the data as the step buttons do, under the same rules.
   connect(tape, &Tape::positionChanged, ride, &Ride::tapeMoved);
+  connect(tape, &Tape::frameChanged, this, [this] { showSoundOutput(); });
   connect(tape, &Tape::stepRequested, ride, [ride](int direction) {
     if (direction == 0) ride->stepBack();
     else ride->stepForward();
@@ -291,8 +299,29 @@ void Program::Start() {
   display_->RestorePlaces(display);
   panel.show();
   display_->RestoreFullScreen(display);
+  QTimer::singleShot(kSoundCheckAfterStart, this, [this] { checkSoundOutput(); });
   // Kept at every change too, so a board that is switched off hard shows as it was left.
   connect(&panel, &Form1::displayChanged, this, [this] { saveDisplay(); });
+}
+
+void Program::checkSoundOutput() {
+  if (soundCheck_.joinable()) return;  // one is on its way
+  soundCheck_ = std::thread([this] {
+    sound::BlockProcessSignals();
+    sound::EnsureAudio();
+    QMetaObject::invokeMethod(this, [this] {
+      if (soundCheck_.joinable()) soundCheck_.join();
+      showSoundOutput();
+    }, Qt::QueuedConnection);
+  });
+}
+
+void Program::showSoundOutput() {
+  // The board runs on without a device (every sound takes its time, unheard): the operator
+  // should know why nothing sounds.
+  console_->showStatus(sound::NoAudioDevice()
+                           ? QStringLiteral("音声出力装置なし：放送もチャイムも聞こえません")
+                           : QString());
 }
 
 bool Program::saveDisplay() {

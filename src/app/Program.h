@@ -9,7 +9,9 @@
 #include "settings/mdlIniIo.h"
 
 #include <QObject>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 class BoardDisplay;
 class Clock;
@@ -66,6 +68,11 @@ public:
   // The loader's own part of a settings record: the cells' entries and colours and the strip's
   // colours (what a load does before the dialog takes the values).
   void ApplyIniToPanel(const SettingsRecord& record);
+
+  // Whether the board can be heard: the sound device is opened (off the interface thread) and
+  // the console's status line says when there is none. Start does this once the board is up.
+  void checkSoundOutput();
+  static constexpr std::chrono::milliseconds kSoundCheckAfterStart{1000};
 
   // "キー操作": the key dialog, modal; its keys are saved at once and work from then on.
   void ShowKeys();
@@ -131,6 +138,8 @@ private:
   void ShowTimetable();
   void SetRouteFromKeypad(const QString& routeNo);
   QString currentChimei() const;
+  // The console's status line as the sound device is.
+  void showSoundOutput();
   // display.ini now; a failure is said once a run (and each time on the error stream).
   bool saveDisplay();
 
@@ -155,6 +164,7 @@ private:
   std::unique_ptr<KeyRouter> keys_;
   std::unique_ptr<web::BoardServer> server_;
   QString keyFileProblem_;  // why the key file was not used; the key dialog tells
+  std::thread soundCheck_;  // opening the device can take a sound server a while
   bool shutDown_ = false;
   bool quiet_ = false;            // ended from outside: no boxes
   bool displaySaveTold_ = false;  // a failed display.ini save was shown once

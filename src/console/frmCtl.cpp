@@ -33,6 +33,7 @@ namespace {
 constexpr int kNarrowTwips = 5385;  // not 5400: the designed width without the preview
 constexpr int kWideTwips = 9000;
 constexpr int kClientHeightPx = 430;
+constexpr int kStatusHeightPx = 18;
 
 // Control arrays: objectName "List2_0" for lookups, accessible name "List2(0)" as the board
 // names the control.
@@ -357,6 +358,11 @@ void frmCtl::buildBottomRow() {
   ride_.setTicketSize(prev_->size());
   connect(prev_, &SeirikenPrevBox::rightPressed, this, &frmCtl::showPreviewMenu);
 
+  status_ = named(new QLabel(this), QStringLiteral("lblStatus"));
+  status_->setGeometry(8, kClientHeightPx - 2, 345, kStatusHeightPx - 2);
+  status_->setTextFormat(Qt::PlainText);
+  status_->hide();
+
   mnuHide_ = new QMenu(this);
   mnuHide_->setObjectName(QStringLiteral("MnuHide"));
   mnuHideCopy_ = mnuHide_->addAction(QStringLiteral("コピー(&C)"));
@@ -373,6 +379,14 @@ void frmCtl::installTapeFrame(QGroupBox* frame) {
   tape_->deleteLater();
   tape_ = frame;
   nameForScreenReaders(frame);
+}
+
+void frmCtl::showStatus(const QString& text) {
+  status_->setText(text);
+  status_->setToolTip(text);
+  status_->setAccessibleName(text);
+  status_->setVisible(!text.isEmpty());
+  setFixedHeight(kClientHeightPx + (text.isEmpty() ? 0 : kStatusHeightPx));
 }
 
 void frmCtl::ClearCorpList() { combo1_->clear(); }

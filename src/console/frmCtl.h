@@ -72,6 +72,11 @@ public:
   void AddCorps(const QStringList& names);
   void SetSeirikenPrevSize(const QSize& twips);
 
+  // A line under the controls for what the operator should know and no control shows (the
+  // board has no sound device); empty hides it, and the console is its designed height again.
+  void showStatus(const QString& text);
+  QLabel* lblStatus() const { return status_; }
+
   // ---- controls, by their names ------------------------------------------------------------
   QGroupBox* Frame1(int i) const { return frame1_[size_t(i)]; }
   QListWidget* List2(int i) const { return list2_[size_t(i)]; }
@@ -170,6 +175,7 @@ private:
   QPushButton* command4_ = nullptr;
   QPushButton* command8_ = nullptr;
   QGroupBox* tape_ = nullptr;
+  QLabel* status_ = nullptr;
 
   Ride& ride_;
   std::array<QRegion, 12> ButtonRgn;

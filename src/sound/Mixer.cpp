@@ -372,13 +372,53 @@ std::vector<int16_t> ToDeviceFormat(const int16_t* samples, int64_t frames, int 
     for (int c = 0; c < kept; ++c) in[size_t(i * kept + c)] = samples[i * channels + c];
   const size_t wanted = size_t(ConvertedFrames(frames, rate));
   std::vector<int16_t> resampled(wanted * size_t(kept));
-  const soxr_io_spec_t io = lib->soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
-  const soxr_quality_spec_t q = lib->soxr_quality_spec(SOXR_VHQ, 0);
+  // Designing the filter takes longer than resampling a phrase: each thread keeps its resampler
+  // for the rate it last converted (a voice's pieces all have one) and clears it between clips.
+  struct Resampler {
+    const SoxrLibrary* lib = nullptr;
+    soxr_t soxr = nullptr;
+    int rate = 0;
+    int channels = 0;
+    ~Resampler() {
+      if (soxr) lib->soxr_delete(soxr);
+    }
+  };
+  thread_local Resampler cached;
+  if (!cached.soxr || cached.rate != rate || cached.channels != kept) {
+    if (cached.soxr) lib->soxr_delete(cached.soxr);
+    cached = {};
+    const soxr_io_spec_t io = lib->soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+    const soxr_quality_spec_t q = lib->soxr_quality_spec(SOXR_VHQ, 0);
+    soxr_error_t err = nullptr;
+    soxr_t made = lib->soxr_create(double(rate), double(kDeviceRate), unsigned(kept), &err, &io, &q, nullptr);
+    if (err || !made) {
+      if (made) lib->soxr_delete(made);
+      return out;
+    }
+    cached.lib = lib;
+    cached.soxr = made;
+    cached.rate = rate;
+    cached.channels = kept;
+  } else {
+    lib->soxr_clear(cached.soxr);
+  }
   size_t done = 0;
-  const soxr_error_t err = lib->soxr_oneshot(double(rate), double(kDeviceRate), unsigned(kept),
-                                        in.data(), size_t(frames), nullptr, resampled.data(),
-                                        wanted, &done, &io, &q, nullptr);
-  if (err || done == 0) return out;
+  size_t used = 0;
+  soxr_error_t err = lib->soxr_process(cached.soxr, in.data(), size_t(frames), &used, resampled.data(),
+                                       wanted, &done);
+  // Then what the filter still holds: the clip's end.
+  while (!err && done < wanted) {
+    size_t more = 0;
+    err = lib->soxr_process(cached.soxr, nullptr, 0, nullptr,
+                            resampled.data() + done * size_t(kept), wanted - done, &more);
+    if (more == 0) break;
+    done += more;
+  }
+  if (err || done == 0) {
+    lib->soxr_delete(cached.soxr);
+    cached = {};
+    return out;
+  }
   out.resize(done * kDeviceChannels);
   for (size_t i = 0; i < done; ++i) {
     out[2 * i] = resampled[i * size_t(kept)];

@@ -34,7 +34,7 @@ namespace sound {
 
 #define K31_SOXR_FUNCTIONS(X)                                                               \
   X(soxr_create) X(soxr_delete) X(soxr_process) X(soxr_oneshot) X(soxr_io_spec)             \
-  X(soxr_quality_spec)
+  X(soxr_quality_spec) X(soxr_clear)
 
 struct FluidLibrary {
   K31_FLUIDSYNTH_FUNCTIONS(K31_LIBRARY_POINTER)

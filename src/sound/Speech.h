@@ -156,9 +156,17 @@ private:
     std::shared_ptr<PcmQueue> queue;  // null: only Prepare
     std::shared_ptr<std::atomic<bool>> cancel;
     std::chrono::steady_clock::time_point notBefore{};  // a Prepare waits until then
+    bool startWithFirstPiece = false;  // held until its first piece is made, then heard
   };
   void run();
   void speakJob(const Job& job);
+  // Puts the held queue of announcement `generation` on the speech channel; nothing when it
+  // was stopped or replaced meanwhile.
+  void startHeld(uint64_t generation);
+
+  // Held across each change of what the speech channel plays (a start, a stop), so that a
+  // start from the speaker's thread never lands after the stop or the speech that replaced it.
+  std::mutex channel_;
 
   mutable std::mutex lock_;
   std::condition_variable wake_;

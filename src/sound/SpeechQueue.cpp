@@ -258,7 +258,10 @@ void Speaker::Stop() {
   }
   // A program synthesising is ended now, not when it would have finished.
   if (busy) busy->Interrupt();
-  Halt(kSpeechChannel);
+  {
+    std::lock_guard<std::mutex> order(channel_);
+    Halt(kSpeechChannel);
+  }
   wake_.notify_all();
 }
 
@@ -269,11 +272,15 @@ void Speaker::Speak(SpeechEngine* engine, const QString& text, const VoiceSettin
   if (!engine || pieces.isEmpty()) return;  // nothing to say: idle
   auto queue = std::make_shared<PcmQueue>();
   SetChannelGain(kSpeechChannel, SpeechGain(settings.volume));
-  const bool playing = held || PlaySource(kSpeechChannel, queue);
+  // A device closed for being idle starts with a buffer at once when it opens: opened now, its
+  // first buffers would pass empty while the first piece is made, and the piece would wait a
+  // whole buffer for the next. It opens with the first piece instead.
+  const bool startWithFirstPiece = !held && !DeviceOpen();
+  const bool playing = held || startWithFirstPiece || PlaySource(kSpeechChannel, queue);
   std::lock_guard<std::mutex> guard(lock_);
   pieces_ = pieces;
   queue_ = queue;
-  held_ = held;
+  held_ = held || startWithFirstPiece;
   if (!playing) {
     failed_ = true;
     return;
@@ -286,15 +293,26 @@ void Speaker::Speak(SpeechEngine* engine, const QString& text, const VoiceSettin
   job.settings = settings;
   job.queue = queue;
   job.cancel = std::make_shared<std::atomic<bool>>(false);
+  job.startWithFirstPiece = startWithFirstPiece;
   pending_.assign(1, job);
   wake_.notify_all();
 }
 
 void Speaker::Start() {
+  uint64_t generation = 0;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    generation = generation_;
+  }
+  startHeld(generation);
+}
+
+void Speaker::startHeld(uint64_t generation) {
+  std::lock_guard<std::mutex> order(channel_);
   std::shared_ptr<PcmQueue> queue;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    if (!held_ || !queue_) return;
+    if (generation != generation_ || !held_ || !queue_) return;
     held_ = false;
     queue = queue_;
   }
@@ -405,9 +423,12 @@ void Speaker::speakJob(const Job& job) {
     if (device.empty() || cancel) continue;
     const int64_t frames = int64_t(device.size()) / kDeviceChannels;
     job.queue->Push(std::move(device));
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (job.generation == generation_) madeFrames_ += frames;
+    }
+    if (job.startWithFirstPiece && !any) startHeld(job.generation);
     any = true;
-    std::lock_guard<std::mutex> guard(lock_);
-    if (job.generation == generation_) madeFrames_ += frames;
   }
   job.queue->Close();
   std::lock_guard<std::mutex> guard(lock_);
