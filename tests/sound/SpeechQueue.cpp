@@ -476,3 +476,57 @@ TEST_F(SpeakerStages, APrepareDueLaterWaitsAndAnAnnouncementMeanwhileGoesFirst) 
   for (int i = 0; i < 100 && engine.prepared().size() < 2; ++i) RunFor(10);
   EXPECT_EQ(engine.prepared(), (QList<int>{1, 1}));
 }
+
+// A device closed for being idle (as between two stops) opens with the speech's first piece,
+// not before it: the first buffer it mixes speaks, however long the piece took to make.
+TEST(SpeechIntoAnIdleDevice, OpensWithTheFirstPieceAndItsFirstBufferSpeaks) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("mixed.raw"));
+  sound::CloseAudio();
+  const QByteArray driver = qgetenv("SDL_AUDIODRIVER");
+  qputenv("SDL_AUDIODRIVER", "disk");
+  qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(file));
+  SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+  {
+    ScriptedEngine engine;
+    engine.hold(0);
+    sound::Speaker speaker;
+    speaker.Speak(&engine, QStringLiteral("終点です。"), {});
+    ASSERT_TRUE(engine.waitAsked(1));
+    RunFor(60);
+    EXPECT_FALSE(sound::DeviceOpen()) << "opened while there was nothing to play";
+    EXPECT_EQ(speaker.Status(), sound::kSpeechSpeaking);
+    engine.release(0);
+    for (int i = 0; i < 400 && speaker.Status() == sound::kSpeechSpeaking; ++i) RunFor(10);
+    EXPECT_EQ(speaker.Status(), sound::kSpeechIdle);
+    sound::CloseAudio();  // the file complete
+  }
+  qputenv("SDL_AUDIODRIVER", driver);
+  qunsetenv("SDL_DISKAUDIOFILE");
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray raw = f.readAll();
+  std::vector<int16_t> s(size_t(raw.size()) / 2);
+  std::memcpy(s.data(), raw.constData(), s.size() * 2);
+  const auto loud = std::find_if(s.begin(), s.end(), [](int16_t v) { return std::abs(int(v)) > 300; });
+  ASSERT_NE(loud, s.end()) << "nothing was heard";
+  // The piece keeps a few milliseconds of its lead; SDL may start the device with one silent
+  // buffer of its own.
+  EXPECT_LT((loud - s.begin()) / sound::kDeviceChannels, 2 * sound::kBufferFrames);
+}
+
+// ■ before the first piece is made: the piece made after it never reaches the device.
+TEST(SpeechIntoAnIdleDevice, AStopBeforeTheFirstPieceLeavesTheDeviceClosed) {
+  sound::CloseAudio();
+  ScriptedEngine engine;
+  engine.hold(0);
+  sound::Speaker speaker;
+  speaker.Speak(&engine, QStringLiteral("終点です。"), {});
+  ASSERT_TRUE(engine.waitAsked(1));
+  speaker.Stop();
+  engine.release(0);
+  RunFor(100);
+  EXPECT_FALSE(sound::DeviceOpen());
+  EXPECT_FALSE(sound::ChannelSource(sound::kSpeechChannel));
+  EXPECT_EQ(speaker.Status(), sound::kSpeechIdle);
+}
