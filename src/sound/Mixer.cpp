@@ -52,6 +52,7 @@ struct Device {
   bool triedOpen = false;
   bool fellBack = false;      // no sound device: the dummy driver stands in
   bool closeWhenIdle = false;  // opened by EnsureAudio, not by a test's chosen driver
+  bool startHeld = false;      // just opened: its first buffer waits for releaseStart
   QByteArray driver;          // what EnsureAudio opened with ("" SDL's choice, or "dummy")
   DeviceFormat format;
   // Written with the audio device locked; the callback reads them under the same lock (SDL
@@ -178,14 +179,28 @@ bool openWith(const char* driver) {
   d.format = DeviceFormat{kDeviceRate, kDeviceChannels};
   d.open = true;
   d.lastSound = d.mixed.load();
+  // The first buffer is mixed once the caller has put in what it opened the device for (a
+  // sound whose data is ready): started now, it would pass empty, and the sound would wait a
+  // whole buffer for the next.
+  SDL_LockAudioDevice(id);
+  d.startHeld = true;
   SDL_PauseAudioDevice(id, 0);
   return true;
+}
+
+// With `control` held: a device just opened mixes from here on.
+void releaseStart() {
+  Device& d = device();
+  if (!d.startHeld) return;
+  d.startHeld = false;
+  SDL_UnlockAudioDevice(d.id);
 }
 
 // With `control` held. What the channels held goes with the device (outside SDL's lock).
 void closeDevice() {
   Device& d = device();
   if (!d.open) return;
+  releaseStart();
   // Closing waits for a running callback; after it no source is read again.
   SDL_CloseAudioDevice(d.id);
   d.id = 0;
@@ -372,53 +387,13 @@ std::vector<int16_t> ToDeviceFormat(const int16_t* samples, int64_t frames, int 
     for (int c = 0; c < kept; ++c) in[size_t(i * kept + c)] = samples[i * channels + c];
   const size_t wanted = size_t(ConvertedFrames(frames, rate));
   std::vector<int16_t> resampled(wanted * size_t(kept));
-  // Designing the filter takes longer than resampling a phrase: each thread keeps its resampler
-  // for the rate it last converted (a voice's pieces all have one) and clears it between clips.
-  struct Resampler {
-    const SoxrLibrary* lib = nullptr;
-    soxr_t soxr = nullptr;
-    int rate = 0;
-    int channels = 0;
-    ~Resampler() {
-      if (soxr) lib->soxr_delete(soxr);
-    }
-  };
-  thread_local Resampler cached;
-  if (!cached.soxr || cached.rate != rate || cached.channels != kept) {
-    if (cached.soxr) lib->soxr_delete(cached.soxr);
-    cached = {};
-    const soxr_io_spec_t io = lib->soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
-    const soxr_quality_spec_t q = lib->soxr_quality_spec(SOXR_VHQ, 0);
-    soxr_error_t err = nullptr;
-    soxr_t made = lib->soxr_create(double(rate), double(kDeviceRate), unsigned(kept), &err, &io, &q, nullptr);
-    if (err || !made) {
-      if (made) lib->soxr_delete(made);
-      return out;
-    }
-    cached.lib = lib;
-    cached.soxr = made;
-    cached.rate = rate;
-    cached.channels = kept;
-  } else {
-    lib->soxr_clear(cached.soxr);
-  }
+  const soxr_io_spec_t io = lib->soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+  const soxr_quality_spec_t q = lib->soxr_quality_spec(SOXR_VHQ, 0);
   size_t done = 0;
-  size_t used = 0;
-  soxr_error_t err = lib->soxr_process(cached.soxr, in.data(), size_t(frames), &used, resampled.data(),
-                                       wanted, &done);
-  // Then what the filter still holds: the clip's end.
-  while (!err && done < wanted) {
-    size_t more = 0;
-    err = lib->soxr_process(cached.soxr, nullptr, 0, nullptr,
-                            resampled.data() + done * size_t(kept), wanted - done, &more);
-    if (more == 0) break;
-    done += more;
-  }
-  if (err || done == 0) {
-    lib->soxr_delete(cached.soxr);
-    cached = {};
-    return out;
-  }
+  const soxr_error_t err = lib->soxr_oneshot(double(rate), double(kDeviceRate), unsigned(kept),
+                                        in.data(), size_t(frames), nullptr, resampled.data(),
+                                        wanted, &done, &io, &q, nullptr);
+  if (err || done == 0) return out;
   out.resize(done * kDeviceChannels);
   for (size_t i = 0; i < done; ++i) {
     out[2 * i] = resampled[i * size_t(kept)];
@@ -432,7 +407,9 @@ std::vector<int16_t> ToDeviceFormat(const int16_t* samples, int64_t frames, int 
 bool EnsureAudio() {
   Device& d = device();
   std::lock_guard<std::mutex> guard(d.control);
-  return ensureOpen();
+  const bool open = ensureOpen();
+  releaseStart();
+  return open;
 }
 
 bool NoAudioDevice() {
@@ -474,8 +451,9 @@ bool ReopenAudio(const QString& driver, const QString& diskFile) {
   } diskFileName(diskFile);
   SDL_SetMainReady();
   const QByteArray name = driver.toUtf8();
-  if (openWith(name.isEmpty() ? nullptr : name.constData())) return true;
-  return openWith("dummy");
+  const bool open = openWith(name.isEmpty() ? nullptr : name.constData()) || openWith("dummy");
+  releaseStart();
+  return open;
 }
 
 void CloseAudio() {
@@ -510,6 +488,7 @@ bool PlaySource(int channel, const SourcePtr& source) {
     if (!ensureOpen()) return false;
     replace(channel, source, gone);
     d.lastSound = d.mixed.load();
+    releaseStart();
   }
   return true;  // what was replaced goes here, outside every lock
 }

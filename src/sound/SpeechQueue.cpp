@@ -2,6 +2,7 @@
 // the next, and the speaker thread that makes them one after another while they play.
 #include "sound/JapaneseReading.h"
 #include "sound/Mixer.h"
+#include "sound/SoundLibraries.h"
 #include "sound/Speech.h"
 
 #include <algorithm>
@@ -94,6 +95,114 @@ constexpr int kLeadKeepMs = 8;     // of the silence before the first word
 constexpr int kFadeMs = 5;
 constexpr int kFinalTailMs = 80;   // after the last word of an announcement
 constexpr int kBreathMs = 120;     // between pieces of a text that had no mark to cut at
+// The first piece of an announcement goes to the device with this much of it resampled, so
+// that it plays while the rest is: far longer than resampling the rest takes.
+constexpr int kFirstSliceMs = 80;
+
+// A piece on its way to the queue, resampled to the device's rate. The speaker's thread keeps
+// one resampler (designing its filter takes longer than resampling a phrase, and so does
+// clearing it) and clears it after each piece; a piece is pushed in slices through it without
+// a seam.
+class PieceResampler {
+public:
+  PieceResampler() = default;
+  PieceResampler(const PieceResampler&) = delete;
+  PieceResampler& operator=(const PieceResampler&) = delete;
+  ~PieceResampler() { drop(); }
+
+  // Pushes `frames` of `samples` (mono or interleaved) onto `queue`, the first `firstSlice`
+  // frames on their own; `pushed` runs after the first push. The device frames pushed.
+  int64_t push(PcmQueue& queue, const int16_t* samples, int64_t frames, int rate, int channels,
+               int64_t firstSlice, const std::function<void()>& pushed) {
+    if (rate == kDeviceRate) {
+      std::vector<int16_t> device = ToDeviceFormat(samples, frames, rate, channels);
+      const int64_t n = int64_t(device.size()) / kDeviceChannels;
+      if (n == 0) return 0;
+      queue.Push(std::move(device));
+      pushed();
+      return n;
+    }
+    const int kept = std::min(channels, kDeviceChannels);
+    if (frames <= 0 || !ready(rate, kept)) return 0;
+    const int64_t wanted = ConvertedFrames(frames, rate);
+    int64_t made = 0;
+    auto put = [&](const int16_t* resampled, size_t n) {
+      n = std::min<size_t>(n, size_t(wanted - made));
+      if (n == 0) return;
+      std::vector<int16_t> device(n * kDeviceChannels);
+      for (size_t i = 0; i < n; ++i) {
+        device[2 * i] = resampled[i * size_t(kept)];
+        device[2 * i + 1] = resampled[i * size_t(kept) + size_t(kept - 1)];
+      }
+      const bool first = made == 0;
+      made += int64_t(n);
+      queue.Push(std::move(device));
+      if (first) pushed();
+    };
+    std::vector<int16_t> in;
+    std::vector<int16_t> out;
+    for (int64_t at = 0; at < frames;) {
+      const int64_t n = at == 0 ? std::clamp<int64_t>(firstSlice, 1, frames) : frames - at;
+      in.resize(size_t(n) * size_t(kept));
+      for (int64_t i = 0; i < n; ++i)
+        for (int c = 0; c < kept; ++c) in[size_t(i * kept + c)] = samples[(at + i) * channels + c];
+      out.resize(size_t(ConvertedFrames(n, rate) + 64) * size_t(kept));
+      for (int64_t used = 0; used < n;) {
+        size_t took = 0, done = 0;
+        if (lib_->soxr_process(soxr_, in.data() + used * kept, size_t(n - used), &took, out.data(),
+                               out.size() / size_t(kept), &done)) {
+          drop();
+          return made;  // what was pushed plays; the rest of the piece is lost
+        }
+        put(out.data(), done);
+        used += int64_t(took);
+        if (took == 0 && done == 0) break;
+      }
+      at += n;
+    }
+    // Then what the filter still holds: the piece's end.
+    for (;;) {
+      size_t done = 0;
+      if (lib_->soxr_process(soxr_, nullptr, 0, nullptr, out.data(), out.size() / size_t(kept), &done)) {
+        drop();
+        break;
+      }
+      if (done == 0) break;
+      put(out.data(), done);
+    }
+    // Cleared now, once the piece is out, not when the next one is waiting for it.
+    if (soxr_) lib_->soxr_clear(soxr_);
+    return made;
+  }
+
+private:
+  bool ready(int rate, int kept) {
+    if (soxr_ && rate == rate_ && kept == channels_) return true;
+    drop();
+    lib_ = Soxr();
+    if (!lib_) return false;
+    const soxr_io_spec_t io = lib_->soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+    const soxr_quality_spec_t q = lib_->soxr_quality_spec(SOXR_VHQ, 0);
+    soxr_error_t err = nullptr;
+    soxr_ = lib_->soxr_create(double(rate), double(kDeviceRate), unsigned(kept), &err, &io, &q, nullptr);
+    if (err && soxr_) drop();
+    if (!soxr_) return false;
+    rate_ = rate;
+    channels_ = kept;
+    return true;
+  }
+  void drop() {
+    if (soxr_) lib_->soxr_delete(soxr_);
+    soxr_ = nullptr;
+    rate_ = channels_ = 0;
+  }
+
+  const SoxrLibrary* lib_ = nullptr;
+  soxr_t soxr_ = nullptr;
+  int rate_ = 0;
+  int channels_ = 0;
+};
+
 // The speaker keeps at most this much speech made ahead of the playback.
 constexpr int64_t kMaxAheadFrames = int64_t(kDeviceRate) * 20;
 
@@ -387,6 +496,7 @@ void Speaker::run() {
 }
 
 void Speaker::speakJob(const Job& job) {
+  thread_local PieceResampler resampler;
   const std::atomic<bool>& cancel = *job.cancel;
   bool any = false;
   for (int i = 0; i < job.pieces.size() && !cancel; ++i) {
@@ -417,17 +527,22 @@ void Speaker::speakJob(const Job& job) {
     }
     const std::vector<int16_t> shaped = ShapePiece(pcm, pause);
     if (shaped.empty()) continue;
+    if (cancel) break;
     const int ch = std::max(1, pcm.channels);
-    std::vector<int16_t> device =
-        ToDeviceFormat(shaped.data(), int64_t(shaped.size()) / ch, pcm.rate, ch);
-    if (device.empty() || cancel) continue;
-    const int64_t frames = int64_t(device.size()) / kDeviceChannels;
-    job.queue->Push(std::move(device));
+    // The announcement's first words go out with the first slice; later pieces are made ahead
+    // of the playback and go whole.
+    const int64_t firstSlice =
+        any ? std::numeric_limits<int64_t>::max() : int64_t(pcm.rate) * kFirstSliceMs / 1000;
+    const bool starting = job.startWithFirstPiece && !any;
+    const int64_t frames = resampler.push(*job.queue, shaped.data(), int64_t(shaped.size()) / ch,
+                                          pcm.rate, ch, firstSlice, [&] {
+                                            if (starting) startHeld(job.generation);
+                                          });
+    if (frames == 0) continue;
     {
       std::lock_guard<std::mutex> guard(lock_);
       if (job.generation == generation_) madeFrames_ += frames;
     }
-    if (job.startWithFirstPiece && !any) startHeld(job.generation);
     any = true;
   }
   job.queue->Close();

@@ -510,9 +510,8 @@ TEST(SpeechIntoAnIdleDevice, OpensWithTheFirstPieceAndItsFirstBufferSpeaks) {
   std::memcpy(s.data(), raw.constData(), s.size() * 2);
   const auto loud = std::find_if(s.begin(), s.end(), [](int16_t v) { return std::abs(int(v)) > 300; });
   ASSERT_NE(loud, s.end()) << "nothing was heard";
-  // The piece keeps a few milliseconds of its lead; SDL may start the device with one silent
-  // buffer of its own.
-  EXPECT_LT((loud - s.begin()) / sound::kDeviceChannels, 2 * sound::kBufferFrames);
+  // The piece keeps a few milliseconds of its lead, inside the first buffer.
+  EXPECT_LT((loud - s.begin()) / sound::kDeviceChannels, sound::kBufferFrames);
 }
 
 // ■ before the first piece is made: the piece made after it never reaches the device.
