@@ -22,7 +22,8 @@ protected:
     // waiting while one works.
     const QString script = QStringLiteral(
         "#!/bin/sh\n"
-        "printf '%s\\n' \"$@\" > '%1/args.txt'\n"
+        "printf '%s\\n' \"$@\" > '%1/args.'$$\n"
+        "mv '%1/args.'$$ '%1/args.txt'\n"
         "out=''\n"
         "while [ $# -gt 0 ]; do\n"
         "  if [ \"$1\" = -ow ]; then out=\"$2\"; shift; fi\n"
