@@ -70,13 +70,13 @@ class Desktop:
         self.procs.append((name, p))
         return p
 
-    def start_display(self):
+    def start_display(self, size="1280x1024"):
         xvfb = shutil.which("Xvfb")
         if not xvfb:
             raise Skip("no display server: Xvfb is not installed (run setup.sh)")
         r, w = os.pipe()
         try:
-            self._spawn("xvfb", [xvfb, "-displayfd", str(w), "-screen", "0", "1280x1024x24",
+            self._spawn("xvfb", [xvfb, "-displayfd", str(w), "-screen", "0", size + "x24",
                                  "-nolisten", "tcp"], pass_fds=[w])
         finally:
             os.close(w)
@@ -312,6 +312,10 @@ def run(scenarios, argv=None):
     parser.add_argument("--program", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--data", required=True, help="folder the program is started in")
+    parser.add_argument("--env", action="append", default=[], type=lambda kv: kv.split("=", 1),
+                        help="NAME=VALUE for the program's environment")
+    parser.add_argument("--window-manager", action="store_true",
+                        help="run the program under a window manager")
     args = parser.parse_args(argv)
     desktop = Desktop(args.work)
     try:
