@@ -162,6 +162,22 @@ class Desktop:
         self.program_path = copy
         return self.program
 
+    def with_ticket_plugin(self, program, data):
+        """A board set up as run.sh leaves it (the sample settings: the ticket preview on, with
+        the bundled plug-in), its routes those of data: returns the folder to start it in."""
+        root = os.path.join(self.work, "data")
+        start = os.path.join(root, "sample")
+        shutil.copytree(data, start)
+        plugins = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "plugins")
+        shutil.copytree(plugins, os.path.join(root, "plugins"))
+        progdir = os.path.join(self.work, "prog")
+        os.makedirs(progdir, exist_ok=True)
+        tool = os.path.join(os.path.dirname(os.path.abspath(program)), "k31_sample_settings")
+        subprocess.run([tool, os.path.join(progdir, "K31_000.in4")], cwd=start,
+                       env=self._environ({"QT_QPA_PLATFORM": "offscreen"}), check=True,
+                       capture_output=True)
+        return start
+
     def close(self):
         for _name, p in reversed(self.procs):
             if p.poll() is None:

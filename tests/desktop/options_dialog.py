@@ -28,13 +28,8 @@ def ticket_note(d, args):
     d.start_bus()
     if args.window_manager:
         d.start_window_manager()
-    settings = os.path.join(args.work, "prog", "K31_000.in4")
-    os.makedirs(os.path.dirname(settings), exist_ok=True)
     tools = os.path.dirname(os.path.abspath(args.program))
-    subprocess.run([os.path.join(tools, "k31_sample_settings"), settings], cwd=args.data,
-                   env=d._environ({"QT_QPA_PLATFORM": "offscreen"}), check=True,
-                   capture_output=True)
-    d.start_program(args.program, args.data, dict(args.env))
+    d.start_program(args.program, d.with_ticket_plugin(args.program, args.data), dict(args.env))
     app = d.application()
     console = find(app, "集中操作盤")
     kd.do_action(find(console, "設定...", "push button"), "Press")
