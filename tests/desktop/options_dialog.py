@@ -4,6 +4,7 @@ accessibility bus, the places of its controls read from the bus and a picture of
 taken from the X server.
 
 Usage: options_dialog.py SCENARIO --program PATH --work DIR --data DIR [--env NAME=VALUE ...]
+       [--window-manager]
 """
 
 import json
