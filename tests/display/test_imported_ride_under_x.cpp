@@ -130,7 +130,8 @@ TEST(ImportedRideUnderX, EveryStepOfARealTripShowsItsStopOnTimeInTheCellsAndTheS
   const QString build = QCoreApplication::applicationDirPath();
   ASSERT_TRUE(QFile::copy(build + QStringLiteral("/K31_000"), board + QStringLiteral("/K31_000")));
 
-  // The import, as a user runs it.
+  // The import, as a user runs it: the trip's first nine stops (the whole trip takes the same
+  // path, only longer, with every announcement waited out).
   {
     QProcess tool;
     tool.setProcessChannelMode(QProcess::MergedChannels);
@@ -192,6 +193,11 @@ TEST(ImportedRideUnderX, EveryStepOfARealTripShowsItsStopOnTimeInTheCellsAndTheS
   env.remove(QStringLiteral("XDG_CONFIG_HOME"));
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), w.path());
   env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+  // In a sanitizer build the window system's libraries keep memory to the end of the program;
+  // that is not the board's, and it would turn the clean end of the ride into exit status 1.
+  const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+  env.insert(QStringLiteral("ASAN_OPTIONS"),
+             asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
   k31.setProcessEnvironment(env);
   k31.setWorkingDirectory(board);
   k31.setProcessChannelMode(QProcess::MergedChannels);
