@@ -137,6 +137,38 @@ TEST_F(PanelZoomTest, PaintsTheZoomedFacesWhereThePartsAre) {
   EXPECT_EQ(panel.lblSeiriNum(1)->text(), QStringLiteral("な し"));
 }
 
+// Each backlight state's face at a zoom is that state's face drawn at the size, whether the
+// ride switched to it or a caller set the state's picture; back at 1x it is the 1x face again.
+TEST_F(PanelZoomTest, EachBacklightFaceIsDrawnAtTheZoomShown) {
+  struct Row {
+    const char* name;
+    int backlight;
+    bool bySetPicture;
+  };
+  const Row rows[] = {{"off, switched", 0, false}, {"ON1, switched", 1, false},
+                      {"ON2, switched", 2, false}, {"ON2, its picture set", 2, true},
+                      {"off, its picture set", 0, true}};
+  // The glass's left margin beside the grid, clear of the cells and their labels: lit
+  // differently in each state.
+  const QRect first = PanelLayout::LabelRect(1);
+  const QRect corner(first.left() - 8, first.top(), 6, PanelLayout::CellRect(50).bottom() - first.top());
+  const QRect corner2 = zoomed(corner, 2);
+  ASSERT_NE(BuiltinPanelFace(1, 0).copy(corner), BuiltinPanelFace(1, 2).copy(corner));
+  ASSERT_NE(BuiltinPanelFace(2, 1).copy(corner2), BuiltinPanelFace(2, 2).copy(corner2));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    panel.setZoom(2);
+    if (row.bySetPicture) panel.setPicture(panel.imgRes(row.backlight));
+    else panel.showBuiltinFace(row.backlight);
+    const QImage shot = panel.grabFace().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.copy(corner2), BuiltinPanelFace(2, row.backlight).copy(corner2));
+    panel.setZoom(1);
+    EXPECT_EQ(panel.picture().toImage(), BuiltinPanelFace(1, row.backlight));
+    EXPECT_EQ(panel.grabFace().convertToFormat(QImage::Format_RGB32).copy(corner),
+              BuiltinPanelFace(1, row.backlight).copy(corner));
+  }
+}
+
 TEST_F(PanelZoomTest, RoundedCornersGrowWithTheBoard) {
   panel.ShapeRegion();
   EXPECT_FALSE(panel.mask().contains(QPoint(0, 0)));
