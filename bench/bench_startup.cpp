@@ -81,7 +81,8 @@ Run Spawn(const QString& program, const QStringList& args, const QString& dir, c
 }
 
 // One Xvfb for the whole run, on a display number it picks itself, ended with the run; empty
-// where there is none.
+// where there is none. Screen 0 is a common desktop monitor; screen 1 is large enough that the
+// panel fits at 4x in a window (the board would otherwise keep a smaller zoom that fits).
 struct XServer {
   QProcess process;
   ~XServer() {
@@ -97,7 +98,8 @@ QString XDisplay() {
     if (xvfb.isEmpty()) return QString();
     QProcess* server = &x.process;
     server->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-screen"),
+                         QStringLiteral("1"), QStringLiteral("3840x2160x24"), QStringLiteral("-nolisten"),
                          QStringLiteral("tcp")});
     QByteArray out;
     QElapsedTimer waited;
@@ -145,7 +147,8 @@ void BM_StartUntilBothWindowsDrawn(benchmark::State& state) {
   display.fullScreen = full;
   display.Save(w.filePath(QStringLiteral("home/.config/K31/display.ini")), nullptr);
   const std::string home = w.filePath(QStringLiteral("home")).toStdString();
-  const std::string platform = onX ? "DISPLAY=" + XDisplay().toStdString() : std::string("QT_QPA_PLATFORM=offscreen");
+  const std::string screen = zoom > 1 ? ".1" : ".0";
+  const std::string platform = onX ? "DISPLAY=" + XDisplay().toStdString() + screen : std::string("QT_QPA_PLATFORM=offscreen");
   const std::vector<std::string> env = {platform, "SDL_AUDIODRIVER=dummy",
                                         "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
                                         "XDG_RUNTIME_DIR=" + home, std::string(StartupProbe::kVariable) + "=1",
