@@ -530,9 +530,17 @@ void Form1::closeEvent(QCloseEvent* e) {
   emit closeRequested();
 }
 
-void Form1::paintEvent(QPaintEvent*) {
+void Form1::paintEvent(QPaintEvent* e) {
+  if (!painted_) {
+    painted_ = true;
+    emit firstPainted();
+  }
   QPainter p(this);
   const QRect board = boardRect();
+  // Under the strip's solid frame nothing of the face ever shows: a frame of its roll repaints
+  // only its own pixels, not the face behind them.
+  QRegion faceArea = e->region();
+  if (chimei_->isVisible()) faceArea -= chimei_->opaqueRect().translated(chimei_->pos());
   if (fullScreen_) {
     p.fillRect(rect(), Qt::black);
     QPainterPath corners;
@@ -541,35 +549,34 @@ void Form1::paintEvent(QPaintEvent*) {
   } else if (scale_ > 1) {
     p.setClipRect(board);
   }
+  if (faceArea.isEmpty()) return;
+  p.setClipRegion(faceArea, Qt::IntersectClip);
   // A smaller picture leaves the rest grey; a larger one is cut at the right and bottom.
   p.fillRect(board, QColor(128, 128, 128));
-  if (builtinShown_ >= 0 || !picture_.isNull()) p.drawPixmap(board.topLeft(), zoomedPicture());
-  if (!painted_) {
-    painted_ = true;
-    emit firstPainted();
+  if (builtinShown_ >= 0 && scale_ != 1) {
+    // Drawn where it shows, at the size it shows: a picture of the whole face at a large zoom
+    // would hold as much memory as the window's own backing store.
+    p.translate(board.topLeft());
+    PaintBuiltinPanelFace(p, scale_, builtinShown_);
+    p.translate(-board.topLeft());
+  } else if (builtinShown_ >= 0 || !picture_.isNull()) {
+    p.drawPixmap(board.topLeft(), zoomedPicture());
   }
 }
 
 const QPixmap& Form1::zoomedPicture() {
-  if (scale_ == 1) return picture();
-  // A built-in face by its backlight state (below zero, apart from every picture's key).
-  const qint64 key = builtinShown_ >= 0 ? -1 - builtinShown_ : picture_.cacheKey();
+  if (scale_ == 1 || builtinShown_ >= 0) return picture();
+  const qint64 key = picture_.cacheKey();
   for (const ZoomedFace& z : zoomed_)
     if (z.key == key && z.scale == scale_) return z.pixmap;
   std::erase_if(zoomed_, [this](const ZoomedFace& z) { return z.scale != scale_; });
   if (zoomed_.size() >= 3) zoomed_.erase(zoomed_.begin());
-  QPixmap face;
-  if (builtinShown_ >= 0) {
-    // The built-in face is drawn anew at the size.
-    face = QPixmap::fromImage(BuiltinPanelFace(scale_, builtinShown_));
-  } else {
-    // A user's picture can only be enlarged, and only the part the board shows: what lies
-    // beyond the panel's right and bottom edges is cut first, so a vast picture never becomes
-    // a vaster one.
-    const QRect shown(QPoint(0, 0), picture_.size().boundedTo(PanelLayout::ClientSize()));
-    face = picture_.copy(shown).scaled(PanelLayout::ScaledSize(shown.size(), scale_),
-                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  }
+  // A user's picture can only be enlarged, and only the part the board shows: what lies beyond
+  // the panel's right and bottom edges is cut first, so a vast picture never becomes a vaster
+  // one.
+  const QRect shown(QPoint(0, 0), picture_.size().boundedTo(PanelLayout::ClientSize()));
+  const QPixmap face = picture_.copy(shown).scaled(PanelLayout::ScaledSize(shown.size(), scale_),
+                                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   zoomed_.push_back({key, scale_, face});
   return zoomed_.back().pixmap;
 }

@@ -140,8 +140,8 @@ private:
   std::array<M_Degit*, 2> timeDegit_{};
   ChimeiCtl_A* chimei_ = nullptr;
   QPixmap picture_;
-  // The built-in face shown (0 to 2), or -1 where picture_ is a user's picture. A built-in face
-  // is drawn only at the size shown: at another zoom the one-to-one face is never made.
+  // The built-in face shown (0 to 2), or -1 where picture_ is a user's picture. At another zoom
+  // than 1x the one-to-one face is never made.
   int builtinShown_ = -1;
   RealClock ownClock_;
   ClockTimer timer1_{ownClock_};
@@ -172,14 +172,14 @@ private:
   int normalZoom_ = 1;   // the zoom to come back to from full screen
   QPoint normalPos_;
   QPoint origin_;        // the board's top-left in the window
-  // The built-in faces at one to one, drawn on first use; at a zoom they are drawn anew at the
-  // size, other pictures are scaled.
+  // The built-in faces at one to one, drawn on first use; at another factor the face is drawn
+  // straight onto the window at the size shown, and only other pictures are scaled.
   mutable std::array<QPixmap, 3> builtin_;
   // A user's picture, as the panel shows it (cut to the panel's size), by the picture it came
   // from: showing the same picture again makes nothing anew.
   std::vector<std::pair<qint64, QPixmap>> userFaces_;
-  // The faces drawn at the factor now, one a backlight state at most, each at most the board's
-  // own size; a new factor lets the others go.
+  // The user's pictures scaled to the factor now, one a backlight state at most, each at most
+  // the board's own size; a new factor lets the others go.
   struct ZoomedFace {
     qint64 key;
     double scale;

@@ -3,6 +3,7 @@
 #include "app/Program.h"
 #include "console/frmCtl.h"
 #include "controls/ChimeiCtl_A.h"
+#include "controls/ChimeiFace.h"
 #include "controls/DegitFace.h"
 #include "controls/M_Degit.h"
 #include "panel/Form1.h"
@@ -166,6 +167,37 @@ TEST_F(PanelZoomTest, EachBacklightFaceIsDrawnAtTheZoomShown) {
     EXPECT_EQ(panel.picture().toImage(), BuiltinPanelFace(1, row.backlight));
     EXPECT_EQ(panel.grabFace().convertToFormat(QImage::Format_RGB32).copy(corner),
               BuiltinPanelFace(1, row.backlight).copy(corner));
+  }
+}
+
+// A flat strip's frame is smaller than its place on the panel: around it the face shows, the
+// face of the moment, through every frame of the roll and every change of face.
+TEST_F(PanelZoomTest, TheFaceShowsAroundAFlatStripsFrame) {
+  panel.setZoom(2);
+  ChimeiCtl_A* strip = panel.ChimeiCtl();
+  strip->setAppearance(0);
+  strip->setScrollStartWait(0);
+  strip->setSpeed(5);
+  strip->SetChimei(QStringLiteral("市役所前・中央通り・駅前広場"));
+  const QSize frame = FrameSizeFor(0) * 2;
+  const QRect place = strip->geometry();
+  ASSERT_LT(frame.height(), place.height());
+  // The rows under the frame, in the panel's pixels.
+  const QRect below(place.left(), place.top() + frame.height(), frame.width(), place.height() - frame.height());
+  QImage plain(PanelLayout::ClientSize(), QImage::Format_RGB32);
+  plain.fill(QColor(200, 40, 40));
+  const QImage builtinAt2 = BuiltinPanelFace(2, 1);
+  QCoreApplication::processEvents();
+  for (bool picture : {true, false, true}) {
+    SCOPED_TRACE(picture ? "a picture" : "the built-in face");
+    if (picture) panel.showPictureFace(plain);
+    else panel.showBuiltinFace(1);
+    QCoreApplication::processEvents();
+    strip->update();  // a frame of the roll
+    QCoreApplication::processEvents();
+    const QImage shown = big->grabWindow(panel.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage face = picture ? plain.scaled(plain.size() * 2) : builtinAt2;
+    EXPECT_EQ(shown.copy(below), face.copy(below));
   }
 }
 
