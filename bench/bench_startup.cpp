@@ -147,8 +147,18 @@ void BM_StartUntilBothWindowsDrawn(benchmark::State& state) {
   display.fullScreen = full;
   display.Save(w.filePath(QStringLiteral("home/.config/K31/display.ini")), nullptr);
   const std::string home = w.filePath(QStringLiteral("home")).toStdString();
-  const std::string screen = zoom > 1 ? ".1" : ".0";
-  const std::string platform = onX ? "DISPLAY=" + XDisplay().toStdString() + screen : std::string("QT_QPA_PLATFORM=offscreen");
+  // At 4x, a monitor the 4x panel fits on: the board would keep the largest zoom that fits.
+  std::string platform = onX ? "DISPLAY=" + XDisplay().toStdString() + (zoom > 1 ? ".1" : ".0") : std::string();
+  if (!onX) {
+    platform = "QT_QPA_PLATFORM=offscreen";
+    QFile screens(w.filePath(QStringLiteral("screens.json")));
+    if (zoom > 1 && screens.open(QIODevice::WriteOnly)) {
+      screens.write(R"({"screens": [{"name": "Big", "x": 0, "y": 0, "width": 3840, "height": 2160,
+        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+      screens.close();
+      platform += ":configfile=" + screens.fileName().toStdString();
+    }
+  }
   const std::vector<std::string> env = {platform, "SDL_AUDIODRIVER=dummy",
                                         "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
                                         "XDG_RUNTIME_DIR=" + home, std::string(StartupProbe::kVariable) + "=1",

@@ -553,19 +553,19 @@ void Form1::paintEvent(QPaintEvent* e) {
   p.setClipRegion(faceArea, Qt::IntersectClip);
   // A smaller picture leaves the rest grey; a larger one is cut at the right and bottom.
   p.fillRect(board, QColor(128, 128, 128));
-  if (builtinShown_ >= 0 && scale_ != 1) {
+  if (builtinShown_ >= 0) {
     // Drawn where it shows, at the size it shows: a picture of the whole face at a large zoom
     // would hold as much memory as the window's own backing store.
     p.translate(board.topLeft());
     PaintBuiltinPanelFace(p, scale_, builtinShown_);
     p.translate(-board.topLeft());
-  } else if (builtinShown_ >= 0 || !picture_.isNull()) {
+  } else if (!picture_.isNull()) {
     p.drawPixmap(board.topLeft(), zoomedPicture());
   }
 }
 
 const QPixmap& Form1::zoomedPicture() {
-  if (scale_ == 1 || builtinShown_ >= 0) return picture();
+  if (scale_ == 1) return picture_;
   const qint64 key = picture_.cacheKey();
   for (const ZoomedFace& z : zoomed_)
     if (z.key == key && z.scale == scale_) return z.pixmap;

@@ -140,8 +140,7 @@ private:
   std::array<M_Degit*, 2> timeDegit_{};
   ChimeiCtl_A* chimei_ = nullptr;
   QPixmap picture_;
-  // The built-in face shown (0 to 2), or -1 where picture_ is a user's picture. At another zoom
-  // than 1x the one-to-one face is never made.
+  // The built-in face shown (0 to 2), or -1 where picture_ is a user's picture.
   int builtinShown_ = -1;
   RealClock ownClock_;
   ClockTimer timer1_{ownClock_};
@@ -172,8 +171,8 @@ private:
   int normalZoom_ = 1;   // the zoom to come back to from full screen
   QPoint normalPos_;
   QPoint origin_;        // the board's top-left in the window
-  // The built-in faces at one to one, drawn on first use; at another factor the face is drawn
-  // straight onto the window at the size shown, and only other pictures are scaled.
+  // The built-in faces at one to one, made only when asked for: the window draws the face
+  // straight onto itself at the size shown, and only other pictures are scaled.
   mutable std::array<QPixmap, 3> builtin_;
   // A user's picture, as the panel shows it (cut to the panel's size), by the picture it came
   // from: showing the same picture again makes nothing anew.
