@@ -181,7 +181,8 @@ void BM_StartUntilBothWindowsDrawn(benchmark::State& state) {
     const Run b = Spawn(board + QStringLiteral("/K31_000"), {}, board, env);
     const Run r = Spawn(reference, refArgs, board, env);
     if (!b.ok || !r.ok) {
-      state.SkipWithError("a start did not end by itself");
+      state.SkipWithError(!b.ok ? "a start of the board failed (an exit code, or no peak said)"
+                                : "a start of the reference failed (an exit code, or no peak said)");
       return;
     }
     state.SetIterationTime(b.ms / 1000.0);
