@@ -61,7 +61,8 @@ public:
     video_->framerate = AVRational{s.fps, 1};
     video_->pix_fmt = lossless ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_YUV420P;
     video_->gop_size = s.fps;  // a key frame, and so a fragment, every second
-    video_->max_b_frames = lossless ? 0 : 2;
+    // No B-frames: a fragment holds no reordering offset, so the first frame is at time 0.
+    video_->max_b_frames = 0;
     if (fmt_->oformat->flags & AVFMT_GLOBALHEADER) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* vopts = nullptr;
     if (!lossless) {
