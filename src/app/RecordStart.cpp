@@ -123,12 +123,13 @@ int Run(const Request& r, RideStart::Request ride) {
   options.format = record::FormatFor(r.path, r.lossless, &why);
   options.fps = r.fps;
   options.zoom = r.zoom;
-  // The video is made under a name of its own beside the target, and takes the target's name
-  // when it is closed (or stopped by a full disk): a file replaced with --force is only replaced
-  // by a whole recording, or by as much of one as the disk took.
+  // A new file is written where it is asked for, so a recording that is killed leaves it there,
+  // playable up to its last second. A file replaced with --force is replaced only once the new
+  // one is closed (or stopped by a full disk): until then it is made under a name of its own.
   const QString finalPath = out.absoluteFilePath();
-  options.path = out.dir().filePath(QStringLiteral(".%1.part").arg(out.fileName()));
-  QFile::remove(options.path);
+  const bool replacing = out.exists() || out.isSymLink();
+  options.path = replacing ? out.dir().filePath(QStringLiteral(".%1.part").arg(out.fileName())) : finalPath;
+  if (replacing) QFile::remove(options.path);
 
   // Messages go to the error stream: no one is there to answer a box.
   static ApiLib::MessageBoxService toStandardError;
@@ -158,6 +159,10 @@ int Run(const Request& r, RideStart::Request ride) {
   record::Recorder recorder(clock, parts, options);
 
   if (ride.log.isEmpty()) ride.log = LogPathFor(finalPath);
+  if (const QFileInfo log(ride.log); (log.exists() || log.isSymLink()) && !r.force) {
+    say(stderr, QStringLiteral("運行記録「%1」はもうあります。置き換えるときは --force を付けてください。").arg(ride.log));
+    return 1;
+  }
   program.rideLog().setFrameSource([&recorder] { return recorder.frame(); });
   if (const QString e = recorder.open(); !e.isEmpty()) {
     say(stderr, e);
@@ -197,7 +202,7 @@ int Run(const Request& r, RideStart::Request ride) {
   const QString closing = recorder.finish();
   // A recording cut short by the disk keeps what it has, under the name asked for.
   const bool any = QFileInfo(options.path).size() > 0;
-  if (any) {
+  if (replacing && any) {
     QFile::remove(finalPath);
     if (!QFile::rename(options.path, finalPath)) {
       say(stderr, QStringLiteral("「%1」を「%2」にできません。").arg(options.path, finalPath));

@@ -101,6 +101,9 @@ struct Studio {
       times += QStringLiteral(",%1:%2:%3").arg(s / 3600, 2, 10, QLatin1Char('0')).arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
                    .arg(s % 60, 2, 10, QLatin1Char('0')).toUtf8();
     }
+    // A short trip, a stop a second, for the tests that look at the file rather than the ride.
+    times += "\nS1,平日," + stopName(kStops).toUtf8();
+    for (int i = 0; i < kStops; ++i) times += QStringLiteral(",09:00:%1").arg(i, 2, 10, QLatin1Char('0')).toUtf8();
     writeFile(work + "/20.times.csv", times + "\n");
   }
 
@@ -335,24 +338,21 @@ struct Ride {
   QJsonObject info;
 };
 
-const Ride& recorded(const QString& name) {
-  static std::map<QString, Ride> rides;
-  auto it = rides.find(name);
-  if (it != rides.end()) return it->second;
+Ride recorded(const QString& name, const QString& trip) {
   Studio& s = studio();
   Ride r;
-  r.ran = s.record({"--record", name, "--ride", "20", "--trip", "R1"});
+  r.ran = s.record({"--record", name, "--ride", "20", "--trip", trip});
   r.info = probe(s.work + "/" + name, {"-count_frames"});
   r.decoded = decode(s.work + "/" + name);
   r.log = readLog(s.work + "/" + QFileInfo(name).completeBaseName() + ".csv");
-  return rides.emplace(name, std::move(r)).first->second;
+  return r;
 }
 
 }  // namespace
 
-TEST(RecordRide, TheVideoIsAsLongAsTheRideWithEveryFrameAndItsSound) {
+TEST(RecordRide, TheVideoIsTheRideFrameByFrameAndEachStepShowsItsFaresWithItsChime) {
   ASSERT_TRUE(studio().why.isEmpty()) << studio().why.toStdString();
-  const Ride& r = recorded("ride.mp4");
+  const Ride r = recorded("ride.mp4", "R1");
   ASSERT_TRUE(r.ran.exitedWith(0)) << r.ran.describe().toStdString();
   const int64_t frames = framesSaid(r.ran.out);
   // Lead, lamp test, 19 steps three seconds apart and the last announcement.
@@ -374,11 +374,9 @@ TEST(RecordRide, TheVideoIsAsLongAsTheRideWithEveryFrameAndItsSound) {
   EXPECT_TRUE(audio);
   EXPECT_NEAR(r.info["format"]["duration"].toString().toDouble(), ride, 1.0 / kFps);
   EXPECT_EQ(int64_t(r.decoded.frameHashes.size()), frames);
-}
 
-TEST(RecordRide, EachStepShowsItsFaresInTheFrameItsChimeStarts) {
-  const Ride& r = recorded("ride.mp4");
-  ASSERT_TRUE(r.ran.exitedWith(0)) << r.ran.describe().toStdString();
+  // Every step: the frame the cells change in, read by their segments, is the frame the log
+  // names and the frame the step chime starts in; the cells are the route's fares.
   ASSERT_TRUE(r.decoded.read) << "the lamp test's frame taught the reader every segment";
   ASSERT_EQ(int(r.log.size()), kStops - 1);
   const std::vector<int64_t> onsets = chimeOnsets(r.decoded.audio);
@@ -416,8 +414,8 @@ TEST(RecordRide, EachStepShowsItsFaresInTheFrameItsChimeStarts) {
 }
 
 TEST(RecordRide, TheSameRideRendersTheSameFramesAndSound) {
-  const Ride& a = recorded("ride.mp4");
-  const Ride& b = recorded("again.mp4");
+  const Ride a = recorded("once.mp4", "S1");
+  const Ride b = recorded("twice.mp4", "S1");
   ASSERT_TRUE(a.ran.exitedWith(0) && b.ran.exitedWith(0)) << b.ran.describe().toStdString();
   ASSERT_EQ(a.decoded.frameHashes.size(), b.decoded.frameHashes.size());
   for (size_t i = 0; i < a.decoded.frameHashes.size(); ++i)
@@ -426,4 +424,80 @@ TEST(RecordRide, TheSameRideRendersTheSameFramesAndSound) {
   int worst = 0;
   for (size_t i = 0; i < a.decoded.audio.size(); ++i) worst = std::max(worst, std::abs(a.decoded.audio[i] - b.decoded.audio[i]));
   EXPECT_LE(worst, 1);
+}
+
+TEST(RecordRide, WrongRequestsAreSaidAndWriteNothing) {
+  Studio& s = studio();
+  ASSERT_TRUE(s.why.isEmpty()) << s.why.toStdString();
+  struct Case {
+    QStringList args;
+    int code;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--record", "a.mp4"}, 2, "--record には --ride"},
+      {{"--record", "a.avi", "--ride", "20"}, 2, ".mp4 か .mkv"},
+      {{"--record", "a.mp4", "--lossless", "--ride", "20"}, 2, ".mkv"},
+      {{"--record", "a.mp4", "--ride", "20", "--fps", "25"}, 2, "--fps は 30 か 60"},
+      {{"--record", "a.mp4", "--ride", "20", "--zoom", "9"}, 2, "--zoom は 1 から 6"},
+      {{"--record", "a.mp4", "--ride", "20", "--part", "console"}, 2, "--part は"},
+      {{"--record", "a.mp4", "--ride", "20", "--loop"}, 2, "--loop"},
+      {{"--zoom", "2"}, 2, "--record と使います"},
+      {{"--record", "a.mp4", "--ride", "99"}, 1, "系統「99」を運行できません"},
+      {{"--record", "a.mp4", "--ride", "20", "--trip", "Z9"}, 1, "便「Z9」"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const processsupport::Ran r = s.record(c.args);
+    EXPECT_TRUE(r.exitedWith(c.code)) << r.describe().toStdString();
+    EXPECT_TRUE(QString::fromLocal8Bit(r.err).contains(QString::fromUtf8(c.says))) << r.describe().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(s.work + "/a.mp4"));
+    EXPECT_FALSE(QFileInfo::exists(s.work + "/a.csv"));
+  }
+}
+
+TEST(RecordRide, AFileThatIsThereIsReplacedOnlyWithForce) {
+  Studio& s = studio();
+  ASSERT_TRUE(writeFile(s.work + "/kept.mp4", "an earlier video"));
+  const processsupport::Ran refused = s.record({"--record", "kept.mp4", "--ride", "20", "--trip", "S1"});
+  EXPECT_TRUE(refused.exitedWith(1)) << refused.describe().toStdString();
+  EXPECT_TRUE(QString::fromLocal8Bit(refused.err).contains(QStringLiteral("--force"))) << refused.describe().toStdString();
+  QFile kept(s.work + "/kept.mp4");
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("an earlier video"));
+  kept.close();
+
+  const processsupport::Ran forced =
+      s.record({"--record", "kept.mp4", "--ride", "20", "--trip", "S1", "--force", "--part", "panel+console"});
+  ASSERT_TRUE(forced.exitedWith(0)) << forced.describe().toStdString();
+  const QJsonArray streams = probe(s.work + "/kept.mp4")["streams"].toArray();
+  ASSERT_EQ(streams.size(), 2);
+  EXPECT_GT(streams[0]["width"].toInt(), PanelLayout::ClientSize().width()) << "the console beside the panel";
+  EXPECT_FALSE(QFileInfo::exists(s.work + "/.kept.mp4.part"));
+}
+
+TEST(RecordRide, TheLosslessChoiceIsPngAndFlacInMatroska) {
+  Studio& s = studio();
+  const processsupport::Ran r = s.record({"--record", "edit.mkv", "--lossless", "--ride", "20", "--trip", "S1"});
+  ASSERT_TRUE(r.exitedWith(0)) << r.describe().toStdString();
+  QStringList codecs;
+  for (const QJsonValue st : probe(s.work + "/edit.mkv")["streams"].toArray()) codecs << st["codec_name"].toString();
+  EXPECT_EQ(codecs, QStringList({"png", "flac"}));
+}
+
+TEST(RecordRide, AFullDiskStopsWithAMessageAndLeavesAPlayableFile) {
+  Studio& s = studio();
+  // 600 kB (in the shell's 512-byte blocks) and a write past it fails instead of a signal.
+  const processsupport::Ran r =
+      s.record({"--record", "full.mp4", "--ride", "20", "--trip", "R1"}, QStringLiteral("trap '' XFSZ; ulimit -f 1200"));
+  EXPECT_TRUE(r.exitedWith(1)) << r.describe().toStdString();
+  EXPECT_TRUE(QString::fromLocal8Bit(r.err).contains(QStringLiteral("録画を止めました"))) << r.describe().toStdString();
+  const QJsonObject info = probe(s.work + "/full.mp4", {"-count_frames"});
+  bool video = false;
+  for (const QJsonValue st : info["streams"].toArray())
+    if (st["codec_type"].toString() == "video") {
+      video = true;
+      EXPECT_GT(st["nb_read_frames"].toString().toInt(), 2 * kFps) << "what was written plays";
+    }
+  EXPECT_TRUE(video) << QJsonDocument(info).toJson().toStdString();
 }
