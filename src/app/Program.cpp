@@ -6,6 +6,7 @@
 #include "route/RouteFolders.h"
 #include "console/GtfsImportDialog.h"
 #include "console/KeyDialog.h"
+#include "console/RecordDialog.h"
 #include "console/TimetableDialog.h"
 #include "input/KeyRouter.h"
 #include "console/frmCtl.h"
@@ -129,6 +130,7 @@ void Program::wireConsoleToPanel() {
   connect(console, &frmCtl::optionsRequested, this, &Program::ShowOptions);
   connect(console, &frmCtl::importRequested, this, &Program::ShowImport);
   connect(console, &frmCtl::timetableRequested, this, &Program::ShowTimetable);
+  connect(console, &frmCtl::recordRequested, this, &Program::ShowRecord);
   connect(console, &frmCtl::quitConfirmed, this, &Program::Shutdown);
   // Closing the panel asks the console's quit question: the board is one program.
   connect(panel, &Form1::closeRequested, console, &QWidget::close);
@@ -461,6 +463,16 @@ void Program::ShowTimetable() {
   timetableDialog_->show();
   timetableDialog_->raise();
   timetableDialog_->activateWindow();
+}
+
+void Program::ShowRecord() {
+  if (!recordDialog_) {
+    recordDialog_ = new RecordDialog(*ride_, console_.get());
+    recordDialog_->setWindowFlag(Qt::Tool);
+  }
+  recordDialog_->show();
+  recordDialog_->raise();
+  recordDialog_->activateWindow();
 }
 
 void Program::ShowImport() {

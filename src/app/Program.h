@@ -16,6 +16,7 @@ class Clock;
 class Form1;
 class Ride;
 class RideLog;
+class RecordDialog;
 class TimetableDialog;
 class TimetableRide;
 class KeyRouter;
@@ -129,6 +130,8 @@ private:
   void ShowImport();
   // "時刻表で運行": the timetable ride's window, modeless over the console, made on first use.
   void ShowTimetable();
+  // "録画...": the recording window, modeless over the console, made on first use.
+  void ShowRecord();
   void SetRouteFromKeypad(const QString& routeNo);
   QString currentChimei() const;
   // display.ini now; a failure is said once a run (and each time on the error stream).
@@ -151,6 +154,7 @@ private:
   std::unique_ptr<frmCtl> console_;
   std::unique_ptr<BoardDisplay> display_;  // zoom, full screen and monitor across runs
   TimetableDialog* timetableDialog_ = nullptr;  // owned by the console
+  RecordDialog* recordDialog_ = nullptr;        // owned by the console
   SeirikenPage* seirikenPage_ = nullptr;  // on the dialog's page 5 once it is built; ours until
   std::unique_ptr<KeyRouter> keys_;
   std::unique_ptr<web::BoardServer> server_;

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QSignalBlocker>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -34,6 +35,11 @@ void say(FILE* stream, const QString& text) {
 constexpr int kTailSeconds = 1;
 constexpr int kMaxTailSeconds = 30;
 
+// SIGTERM or SIGINT (the console's 中止, Ctrl+C): the recording ends at the next frame and the
+// file is closed whole.
+volatile std::sig_atomic_t stopAsked = 0;
+void askStop(int) { stopAsked = 1; }
+
 bool anySound() {
   for (int c = 0; c < sound::kMixerChannels; ++c)
     if (sound::Playing(c)) return true;
@@ -44,13 +50,14 @@ bool anySound() {
 
 bool Take(const QString& name, bool hasValue, const QString& value, const QStringList& arguments, qsizetype& i,
           Request& r, QString& error) {
-  const bool flag = name == QLatin1String("force") || name == QLatin1String("lossless");
+  const bool flag = name == QLatin1String("force") || name == QLatin1String("lossless") ||
+                    name == QLatin1String("progress");
   const bool valued = name == QLatin1String("record") || name == QLatin1String("zoom") ||
                       name == QLatin1String("fps") || name == QLatin1String("part");
   if (!flag && !valued) return false;
   if (flag) {
     if (hasValue) error = QStringLiteral("オプション「--%1」に値は付けられません。").arg(name);
-    (name == QLatin1String("force") ? r.force : r.lossless) = true;
+    (name == QLatin1String("force") ? r.force : name == QLatin1String("lossless") ? r.lossless : r.progress) = true;
     return true;
   }
   QString v = value;
@@ -82,7 +89,7 @@ bool Take(const QString& name, bool hasValue, const QString& value, const QStrin
 
 QString Check(const Request& r, const RideStart::Request& ride) {
   const Request plain;
-  const bool any = r.zoom != plain.zoom || r.fps != plain.fps || r.withConsole || r.lossless || r.force;
+  const bool any = r.zoom != plain.zoom || r.fps != plain.fps || r.withConsole || r.lossless || r.force || r.progress;
   if (!r.on && any) return QStringLiteral("--zoom、--fps、--part、--lossless、--force は --record と使います。");
   if (!r.on) return QString();
   if (!ride.on) return QStringLiteral("--record には --ride で録画する系統が必要です。");
@@ -181,6 +188,15 @@ int Run(const Request& r, RideStart::Request ride) {
   // A ride that never reaches its end (a voice that hangs each stop) still ends the recording.
   const int64_t limitFrames =
       int64_t(std::max(0, trip.lastArrival() - first) + plan.options.leadSeconds + 600) * r.fps * 2 / ride.speed + 600LL * r.fps;
+  // What the progress counts to: the ride from its lead to the last arrival, and a little tail.
+  const int64_t expectedFrames =
+      (int64_t(std::max(0, trip.lastArrival() - first)) * 1000 / ride.speed + (plan.options.leadSeconds + 5) * 1000) * r.fps / 1000;
+  stopAsked = 0;
+  struct sigaction stop {};
+  stop.sa_handler = askStop;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTERM, &stop, nullptr);
+  sigaction(SIGINT, &stop, nullptr);
   int64_t endedAt = -1;
   const bool showProgress = isatty(STDERR_FILENO);
   while (recorder.step()) {
@@ -191,7 +207,12 @@ int Run(const Request& r, RideStart::Request ride) {
       const int64_t after = recorder.frame() - endedAt;
       if ((!anySound() && after >= kTailSeconds * r.fps) || after >= kMaxTailSeconds * r.fps) break;
     }
-    if (recorder.frame() >= limitFrames) break;
+    if (recorder.frame() >= limitFrames || stopAsked) break;
+    if (r.progress && recorder.frame() % (r.fps / 2) == 0) {
+      std::fprintf(stdout, "progress %lld %lld\n", static_cast<long long>(recorder.frame()),
+                   static_cast<long long>(std::max(expectedFrames, recorder.frame())));
+      std::fflush(stdout);
+    }
     if (showProgress && recorder.frame() % (r.fps * 10) == 0)
       std::fprintf(stderr, "\rK31_000: 録画中 %lld 秒", static_cast<long long>(recorder.frame() / r.fps));
   }
@@ -208,6 +229,10 @@ int Run(const Request& r, RideStart::Request ride) {
       say(stderr, QStringLiteral("「%1」を「%2」にできません。").arg(options.path, finalPath));
       return 1;
     }
+  }
+  if (stopAsked && stopped.isEmpty() && closing.isEmpty()) {
+    say(stderr, QStringLiteral("録画を中止しました。ここまでの映像は「%1」にあります。").arg(finalPath));
+    return 1;
   }
   if (!stopped.isEmpty() || !closing.isEmpty()) {
     say(stderr, stopped.isEmpty() ? closing : stopped);

@@ -20,6 +20,9 @@ struct Request {
   bool withConsole = false;
   bool lossless = false;
   bool force = false;
+  // Lines "progress FRAME TOTAL" on the standard output as the recording goes (for the console's
+  // 録画 window, which runs the recording as a process of its own).
+  bool progress = false;
 };
 
 // Takes one of the recording's options at arguments[i] (moving i past its value); false when the

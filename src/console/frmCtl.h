@@ -114,6 +114,8 @@ signals:
   void importRequested();
   // "時刻表で運行": the menu's entry or its key.
   void timetableRequested();
+  // "録画...": the recording window.
+  void recordRequested();
   // The operator said Yes to the quit question: the owner shuts the board down.
   void quitConfirmed();
 

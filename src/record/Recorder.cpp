@@ -95,7 +95,9 @@ QString Recorder::open() {
   QString why;
   sink_ = NewSink(&why);
   if (!sink_) return error_ = why;
-  sound::OpenOffline();
+  // The owner may have put the mixer offline before the board started (its first sounds are
+  // then part of the recording).
+  if (!sound::Offline()) sound::OpenOffline();
   picture_ = paint();
   size_ = picture_.size();
   SinkSettings s;

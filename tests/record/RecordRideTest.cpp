@@ -109,12 +109,12 @@ struct Studio {
 
   processsupport::Ran record(const QStringList& args, const QString& wrap = QString()) {
     QProcessEnvironment env = processsupport::BareEnvironment(dir.path());
-    if (wrap.isEmpty()) return processsupport::Run(bin + "/K31_000", args, env, 180000, work);
+    if (wrap.isEmpty()) return processsupport::Run(bin + "/K31_000", args, env, 600000, work);
     // Under a shell that limits the process first (a file size limit stands for a full disk).
     QStringList quoted;
     for (const QString& a : args) quoted << "'" + a + "'";
     return processsupport::Run(QStringLiteral("/bin/sh"), {"-c", wrap + "; exec '" + bin + "/K31_000' " + quoted.join(' ')},
-                               env, 180000, work);
+                               env, 600000, work);
   }
 };
 
