@@ -52,7 +52,7 @@ bool Take(const QString& name, bool hasValue, const QString& value, const QStrin
           Request& r, QString& error) {
   const bool flag = name == QLatin1String("force") || name == QLatin1String("lossless") ||
                     name == QLatin1String("progress");
-  const bool valued = name == QLatin1String("record") || name == QLatin1String("zoom") ||
+  const bool valued = name == QLatin1String("record") || name == QLatin1String("record-live") || name == QLatin1String("zoom") ||
                       name == QLatin1String("fps") || name == QLatin1String("part");
   if (!flag && !valued) return false;
   if (flag) {
@@ -69,7 +69,10 @@ bool Take(const QString& name, bool hasValue, const QString& value, const QStrin
     v = arguments[++i];
   }
   bool ok = false;
-  if (name == QLatin1String("record")) {
+  if (name == QLatin1String("record-live")) {
+    r.live = v;
+    if (v.isEmpty()) error = QStringLiteral("--record-live には書き出すファイルの名前が必要です。");
+  } else if (name == QLatin1String("record")) {
     r.on = true;
     r.path = v;
     if (v.isEmpty()) error = QStringLiteral("--record には書き出すファイルの名前が必要です。");
@@ -90,6 +93,14 @@ bool Take(const QString& name, bool hasValue, const QString& value, const QStrin
 QString Check(const Request& r, const RideStart::Request& ride) {
   const Request plain;
   const bool any = r.zoom != plain.zoom || r.fps != plain.fps || r.withConsole || r.lossless || r.force || r.progress;
+  if (r.on && !r.live.isEmpty()) return QStringLiteral("--record と --record-live はどちらか一つです。");
+  if (!r.live.isEmpty()) {
+    if (r.zoom != plain.zoom || r.withConsole || r.lossless || r.progress)
+      return QStringLiteral("--record-live と使えるのは --fps と --force です。");
+    QString why;
+    if (record::FormatFor(r.live, false, &why); !why.isEmpty()) return why;
+    return QString();
+  }
   if (!r.on && any) return QStringLiteral("--zoom、--fps、--part、--lossless、--force は --record と使います。");
   if (!r.on) return QString();
   if (!ride.on) return QStringLiteral("--record には --ride で録画する系統が必要です。");
@@ -105,7 +116,9 @@ QString Usage() {
       "           [--part panel|panel+console] [--lossless] [--force]\n"
       "                 運行を画面も音声装置も使わずに動画に書き出します (.mp4 は H.264 と AAC、\n"
       "                 .mkv に --lossless で PNG と FLAC)。運行記録は動画の横の .csv に書きます。\n"
-      "                 あるファイルは --force を付けたときだけ置き換えます。\n");
+      "                 あるファイルは --force を付けたときだけ置き換えます。\n"
+      "  --record-live ファイル [--fps 30|60] [--force]\n"
+      "                 起動したときから、手で操作する表示器を実時間で録画します (終了まで)。\n");
 }
 
 QString LogPathFor(const QString& video) {

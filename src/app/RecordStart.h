@@ -23,6 +23,8 @@ struct Request {
   // Lines "progress FRAME TOTAL" on the standard output as the recording goes (for the console's
   // 録画 window, which runs the recording as a process of its own).
   bool progress = false;
+  // --record-live FILE: the board as the operator drives it, on the wall clock, from the start.
+  QString live;
 };
 
 // Takes one of the recording's options at arguments[i] (moving i past its value); false when the

@@ -49,6 +49,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "K31_000: %s\n", why.toLocal8Bit().constData());
     return 1;
   }
+  if (!startOptions.record.live.isEmpty()) {
+    const QString why = program.StartLiveRecording(startOptions.record.live, startOptions.record.force,
+                                                   startOptions.record.fps);
+    if (!why.isEmpty()) {
+      std::fprintf(stderr, "K31_000: %s\n", why.toLocal8Bit().constData());
+      return 1;
+    }
+  }
   if (const CommandLine::Options o = CommandLine::Parse(app.arguments().mid(1)); o.serve) {
     QString why;
     if (!program.StartServer(o.serveAddress, o.servePort, &why)) {
