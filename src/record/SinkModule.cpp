@@ -59,6 +59,4 @@ std::unique_ptr<VideoSink> NewSink(QString* why) {
   return std::unique_ptr<VideoSink>(m.create());
 }
 
-bool SinkModuleLoaded() { return SharedLibrary::IsLoaded(kModuleName); }
-
 }  // namespace record

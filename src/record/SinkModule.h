@@ -11,7 +11,5 @@ namespace record {
 
 // A new sink from the module; nullptr with why in `why` when the module cannot be opened.
 std::unique_ptr<VideoSink> NewSink(QString* why = nullptr);
-// Whether the module is loaded in this process.
-bool SinkModuleLoaded();
 
 }  // namespace record
