@@ -37,12 +37,16 @@ TEST(LiveRecord, AKilledOrEndedBoardLeavesAVideoThatPlays) {
   for (const Case c : {Case{SIGKILL, "killed"}, Case{SIGTERM, "ended"}}) {
     SCOPED_TRACE(c.what);
     QTemporaryDir home;
+    // A copy of the program: an ended board saves its settings beside itself.
+    for (const char* f : {"K31_000", "libk31_record.so"})
+      ASSERT_TRUE(QFile::copy(QStringLiteral(K31_BUILD_DIR "/") + f, home.filePath(f)));
+    QFile(home.filePath("K31_000")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcessEnvironment env = processsupport::BareEnvironment(home.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess board;
     board.setProcessEnvironment(env);
     board.setWorkingDirectory(home.path());
-    board.start(QStringLiteral(K31_BUILD_DIR "/K31_000"), {"--record-live", home.filePath("live.mp4")});
+    board.start(home.filePath("K31_000"), {"--record-live", home.filePath("live.mp4")});
     ASSERT_TRUE(board.waitForStarted(10000));
     // Recording once the file has its first second.
     QElapsedTimer t;
