@@ -23,6 +23,8 @@ namespace web {
 class BoardServer;
 }
 class OptionsStore;
+class ServerPage;
+struct TextOption;
 class frmCtl;
 class frmOption;
 class SeirikenPage;
@@ -70,9 +72,20 @@ public:
   // "キー操作": the key dialog, modal; its keys are saved at once and work from then on.
   void ShowKeys();
 
-  // The board in a browser (/board, /console) on `address`:`port`; false with the reason.
+  // The board in a browser (/board, /console) on `address`:`port`; false with the reason. The
+  // command line's: it stands for the run whatever server.ini says, until the page changes it.
   bool StartServer(const QString& address, quint16 port, QString* why = nullptr);
   web::BoardServer* server() { return server_.get(); }
+  // The server as server.ini (the options' page) asks for it: started, restarted on the
+  // address, port and view it names, or stopped; the page hears the outcome.
+  void ApplyServerSettings();
+  // "ペアリングコードを更新": a new code, kept in server.ini; every paired device loses control.
+  void RenewPairCode();
+  // What the server's page shows: the server's state in words and the addresses to open.
+  struct ServerStatus {
+    QString text, viewUrl, pairingUrl;
+  };
+  ServerStatus serverStatus() const;
 
   Clock& clock() { return *clock_; }
   Ride& ride() { return *ride_; }
@@ -154,6 +167,14 @@ private:
   SeirikenPage* seirikenPage_ = nullptr;  // on the dialog's page 5 once it is built; ours until
   std::unique_ptr<KeyRouter> keys_;
   std::unique_ptr<web::BoardServer> server_;
+  QString serverProblem_;  // why the server asked for does not listen; empty when it does
+  ServerPage* serverPage_ = nullptr;  // in the options dialog, once built
+  bool startServer(const QString& address, quint16 port, bool publicView, QString* why);
+  void showServerStatus();
+  // At start: server.ini read, the server started where it is on, and followed from then on.
+  void startServerFromSettings();
+  // The pairing code and view token server.ini keeps, made (and kept) when there are none.
+  QString storedToken(const TextOption& option);
   QString keyFileProblem_;  // why the key file was not used; the key dialog tells
   bool shutDown_ = false;
   bool quiet_ = false;            // ended from outside: no boxes

@@ -7,6 +7,7 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpSocket>
+#include <QNetworkInterface>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -109,6 +110,15 @@ QString NewToken() {
                                  .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
+QString NetworkHost() {
+  for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+    if (!(i.flags() & QNetworkInterface::IsUp) || (i.flags() & QNetworkInterface::IsLoopBack)) continue;
+    for (const QNetworkAddressEntry& e : i.addressEntries())
+      if (e.ip().protocol() == QAbstractSocket::IPv4Protocol && !e.ip().isLoopback()) return e.ip().toString();
+  }
+  return QStringLiteral("127.0.0.1");
+}
+
 struct BoardServer::Client {
   std::unique_ptr<QWebSocket> socket;
   bool control = false;
@@ -192,8 +202,8 @@ void BoardServer::stop() {
 
 bool BoardServer::listening() const { return http_ && port_ != 0; }
 
-void BoardServer::renewPairCode() {
-  options_.pairCode = NewToken();
+void BoardServer::renewPairCode(const QString& code) {
+  options_.pairCode = code.isEmpty() ? NewToken() : code;
   for (const std::unique_ptr<Client>& c : clients_) c->control = false;
   emit pairCodeChanged(options_.pairCode);
   // The paired phones hear at once that they may no longer drive the board.
@@ -307,6 +317,11 @@ void BoardServer::onMessage(Client* c, const QString& text) {
   }
   const Command& cmd = *p.command;
   RideAnswer a;
+  if (cmd.trip != TripCommand::None) {
+    a = trip_ ? trip_(cmd.trip) : RideAnswer::no(QStringLiteral("no timetable ride"));
+    c->socket->sendTextMessage(QString::fromUtf8(AnswerMessage(cmd.id, a)));
+    return;
+  }
   switch (cmd.command) {
     case RideCommand::Key: a = ride_.pressKey(cmd.key); break;
     case RideCommand::TakeBack: a = ride_.takeBack(); break;

@@ -36,6 +36,9 @@ struct ServerOptions {
 
 // A random token for an address or a cookie: 128 bits from the system's generator.
 QString NewToken();
+// The address another machine opens this one by: its first IPv4 address on the network that is
+// up, or the loopback address where it has none.
+QString NetworkHost();
 
 class BoardServer : public QObject {
   Q_OBJECT
@@ -55,8 +58,9 @@ public:
 
   const QString& pairCode() const { return options_.pairCode; }
   const QString& viewToken() const { return options_.viewToken; }
-  // A new pairing code: every device paired with the old one loses control at once.
-  void renewPairCode();
+  // A new pairing code (`code`, or a random one): every device paired with the old one loses
+  // control at once.
+  void renewPairCode(const QString& code = QString());
   // The address a phone opens to pair (the console shows it, with a QR code).
   QString pairingUrl(const QString& host) const;
   QString viewUrl(const QString& host) const;
@@ -71,6 +75,12 @@ public:
     int dropAfter = 100;
   };
   void setLimits(const Limits& limits) { limits_ = limits; }
+
+  // What runs the timetable's commands (rideStart, ridePause); without one they are refused.
+  using TripHandler = std::function<RideAnswer(TripCommand)>;
+  void setTripHandler(TripHandler handler) { trip_ = std::move(handler); }
+  // Something the state holds changed without the ride announcing it (the timetable's driver).
+  void refresh() { scheduleChange(); }
 
   // The board's static description (cell count and layout, segment shapes), sent once in hello.
   void setBoardDescription(const QJsonObject& board) { board_ = board; }
@@ -95,6 +105,7 @@ private:
   ServerOptions options_;
   Limits limits_;
   QJsonObject board_;
+  TripHandler trip_;
   std::unique_ptr<HttpEndpoint> http_;
   quint16 port_ = 0;
   std::vector<std::unique_ptr<Client>> clients_;

@@ -67,6 +67,8 @@ QJsonObject stateObject(const BoardState& s) {
   o.insert(QStringLiteral("routeNo"), s.routeNo);
   o.insert(QStringLiteral("tapePosition"), s.tapePosition);
   o.insert(QStringLiteral("can"), s.can);
+  o.insert(QStringLiteral("timetable"), QJsonObject{{QStringLiteral("state"), s.timetableState},
+                                                    {QStringLiteral("status"), s.timetableStatus}});
   return o;
 }
 
@@ -122,6 +124,22 @@ Parsed ParseCommand(const QByteArray& frameBytes) {
     return p;
   }
   const QJsonValue cmd = o.value(QStringLiteral("cmd"));
+  const TripCommand trip = !cmd.isString()                            ? TripCommand::None
+                           : cmd.toString() == QLatin1String(kTripStartName) ? TripCommand::Start
+                           : cmd.toString() == QLatin1String(kTripPauseName) ? TripCommand::Pause
+                                                                             : TripCommand::None;
+  if (trip != TripCommand::None) {
+    for (const QString& key : o.keys())
+      if (key != QLatin1String("v") && key != QLatin1String("id") && key != QLatin1String("cmd")) {
+        p.why = QStringLiteral("unexpected field \"%1\"").arg(key.left(32));
+        return p;
+      }
+    Command c;
+    c.trip = trip;
+    c.id = p.id;
+    p.command = c;
+    return p;
+  }
   const std::optional<RideCommand> command = cmd.isString() ? CommandOf(cmd.toString()) : std::nullopt;
   if (!command) {
     p.why = QStringLiteral("unknown command");
