@@ -22,7 +22,7 @@ namespace {
 
 const QString kProgram = QStringLiteral(K31_BUILD_DIR "/K31_000");
 const char* const kOnDemand[] = {sound::kFluidsynthSoname, sound::kEspeakSoname, sound::kMecabSoname,
-                                 kLibzipSoname};
+                                 kLibzipSoname, K31_QRENCODE_SONAME};
 
 struct ProgramCopy {
   QTemporaryDir dir, home;
