@@ -39,12 +39,12 @@
 #include "support/MessageBoxes.h"
 #include "controls/M_Degit.h"
 #include "web/BoardDescription.h"
-#include "web/BoardServer.h"
+#include "web/RideLink.h"
+#include "web/WebService.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QHostAddress>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -73,6 +73,13 @@ Program::Program(Clock* clock) {
   ride_ = std::make_unique<Ride>(live_, *clock_);
   rideLog_ = std::make_unique<RideLog>();
   timetable_ = std::make_unique<TimetableRide>(*ride_, *clock_);
+  // The server's clients hear every change of the ride and of the timetable's driver.
+  web::FollowRide(*ride_, this, [this] {
+    if (server_) server_->refresh();
+  });
+  connect(timetable_.get(), &TimetableRide::changed, this, [this] {
+    if (server_) server_->refresh();
+  });
   // The server follows its page's settings the moment they change.
   connect(sideSettings_.get(), &OptionsStore::changed, this, [this](const QString& file, const QString& key) {
     if (file != QLatin1String(SideOptions::ServerFile.name) || key.isEmpty() ||
@@ -514,11 +521,12 @@ void Program::SetRouteFromKeypad(const QString& routeNo) {
 // ---- the board in a browser -----------------------------------------------------------------
 
 bool Program::StartServer(const QString& address, quint16 port, QString* why) {
-  return startServer(address, port, false, why);
+  return startServer(address, port, false, false, why);
 }
 
-QString Program::storedToken(const TextOption& option) {
+QString Program::storedToken(const TextOption& option, bool keep) {
   QString token = sideSettings_->value(option);
+  if (token.size() < 16 && !keep) return web::NewToken();
   if (token.size() < 16) {
     token = web::NewToken();
     sideSettings_->set(option, token);
@@ -528,7 +536,7 @@ QString Program::storedToken(const TextOption& option) {
   return token;
 }
 
-bool Program::startServer(const QString& address, quint16 port, bool publicView, QString* why) {
+bool Program::startServer(const QString& address, quint16 port, bool publicView, bool fromSettings, QString* why) {
   Form1* panel = panel_.get();
   Ride* ride = ride_.get();
   // What the panel shows, read from the panel itself: the cells after their own shift, zero
@@ -543,18 +551,27 @@ bool Program::startServer(const QString& address, quint16 port, bool publicView,
     return s;
   };
   server_.reset();
-  server_ = std::make_unique<web::BoardServer>(*ride_, state);
-  server_->setBoardDescription(web::DescribeBoard(live_));
-  server_->setTripHandler([driver, ride](web::TripCommand c) { return RideStart::Remote(*driver, *ride, c); });
-  connect(driver, &TimetableRide::changed, server_.get(), &web::BoardServer::refresh);
-  web::ServerOptions options;
-  options.address = QHostAddress(address);
+  web::ServiceHost host;
+  host.state = state;
+  host.board = web::DescribeBoard(live_);
+  host.run = [driver, ride](const web::Command& c) {
+    return c.trip != web::TripCommand::None ? RideStart::Remote(*driver, *ride, c.trip) : web::Run(*ride, c);
+  };
+  QString reason;
+  server_ = web::OpenService(host, &reason);
+  if (!server_) {
+    serverProblem_ = reason;
+    if (why) *why = reason;
+    showServerStatus();
+    return false;
+  }
+  web::ServiceOptions options;
+  options.address = address;
   options.port = port;
   options.publicView = publicView;
   // A phone paired before the board started again stays paired.
-  options.pairCode = storedToken(SideOptions::ServerPairCode);
-  options.viewToken = storedToken(SideOptions::ServerViewToken);
-  QString reason;
+  options.pairCode = storedToken(SideOptions::ServerPairCode, fromSettings);
+  options.viewToken = storedToken(SideOptions::ServerViewToken, fromSettings);
   const bool started = server_->start(options, &reason);
   if (!started) server_.reset();
   serverProblem_ = started ? QString() : reason;
@@ -582,7 +599,7 @@ void Program::ApplyServerSettings() {
   const bool network = store.value(SideOptions::ServerNetwork);
   startServer(network ? QStringLiteral("0.0.0.0") : QStringLiteral("127.0.0.1"),
               quint16(store.value(SideOptions::ServerPort)), network && store.value(SideOptions::ServerPublicView),
-              nullptr);
+              true, nullptr);
 }
 
 void Program::RenewPairCode() {
@@ -602,7 +619,7 @@ Program::ServerStatus Program::serverStatus() const {
     return s;
   }
   const bool network = server_->onNetwork();
-  const QString host = network ? web::NetworkHost() : server_->address().toString();
+  const QString host = network ? server_->networkHost() : server_->address();
   s.text = network ? QStringLiteral("ネットワーク上の機器から開けます（ポート %1）。").arg(server_->port())
                    : QStringLiteral("この機械からだけ開けます（%1:%2）。").arg(host).arg(server_->port());
   s.viewUrl = server_->viewUrl(host);

@@ -20,7 +20,7 @@ class TimetableDialog;
 class TimetableRide;
 class KeyRouter;
 namespace web {
-class BoardServer;
+class Service;
 }
 class OptionsStore;
 class ServerPage;
@@ -75,7 +75,7 @@ public:
   // The board in a browser (/board, /console) on `address`:`port`; false with the reason. The
   // command line's: it stands for the run whatever server.ini says, until the page changes it.
   bool StartServer(const QString& address, quint16 port, QString* why = nullptr);
-  web::BoardServer* server() { return server_.get(); }
+  web::Service* server() { return server_.get(); }
   // The server as server.ini (the options' page) asks for it: started, restarted on the
   // address, port and view it names, or stopped; the page hears the outcome.
   void ApplyServerSettings();
@@ -166,15 +166,16 @@ private:
   TimetableDialog* timetableDialog_ = nullptr;  // owned by the console
   SeirikenPage* seirikenPage_ = nullptr;  // on the dialog's page 5 once it is built; ours until
   std::unique_ptr<KeyRouter> keys_;
-  std::unique_ptr<web::BoardServer> server_;
+  std::unique_ptr<web::Service> server_;
   QString serverProblem_;  // why the server asked for does not listen; empty when it does
   ServerPage* serverPage_ = nullptr;  // in the options dialog, once built
-  bool startServer(const QString& address, quint16 port, bool publicView, QString* why);
+  bool startServer(const QString& address, quint16 port, bool publicView, bool fromSettings, QString* why);
   void showServerStatus();
   // At start: server.ini read, the server started where it is on, and followed from then on.
   void startServerFromSettings();
-  // The pairing code and view token server.ini keeps, made (and kept) when there are none.
-  QString storedToken(const TextOption& option);
+  // The pairing code or view token server.ini keeps; where there is none, a new one, kept in
+  // server.ini when `keep` (a server of the settings; the command line's writes no file).
+  QString storedToken(const TextOption& option, bool keep);
   QString keyFileProblem_;  // why the key file was not used; the key dialog tells
   bool shutDown_ = false;
   bool quiet_ = false;            // ended from outside: no boxes

@@ -103,12 +103,6 @@ protected:
   }
 };
 
-QString NewToken() {
-  quint32 words[4];
-  QRandomGenerator::system()->fillRange(words);
-  return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words)
-                                 .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
 
 QString NetworkHost() {
   for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
@@ -127,23 +121,8 @@ struct BoardServer::Client {
   int refusedInRow = 0;
 };
 
-BoardServer::BoardServer(Ride& ride, StateSource state, QObject* parent)
-    : QObject(parent), ride_(ride), state_(std::move(state)) {
-  // Every change the ride announces reaches the clients, gathered into one message a turn of
-  // the event loop.
-  connect(&ride_, &Ride::stripChanged, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::displayClearChanged, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::cellsChanged, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::lampTestStarted, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::zerosShown, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::entryChanged, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::lateNightChanged, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::backlightChanged, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::commandsChanged, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::tapePositionChanged, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::routeSet, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::stepped, this, &BoardServer::scheduleChange);
-}
+BoardServer::BoardServer(Runner run, StateSource state, QObject* parent)
+    : QObject(parent), run_(std::move(run)), state_(std::move(state)) {}
 
 BoardServer::~BoardServer() { stop(); }
 
@@ -316,27 +295,7 @@ void BoardServer::onMessage(Client* c, const QString& text) {
     return;
   }
   const Command& cmd = *p.command;
-  RideAnswer a;
-  if (cmd.trip != TripCommand::None) {
-    a = trip_ ? trip_(cmd.trip) : RideAnswer::no(QStringLiteral("no timetable ride"));
-    c->socket->sendTextMessage(QString::fromUtf8(AnswerMessage(cmd.id, a)));
-    return;
-  }
-  switch (cmd.command) {
-    case RideCommand::Key: a = ride_.pressKey(cmd.key); break;
-    case RideCommand::TakeBack: a = ride_.takeBack(); break;
-    case RideCommand::ClearEntry: a = ride_.clearEntry(); break;
-    case RideCommand::SetRoute: a = ride_.setRoute(); break;
-    case RideCommand::StepForward: a = ride_.stepForward(); break;
-    case RideCommand::StepBack: a = ride_.stepBack(); break;
-    case RideCommand::DisplayClear: a = ride_.setDisplayCleared(cmd.on); break;
-    case RideCommand::LateNight: a = ride_.setLateNight(cmd.on); break;
-    case RideCommand::Backlight: a = ride_.setBacklight(cmd.index); break;
-    case RideCommand::TapeNext: a = ride_.tapeNext(); break;
-    case RideCommand::TapeBack: a = ride_.tapeBack(); break;
-    case RideCommand::TapeStop: a = ride_.tapeStop(); break;
-    case RideCommand::Company: a = RideAnswer::no(QStringLiteral("unknown command")); break;
-  }
+  const RideAnswer a = run_(cmd);
   c->socket->sendTextMessage(QString::fromUtf8(AnswerMessage(cmd.id, a)));
 }
 

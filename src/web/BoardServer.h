@@ -1,6 +1,7 @@
 // BoardServer: the board seen and driven from a browser. It serves the view page (/board), the
 // remote console (/console) and one WebSocket (/ws) in the board's own event loop: the state on
-// connect, then every change the ride announces; commands go to the ride, under its rules.
+// connect, then every change the board announces (refresh); a client's checked command goes to
+// the board's runner, which holds it to the ride's rules. It lives in the web module.
 //
 // Viewing and controlling are separate rights. Control needs the pairing code: a random token
 // the console shows, kept by a paired phone in a cookie; renewing it revokes every paired
@@ -34,8 +35,6 @@ struct ServerOptions {
   QString viewToken;        // empty: a new random one
 };
 
-// A random token for an address or a cookie: 128 bits from the system's generator.
-QString NewToken();
 // The address another machine opens this one by: its first IPv4 address on the network that is
 // up, or the loopback address where it has none.
 QString NetworkHost();
@@ -44,8 +43,9 @@ class BoardServer : public QObject {
   Q_OBJECT
 public:
   using StateSource = std::function<BoardState()>;
+  using Runner = std::function<RideAnswer(const Command&)>;
 
-  BoardServer(Ride& ride, StateSource state, QObject* parent = nullptr);
+  BoardServer(Runner run, StateSource state, QObject* parent = nullptr);
   ~BoardServer() override;
 
   // Starts listening; false with the reason in `why` (the port taken, say).
@@ -76,10 +76,8 @@ public:
   };
   void setLimits(const Limits& limits) { limits_ = limits; }
 
-  // What runs the timetable's commands (rideStart, ridePause); without one they are refused.
-  using TripHandler = std::function<RideAnswer(TripCommand)>;
-  void setTripHandler(TripHandler handler) { trip_ = std::move(handler); }
-  // Something the state holds changed without the ride announcing it (the timetable's driver).
+  // Something the state holds changed: the clients hear it, gathered into one message a turn
+  // of the event loop.
   void refresh() { scheduleChange(); }
 
   // The board's static description (cell count and layout, segment shapes), sent once in hello.
@@ -100,12 +98,11 @@ private:
   bool mayControlWith(const QByteArray& cookieHeader) const;
   bool originOk(const QWebSocket& socket) const;
 
-  Ride& ride_;
+  Runner run_;
   StateSource state_;
   ServerOptions options_;
   Limits limits_;
   QJsonObject board_;
-  TripHandler trip_;
   std::unique_ptr<HttpEndpoint> http_;
   quint16 port_ = 0;
   std::vector<std::unique_ptr<Client>> clients_;

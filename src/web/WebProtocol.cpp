@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QRandomGenerator>
 #include <QSet>
 #include <cmath>
 
@@ -75,6 +76,13 @@ QJsonObject stateObject(const BoardState& s) {
 QByteArray frame(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
 }  // namespace
+
+QString NewToken() {
+  quint32 words[4];
+  QRandomGenerator::system()->fillRange(words);
+  return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words)
+                                 .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
 
 QString CommandName(RideCommand command) {
   for (const Name& n : kNames)
@@ -232,22 +240,5 @@ QByteArray HelloMessage(bool mayControl, const QJsonObject& board) {
                 {QStringLiteral("board"), board}});
 }
 
-BoardState StateOf(const Ride& ride, const QStringList& cells, const QString& strip, bool lampTest) {
-  BoardState s;
-  s.cells = cells;
-  s.strip = strip;
-  s.lampTest = lampTest;
-  s.cleared = ride.displayCleared();
-  s.lateNight = ride.lateNight();
-  s.backlight = ride.backlight();
-  s.entryRoute = ride.entry().route;
-  s.entrySection = ride.entry().section;
-  s.position = ride.route().loaded() ? ride.position() : 0;
-  s.count = ride.route().RecordCount;
-  s.routeNo = ride.route().RouteNo;
-  s.tapePosition = ride.tapePosition();
-  for (RideCommand c : Commands()) s.can.insert(CommandName(c), bool(ride.can(c)));
-  return s;
-}
 
 }  // namespace web

@@ -79,7 +79,10 @@ QByteArray AnswerMessage(qint64 id, const RideAnswer& answer);
 // What the client may do on this connection.
 QByteArray HelloMessage(bool mayControl, const QJsonObject& board);
 
-// The state as the ride holds it; the cells come from the panel (what it shows after its own
+// A random token for an address or a cookie: 128 bits from the system's generator.
+QString NewToken();
+
+// The state as the ride holds it (web/RideLink.cpp); the cells come from the panel (what it shows after its own
 // shift, zero and fill rules), as `cells`.
 BoardState StateOf(const Ride& ride, const QStringList& cells, const QString& strip, bool lampTest);
 

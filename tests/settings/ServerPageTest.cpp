@@ -5,7 +5,7 @@
 #include "settings/OptionsStore.h"
 #include "settings/SideOptions.h"
 #include "support/QrCode.h"
-#include "web/BoardServer.h"
+#include "web/WebService.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -72,7 +72,7 @@ TEST_F(ServerPage, TheServerFollowsThePageAndThePageShowsWhereToOpenIt) {
   port->setValue(p);
   emit port->editingFinished();
   on->click();
-  web::BoardServer* server = program->server();
+  web::Service* server = program->server();
   ASSERT_NE(server, nullptr);
   ASSERT_TRUE(server->listening()) << find<QLabel>(QStringLiteral("lblServeStatus"))->text().toStdString();
   EXPECT_EQ(server->port(), p);

@@ -1,6 +1,7 @@
 // The board's server as a browser and a stranger meet it: the messages a client may send, the
 // view and the control rights, the Origin, the pairing code and its renewal, floods.
 #include "web/BoardServer.h"
+#include "web/RideLink.h"
 #include "web/WebProtocol.h"
 
 #include "app/RideStart.h"
@@ -78,7 +79,11 @@ protected:
   SimulatedClock clock;
   Ride ride{settings, clock};
   TimetableRide driver{ride, clock};
-  web::BoardServer server{ride, [this] {
+  web::BoardServer server{[this](const web::Command& c) {
+                            return c.trip != web::TripCommand::None ? RideStart::Remote(driver, ride, c.trip)
+                                                                    : web::Run(ride, c);
+                          },
+                          [this] {
                             QStringList cells;
                             for (int i = 0; i < 50; ++i) cells << QString();
                             web::BoardState s = web::StateOf(ride, cells, ride.strip(), ride.settingRoute());
@@ -87,7 +92,7 @@ protected:
                           }};
 
   void SetUp() override {
-    server.setTripHandler([this](web::TripCommand c) { return RideStart::Remote(driver, ride, c); });
+    web::FollowRide(ride, &server, [this] { server.refresh(); });
     QObject::connect(&driver, &TimetableRide::changed, &server, &web::BoardServer::refresh);
     ASSERT_TRUE(ride.setRoute(QStringLiteral("12"), QStringLiteral("1")));
     clock.advance(Ride::kLampTestMs);
