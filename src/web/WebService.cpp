@@ -4,6 +4,7 @@
 #include "support/SharedLibrary.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace web {
@@ -11,7 +12,7 @@ namespace web {
 QStringList ModuleCandidates() {
   const QString dir = QCoreApplication::applicationDirPath();
   return {dir + QLatin1Char('/') + QLatin1String(kModuleName),
-          dir + QStringLiteral("/" K31_WEB_MODULE_FROM_BIN "/") + QLatin1String(kModuleName)};
+          QDir::cleanPath(dir + QStringLiteral("/" K31_WEB_MODULE_FROM_BIN "/") + QLatin1String(kModuleName))};
 }
 
 std::unique_ptr<Service> OpenService(const ServiceHost& host, QString* why) {
