@@ -203,7 +203,7 @@ TEST_F(OptionLayout, ListsSitInsideTheGapsOfTheirCaptions) {
 TEST_F(OptionLayout, WritesPagePicturesOnRequest) {
   // For looking at the layout: K31_SHOTS_DIR=folder writes k31-option-*.png there.
   if (!testsupport::ShotsWanted()) GTEST_SKIP();
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 7; ++i) {
     showPage(i);
     testsupport::SaveShot(dlg().grab().toImage(), QStringLiteral("k31-option-page%1.png").arg(i));
   }
