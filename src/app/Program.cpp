@@ -44,6 +44,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -85,8 +86,7 @@ Program::Program(Clock* clock) {
     if (file != QLatin1String(SideOptions::ServerFile.name) || key.isEmpty() ||
         key == QLatin1String(SideOptions::ServerPairCode.key) || key == QLatin1String(SideOptions::ServerViewToken.key))
       return;
-    if (const std::optional<Problem> failed = sideSettings_->save(SideOptions::ServerFile))
-      std::fprintf(stderr, "K31: %s を保存できません: %s\n", SideOptions::ServerFile.name, qPrintable(failed->what));
+    saveServerSettings();
     ApplyServerSettings();
   });
   SoundChannels* sounds = sounds_.get();
@@ -520,6 +520,16 @@ void Program::SetRouteFromKeypad(const QString& routeNo) {
 
 // ---- the board in a browser -----------------------------------------------------------------
 
+void Program::saveServerSettings() {
+  const OptionsFile& file = SideOptions::ServerFile;
+  if (const std::optional<Problem> failed = sideSettings_->save(file)) {
+    std::fprintf(stderr, "K31: %s を保存できません: %s\n", file.name, qPrintable(failed->what));
+    return;
+  }
+  // The pairing code in it drives the board: for this user's eyes only.
+  QFile::setPermissions(sideSettings_->pathOf(file), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 bool Program::StartServer(const QString& address, quint16 port, QString* why) {
   return startServer(address, port, false, false, why);
 }
@@ -530,8 +540,7 @@ QString Program::storedToken(const TextOption& option, bool keep) {
   if (token.size() < 16) {
     token = web::NewToken();
     sideSettings_->set(option, token);
-    if (const std::optional<Problem> failed = sideSettings_->save(SideOptions::ServerFile))
-      std::fprintf(stderr, "K31: %s を保存できません: %s\n", SideOptions::ServerFile.name, qPrintable(failed->what));
+    saveServerSettings();
   }
   return token;
 }
@@ -605,8 +614,7 @@ void Program::ApplyServerSettings() {
 void Program::RenewPairCode() {
   const QString code = web::NewToken();
   sideSettings_->set(SideOptions::ServerPairCode, code);
-  if (const std::optional<Problem> failed = sideSettings_->save(SideOptions::ServerFile))
-    std::fprintf(stderr, "K31: %s を保存できません: %s\n", SideOptions::ServerFile.name, qPrintable(failed->what));
+  saveServerSettings();
   if (server_) server_->renewPairCode(code);
   showServerStatus();
 }

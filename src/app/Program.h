@@ -173,6 +173,8 @@ private:
   void showServerStatus();
   // At start: server.ini read, the server started where it is on, and followed from then on.
   void startServerFromSettings();
+  // server.ini saved (readable by this user only), or why not on the error stream.
+  void saveServerSettings();
   // The pairing code or view token server.ini keeps; where there is none, a new one, kept in
   // server.ini when `keep` (a server of the settings; the command line's writes no file).
   QString storedToken(const TextOption& option, bool keep);

@@ -108,6 +108,10 @@ TEST_F(ServerPage, TheServerFollowsThePageAndThePageShowsWhereToOpenIt) {
   EXPECT_TRUE(reread.value(SideOptions::ServerPublicView));
   EXPECT_EQ(reread.value(SideOptions::ServerPort), p);
   EXPECT_EQ(reread.value(SideOptions::ServerPairCode), program->server()->pairCode());
+  const QFileDevice::Permissions mode = QFile::permissions(reread.pathOf(SideOptions::ServerFile));
+  EXPECT_TRUE(mode.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  EXPECT_FALSE(mode & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther))
+      << "the code drives the board: for this user's eyes only";
 
   on->click();
   EXPECT_EQ(program->server(), nullptr);
