@@ -80,6 +80,8 @@ TEST_F(ServerPage, TheServerFollowsThePageAndThePageShowsWhereToOpenIt) {
   EXPECT_EQ(view->text(), QStringLiteral("http://127.0.0.1:%1/board").arg(p));
   EXPECT_EQ(pairing->text(), QStringLiteral("http://127.0.0.1:%1/console?pair=%2").arg(p).arg(server->pairCode()));
   EXPECT_TRUE(showsCodeOf(qr, pairing->text()));
+  // For looking at the layout: K31_SHOTS_DIR=folder.
+  if (testsupport::ShotsWanted()) testsupport::SaveShot(dlg().grab().toImage(), QStringLiteral("k31-option-server-on.png"));
 
   // The network is a choice of its own; there the view needs its token unless made public.
   network->click();
