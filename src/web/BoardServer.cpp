@@ -9,7 +9,6 @@
 #include <QTcpSocket>
 #include <QNetworkInterface>
 #include <QNetworkRequest>
-#include <QRandomGenerator>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -102,7 +101,6 @@ protected:
     makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
   }
 };
-
 
 QString NetworkHost() {
   for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
