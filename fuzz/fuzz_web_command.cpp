@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(p.command.has_value() == p.why.isEmpty());
   if (p.command) {
     FUZZ_CHECK(bytes.size() <= web::kMaxCommandBytes);
-    FUZZ_CHECK(!web::CommandName(p.command->command).isEmpty());
+    if (p.command->trip == web::TripCommand::None) FUZZ_CHECK(!web::CommandName(p.command->command).isEmpty());
     if (p.command->command == RideCommand::Key)
       FUZZ_CHECK(p.command->key >= 0 && p.command->key <= Journey::kKeySection);
     if (p.command->command == RideCommand::Backlight) FUZZ_CHECK(p.command->index >= 0 && p.command->index <= 2);

@@ -1,9 +1,9 @@
 // CommandLine: the options, the usage and version texts, the display check.
 #include "app/CommandLine.h"
 
-#include <QHostAddress>
 
 #include <QtGlobal>
+#include <arpa/inet.h>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +12,14 @@
 namespace CommandLine {
 
 namespace {
+
+// A numeric IPv4 or IPv6 address, as the server listens on one (no name to look up).
+bool IsAddress(const QString& text) {
+  const QByteArray a = text.toLatin1();
+  unsigned char buffer[16];
+  return !a.isEmpty() && a.size() == text.size() &&
+         (inet_pton(AF_INET, a.constData(), buffer) == 1 || inet_pton(AF_INET6, a.constData(), buffer) == 1);
+}
 
 const char* const kProgram = "K31_000";
 
@@ -125,7 +133,7 @@ Options Parse(const QStringList& arguments) {
       }
       bool ok = false;
       const uint n = port.toUInt(&ok);
-      if (!ok || n == 0 || n > 65535 || address.isEmpty() || QHostAddress(address).isNull()) {
+      if (!ok || n == 0 || n > 65535 || !IsAddress(address)) {
         o.error = QStringLiteral("「%1」はアドレスとポートとして読めません（例: 8080、0.0.0.0:8080）。").arg(value);
         return o;
       }

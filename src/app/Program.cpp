@@ -14,6 +14,7 @@
 #include "controls/DegitFace.h"
 #include "ride/Ride.h"
 #include "ride/RideLog.h"
+#include "app/RideStart.h"
 #include "ride/TimetableRide.h"
 #include "panel/Form1.h"
 #include "panel/mdlK31_000.h"
@@ -24,6 +25,7 @@
 #include "settings/OptionsStore.h"
 #include "settings/SideOptions.h"
 #include "settings/SettingsRecord.h"
+#include "settings/ServerPage.h"
 #include "settings/frmOption.h"
 #include "sound/Mixer.h"
 #include "sound/Speech.h"
@@ -40,14 +42,15 @@
 #include "support/MessageBoxes.h"
 #include "controls/M_Degit.h"
 #include "web/BoardDescription.h"
-#include "web/BoardServer.h"
+#include "web/RideLink.h"
+#include "web/WebService.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHostAddress>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -77,6 +80,21 @@ Program::Program(Clock* clock) {
   ride_ = std::make_unique<Ride>(live_, *clock_);
   rideLog_ = std::make_unique<RideLog>();
   timetable_ = std::make_unique<TimetableRide>(*ride_, *clock_);
+  // The server's clients hear every change of the ride and of the timetable's driver.
+  web::FollowRide(*ride_, this, [this] {
+    if (server_) server_->refresh();
+  });
+  connect(timetable_.get(), &TimetableRide::changed, this, [this] {
+    if (server_) server_->refresh();
+  });
+  // The server follows its page's settings the moment they change.
+  connect(sideSettings_.get(), &OptionsStore::changed, this, [this](const QString& file, const QString& key) {
+    if (file != QLatin1String(SideOptions::ServerFile.name) || key.isEmpty() ||
+        key == QLatin1String(SideOptions::ServerPairCode.key) || key == QLatin1String(SideOptions::ServerViewToken.key))
+      return;
+    saveServerSettings();
+    ApplyServerSettings();
+  });
   SoundChannels* sounds = sounds_.get();
   ride_->setSoundPlayer([this, sounds](const QString& path, const QString& channel, bool wait,
                                        int pauseMs) {
@@ -100,6 +118,9 @@ Program::~Program() {
   if (soundCheck_.joinable()) soundCheck_.join();
   liveRecorder_.reset();  // its file closed while the windows it tells are still there
   if (qApp) qApp->removeEventFilter(keys_.get());
+  // The server watches the ride and the page shows the server: both go first.
+  serverPage_ = nullptr;
+  server_.reset();
   keys_.reset();
   display_.reset();
   console_.reset();
@@ -181,6 +202,14 @@ void Program::buildOptions() {
   pageLayout->addWidget(seirikenPage_);
   SeirikenPage* page = seirikenPage_;
   options->setSeirikenPage(page, [page](const SeirikenInfo& loaded) { page->SetFromSettings(loaded); });
+
+  // Page 6, the server's: its controls write server.ini, which the board follows.
+  serverPage_ = new ServerPage(*sideSettings_);
+  auto* serverLayout = new QVBoxLayout(options->serverPageHost());
+  serverLayout->setContentsMargins(6, 4, 6, 4);
+  serverLayout->addWidget(serverPage_);
+  connect(serverPage_, &ServerPage::renewRequested, this, &Program::RenewPairCode);
+  showServerStatus();
 
   connect(options, &frmOption::backlightRequested, this, [this] { ride_->reapplyBacklight(); });
   connect(options, &frmOption::applied, this, &Program::SetProp);
@@ -304,6 +333,7 @@ void Program::Start() {
   }
   const DisplaySettings display = DisplaySettings::From(*sideSettings_);
   display_->RestorePlaces(display);
+  startServerFromSettings();
   panel.show();
   display_->RestoreFullScreen(display);
   QTimer::singleShot(kSoundCheckAfterStart, this, [this] { checkSoundOutput(); });
@@ -568,24 +598,123 @@ void Program::SetRouteFromKeypad(const QString& routeNo) {
 
 // ---- the board in a browser -----------------------------------------------------------------
 
+void Program::saveServerSettings() {
+  const OptionsFile& file = SideOptions::ServerFile;
+  if (const std::optional<Problem> failed = sideSettings_->save(file)) {
+    std::fprintf(stderr, "K31: %s を保存できません: %s\n", file.name, qPrintable(failed->what));
+    return;
+  }
+  // The pairing code in it drives the board: for this user's eyes only.
+  QFile::setPermissions(sideSettings_->pathOf(file), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 bool Program::StartServer(const QString& address, quint16 port, QString* why) {
+  return startServer(address, port, false, false, why);
+}
+
+QString Program::storedToken(const TextOption& option, bool keep) {
+  QString token = sideSettings_->value(option);
+  if (token.size() < 16 && !keep) return web::NewToken();
+  if (token.size() < 16) {
+    token = web::NewToken();
+    sideSettings_->set(option, token);
+    saveServerSettings();
+  }
+  return token;
+}
+
+bool Program::startServer(const QString& address, quint16 port, bool publicView, bool fromSettings, QString* why) {
   Form1* panel = panel_.get();
   Ride* ride = ride_.get();
   // What the panel shows, read from the panel itself: the cells after their own shift, zero
   // and fill rules, and the strip's name unless the display is dark.
-  auto state = [panel, ride] {
+  TimetableRide* driver = timetable_.get();
+  auto state = [panel, ride, driver] {
     QStringList cells;
     for (int i = 1; i <= 50; ++i) cells << panel->Degit(i)->shownText();
-    return web::StateOf(*ride, cells, ride->displayCleared() ? QString() : ride->strip(), ride->settingRoute());
+    web::BoardState s =
+        web::StateOf(*ride, cells, ride->displayCleared() ? QString() : ride->strip(), ride->settingRoute());
+    RideStart::DescribeRemote(*driver, *ride, s);
+    return s;
   };
-  server_ = std::make_unique<web::BoardServer>(*ride_, state);
-  server_->setBoardDescription(web::DescribeBoard(live_));
-  web::ServerOptions options;
-  options.address = QHostAddress(address);
-  options.port = port;
-  if (!server_->start(options, why)) {
-    server_.reset();
+  server_.reset();
+  web::ServiceHost host;
+  host.state = state;
+  host.board = web::DescribeBoard(live_);
+  host.run = [driver, ride](const web::Command& c) {
+    return c.trip != web::TripCommand::None ? RideStart::Remote(*driver, *ride, c.trip) : web::Run(*ride, c);
+  };
+  QString reason;
+  server_ = web::OpenService(host, &reason);
+  if (!server_) {
+    serverProblem_ = reason;
+    if (why) *why = reason;
+    showServerStatus();
     return false;
   }
-  return true;
+  web::ServiceOptions options;
+  options.address = address;
+  options.port = port;
+  options.publicView = publicView;
+  // A phone paired before the board started again stays paired.
+  options.pairCode = storedToken(SideOptions::ServerPairCode, fromSettings);
+  options.viewToken = storedToken(SideOptions::ServerViewToken, fromSettings);
+  const bool started = server_->start(options, &reason);
+  if (!started) server_.reset();
+  serverProblem_ = started ? QString() : reason;
+  if (why) *why = reason;
+  showServerStatus();
+  return started;
+}
+
+void Program::startServerFromSettings() {
+  const Problems& problems = sideSettings_->load(SideOptions::ServerFile);
+  if (!problems.empty())
+    std::fprintf(stderr, "K31: %s を読めないところは既定の値を使います。\n%s\n", SideOptions::ServerFile.name,
+                 qPrintable(problems.text(10)));
+  if (sideSettings_->value(SideOptions::ServerOn)) ApplyServerSettings();
+}
+
+void Program::ApplyServerSettings() {
+  const OptionsStore& store = *sideSettings_;
+  if (!store.value(SideOptions::ServerOn)) {
+    server_.reset();
+    serverProblem_.clear();
+    showServerStatus();
+    return;
+  }
+  const bool network = store.value(SideOptions::ServerNetwork);
+  startServer(network ? QStringLiteral("0.0.0.0") : QStringLiteral("127.0.0.1"),
+              quint16(store.value(SideOptions::ServerPort)), network && store.value(SideOptions::ServerPublicView),
+              true, nullptr);
+}
+
+void Program::RenewPairCode() {
+  const QString code = web::NewToken();
+  sideSettings_->set(SideOptions::ServerPairCode, code);
+  saveServerSettings();
+  if (server_) server_->renewPairCode(code);
+  showServerStatus();
+}
+
+Program::ServerStatus Program::serverStatus() const {
+  ServerStatus s;
+  if (!server_) {
+    s.text = serverProblem_.isEmpty() ? QStringLiteral("止まっています。")
+                                      : QStringLiteral("待ち受けできません: ") + serverProblem_;
+    return s;
+  }
+  const bool network = server_->onNetwork();
+  const QString host = network ? server_->networkHost() : server_->address();
+  s.text = network ? QStringLiteral("ネットワーク上の機器から開けます（ポート %1）。").arg(server_->port())
+                   : QStringLiteral("この機械からだけ開けます（%1:%2）。").arg(host).arg(server_->port());
+  s.viewUrl = server_->viewUrl(host);
+  s.pairingUrl = server_->pairingUrl(host);
+  return s;
+}
+
+void Program::showServerStatus() {
+  if (!serverPage_) return;
+  const ServerStatus s = serverStatus();
+  serverPage_->showStatus(s.text, s.viewUrl, s.pairingUrl);
 }

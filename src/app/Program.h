@@ -23,12 +23,14 @@ class TimetableDialog;
 class TimetableRide;
 class KeyRouter;
 namespace web {
-class BoardServer;
+class Service;
 }
 namespace record {
 class LiveRecorder;
 }
 class OptionsStore;
+class ServerPage;
+struct TextOption;
 class frmCtl;
 class frmOption;
 class SeirikenPage;
@@ -81,9 +83,20 @@ public:
   // "キー操作": the key dialog, modal; its keys are saved at once and work from then on.
   void ShowKeys();
 
-  // The board in a browser (/board, /console) on `address`:`port`; false with the reason.
+  // The board in a browser (/board, /console) on `address`:`port`; false with the reason. The
+  // command line's: it stands for the run whatever server.ini says, until the page changes it.
   bool StartServer(const QString& address, quint16 port, QString* why = nullptr);
-  web::BoardServer* server() { return server_.get(); }
+  web::Service* server() { return server_.get(); }
+  // The server as server.ini (the options' page) asks for it: started, restarted on the
+  // address, port and view it names, or stopped; the page hears the outcome.
+  void ApplyServerSettings();
+  // "ペアリングコードを更新": a new code, kept in server.ini; every paired device loses control.
+  void RenewPairCode();
+  // What the server's page shows: the server's state in words and the addresses to open.
+  struct ServerStatus {
+    QString text, viewUrl, pairingUrl;
+  };
+  ServerStatus serverStatus() const;
 
   // "録画中": the board recorded as it is driven, on the wall clock, until the board ends or
   // ToggleLiveRecording stops it. A file that is there is replaced only when `replace`; the
@@ -177,7 +190,18 @@ private:
   RecordDialog* recordDialog_ = nullptr;        // owned by the console
   SeirikenPage* seirikenPage_ = nullptr;  // on the dialog's page 5 once it is built; ours until
   std::unique_ptr<KeyRouter> keys_;
-  std::unique_ptr<web::BoardServer> server_;
+  std::unique_ptr<web::Service> server_;
+  QString serverProblem_;  // why the server asked for does not listen; empty when it does
+  ServerPage* serverPage_ = nullptr;  // in the options dialog, once built
+  bool startServer(const QString& address, quint16 port, bool publicView, bool fromSettings, QString* why);
+  void showServerStatus();
+  // At start: server.ini read, the server started where it is on, and followed from then on.
+  void startServerFromSettings();
+  // server.ini saved (readable by this user only), or why not on the error stream.
+  void saveServerSettings();
+  // The pairing code or view token server.ini keeps; where there is none, a new one, kept in
+  // server.ini when `keep` (a server of the settings; the command line's writes no file).
+  QString storedToken(const TextOption& option, bool keep);
   std::unique_ptr<record::LiveRecorder> liveRecorder_;
   QString keyFileProblem_;  // why the key file was not used; the key dialog tells
   std::thread soundCheck_;  // opening the device can take a sound server a while

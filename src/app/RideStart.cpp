@@ -149,4 +149,46 @@ QString Start(Program& program, const Request& r) {
   return QString();
 }
 
+RideAnswer CanRemote(const TimetableRide& driver, const Ride& ride, web::TripCommand command) {
+  using State = TimetableRide::State;
+  switch (command) {
+    case web::TripCommand::Start:
+      if (driver.state() == State::Paused) return RideAnswer::yes();
+      if (driver.active()) return RideAnswer::no(QStringLiteral("時刻表で運行中です"));
+      if (!ride.route().loaded()) return RideAnswer::no(QStringLiteral("系統が設定されていません"));
+      return RideAnswer::yes();
+    case web::TripCommand::Pause:
+      return driver.active() ? RideAnswer::yes() : RideAnswer::no(QStringLiteral("時刻表で運行していません"));
+    case web::TripCommand::None: break;
+  }
+  return RideAnswer::no(QStringLiteral("unknown command"));
+}
+
+RideAnswer Remote(TimetableRide& driver, const Ride& ride, web::TripCommand command) {
+  if (RideAnswer can = CanRemote(driver, ride, command); !can) return can;
+  if (command == web::TripCommand::Pause) {
+    driver.pause();
+    return RideAnswer::yes();
+  }
+  if (driver.state() == TimetableRide::State::Paused) return driver.resume();
+  Request r;
+  r.on = true;
+  r.route = ride.route().RouteNo;
+  r.speed = TimetableRide::Options().speed;
+  Plan p = Prepare(r, ride.settings().dataDir.FareDataDir, ride.clock().now());
+  if (!p.why.isEmpty()) return RideAnswer::no(p.why);
+  driver.setTable(std::move(p.table), r.route);
+  return driver.start(p.trip, p.options);
+}
+
+void DescribeRemote(const TimetableRide& driver, const Ride& ride, web::BoardState& state) {
+  using State = TimetableRide::State;
+  static const char* const names[] = {"idle", "starting", "running", "paused", "between", "ended"};
+  static_assert(int(State::Ended) == 5);
+  state.timetableState = QString::fromLatin1(names[int(driver.state())]);
+  state.timetableStatus = driver.status();
+  state.can.insert(QLatin1String(web::kTripStartName), bool(CanRemote(driver, ride, web::TripCommand::Start)));
+  state.can.insert(QLatin1String(web::kTripPauseName), bool(CanRemote(driver, ride, web::TripCommand::Pause)));
+}
+
 }  // namespace RideStart

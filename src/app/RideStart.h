@@ -5,6 +5,7 @@
 
 #include "ride/Timetable.h"
 #include "ride/TimetableRide.h"
+#include "web/WebProtocol.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,5 +43,14 @@ Plan Prepare(const Request& request, const QString& fareDataDir, const QDateTime
 
 // Starts the ride on the running board; the reason it cannot, empty when it runs.
 QString Start(Program& program, const Request& request);
+
+// The remote console's 開始 and 一時停止, under the timetable window's rules: 開始 goes on with
+// a paused ride, or else runs the route the board shows from the trip that leaves next by the
+// time of day, on the simulated clock at the window's usual pace; 一時停止 holds a ride that
+// runs. Whether each would be taken now, the command itself, and the ride's state as the
+// protocol names it (with both commands in `can`).
+RideAnswer CanRemote(const TimetableRide& driver, const Ride& ride, web::TripCommand command);
+RideAnswer Remote(TimetableRide& driver, const Ride& ride, web::TripCommand command);
+void DescribeRemote(const TimetableRide& driver, const Ride& ride, web::BoardState& state);
 
 }  // namespace RideStart

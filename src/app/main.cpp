@@ -6,10 +6,9 @@
 #include "app/StartupProbe.h"
 #include "console/frmCtl.h"
 #include "panel/Form1.h"
-#include "web/BoardServer.h"
+#include "web/WebService.h"
 
 #include <QApplication>
-#include <cstdio>
 #include <QLibraryInfo>
 #include <QSessionManager>
 #include <QTranslator>

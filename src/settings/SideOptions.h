@@ -14,8 +14,9 @@ inline constexpr OptionsFile KeysFile{
     "keys.ini", OptionsFile::Layout::Lines, 64 * 1024,
     "# K31 キー操作（「キー操作」ダイアログが書きます）\n"
     "# 一行に一つのキー：操作名 = キー。キーを持たない操作は「操作名 =」。\n"};
+inline constexpr OptionsFile ServerFile{"server.ini", OptionsFile::Layout::Sections, 4096, nullptr};
 // Every side file, for the start-up's clean-up and the tools.
-inline constexpr const OptionsFile* kFiles[] = {&DisplayFile, &VoiceFile, &KeysFile};
+inline constexpr const OptionsFile* kFiles[] = {&DisplayFile, &VoiceFile, &KeysFile, &ServerFile};
 
 // ---- display.ini: how big and where the board is shown -------------------------------------
 inline constexpr IntOption Zoom{&DisplayFile, "display", "zoom", 1, 1, 6};
@@ -32,6 +33,17 @@ inline constexpr IntOption VoicePitch{&VoiceFile, "voice", "pitch", 50, 0, 100};
 inline constexpr IntOption VoiceVolume{&VoiceFile, "voice", "volume", 100, 0, 100};
 // The chimes' level (every sound of the channels S1 to S4), in the speech volume's steps.
 inline constexpr IntOption ChimeVolume{&VoiceFile, "sound", "chimes", 100, 0, 100};
+
+// ---- server.ini: the board in a browser ------------------------------------------------------
+inline constexpr BoolOption ServerOn{&ServerFile, "server", "on", false};
+// Listening on the network is a choice of its own; otherwise only this machine reaches it.
+inline constexpr BoolOption ServerNetwork{&ServerFile, "server", "network", false};
+inline constexpr IntOption ServerPort{&ServerFile, "server", "port", 8031, 1, 65535};
+// On the network, anyone may view the board without the view token.
+inline constexpr BoolOption ServerPublicView{&ServerFile, "server", "publicView", false};
+// Kept so that a paired phone stays paired when the board starts again; renewing replaces them.
+inline constexpr TextOption ServerPairCode{&ServerFile, "server", "pairCode", "", 64};
+inline constexpr TextOption ServerViewToken{&ServerFile, "server", "viewToken", "", 64};
 
 // keys.ini holds one line a key of an action (input/KeyMap names the actions).
 

@@ -70,6 +70,8 @@ frmOption::frmOption(SettingsRecord& live, QWidget* parent) : QDialog(parent), l
 
 QWidget* frmOption::seirikenPageHost() const { return Frame1_[5]; }
 
+QWidget* frmOption::serverPageHost() const { return Frame1_[6]; }
+
 void frmOption::setSeirikenPage(QWidget* page, std::function<void(const SeirikenInfo&)> load) {
   seirikenPage_ = page;
   loadSeirikenPage_ = std::move(load);
@@ -243,7 +245,7 @@ void frmOption::SetPlginHook(const SettingsRecord& loaded) {
 // ---- event handling -------------------------------------------------------------------------
 
 void frmOption::Option1_Click(int index) {
-  for (int i = 0; i < 6; ++i) Frame1_[size_t(i)]->setVisible(i == index);
+  for (int i = 0; i < kPages; ++i) Frame1_[size_t(i)]->setVisible(i == index);
   Frame1_[size_t(index)]->raise();
 }
 

@@ -64,6 +64,8 @@ public:
   QWidget* seirikenPageHost() const;
   void setSeirikenPage(QWidget* page, std::function<void(const SeirikenInfo&)> load);
   QWidget* seirikenPage() const { return seirikenPage_; }
+  // Page 6 ("Web表示とリモート操作"): the frame the owner puts the server's page into.
+  QWidget* serverPageHost() const;
 
   // What "試聴" on a sound's box does: plays the file and says why it cannot be heard (empty
   // when it plays). The owner gives it the board's sound channels.
@@ -92,6 +94,7 @@ protected:
   void reject() override;
 
 private:
+  static constexpr int kPages = 7;
   // ---- building (frmOptionPages.cpp) ----
   void buildPageButtons();
   void buildPage0();
@@ -143,8 +146,8 @@ private:
   std::vector<Item> items_;
 
   // ---- controls, by their names ----
-  std::array<PageButton*, 6> Option1_{};
-  std::array<QGroupBox*, 6> Frame1_{};
+  std::array<PageButton*, kPages> Option1_{};
+  std::array<QGroupBox*, kPages> Frame1_{};
   QPushButton* Command4_ = nullptr;
   // page 0
   std::array<QLineEdit*, 2> Text2_{};

@@ -78,6 +78,8 @@ void exclusive(QObject* owner, std::initializer_list<QAbstractButton*> buttons) 
   for (QAbstractButton* b : buttons) group->addButton(b);
 }
 
+constexpr int kPageButtonTop = 45, kPageButtonStep = 740, kPageButtonHeight = 700;  // twips
+
 void tighten(QLayout* layout, int margin = 6, int spacing = 4) {
   layout->setContentsMargins(margin, margin - 2, margin, margin - 2);
   layout->setSpacing(spacing);
@@ -88,25 +90,27 @@ void tighten(QLayout* layout, int margin = 6, int spacing = 4) {
 void frmOption::buildPageButtons() {
   static const char16_t* const buttons[] = {
       u"運賃データと　放送用データ", u"パネルと整理券番号表示", u"デジタル部品と情報用数字",
-      u"停名の設定",                u"サウンド",               u"　　整理券　　　プレビュー"};
+      u"停名の設定",                u"サウンド",               u"　　整理券　　　プレビュー",
+      u"Web表示と　リモート操作"};
   static const char16_t* const frames[] = {
       u"運賃データと放送用データ", u"パネルと整理券番号表示", u"デジタル部品と情報用数字",
       u"停名の設定", u"サウンド（鳴らさなくてもいい項目にはファイル名を入れないで下さい）",
-      u"整理券プレビュー"};
-  static const int buttonTop[] = {45, 900, 1740, 2580, 3420, 4260};
-  for (int i = 0; i < 6; ++i) {
+      u"整理券プレビュー", u"Web表示とリモート操作（ブラウザー・スマートフォン）"};
+  // Seven buttons in the height six had: each a little lower, the captions still two lines.
+  for (int i = 0; i < kPages; ++i) {
     auto* frame = named(new QGroupBox(QString::fromUtf16(frames[i]), this), indexed("Frame1", i),
                         QString::fromUtf16(frames[i]));
     frame->setGeometry(TwipsToPx(1455), TwipsToPx(75), TwipsToPx(8000), TwipsToPx(5000));
     Frame1_[size_t(i)] = frame;
     auto* button = new PageButton(QString::fromUtf16(buttons[i]), this);
     button->setObjectName(indexed("Option1", i));
-    button->setGeometry(TwipsToPx(90), TwipsToPx(buttonTop[i]), TwipsToPx(1250), TwipsToPx(833));
+    button->setGeometry(TwipsToPx(90), TwipsToPx(kPageButtonTop + i * kPageButtonStep), TwipsToPx(1250),
+                        TwipsToPx(kPageButtonHeight));
     connect(button, &QPushButton::toggled, this, [this, i](bool on) {
       if (!on) return;
       // One page at a time, kept by hand: in a button group Qt lets Tab reach only the
       // checked button, and every page must be reachable from the keyboard.
-      for (int j = 0; j < 6; ++j)
+      for (int j = 0; j < kPages; ++j)
         if (j != i) Option1_[size_t(j)]->setChecked(false);
       Option1_Click(i);
     });
@@ -114,7 +118,8 @@ void frmOption::buildPageButtons() {
     connect(button, &QPushButton::clicked, this, [button] { button->setChecked(true); });
     Option1_[size_t(i)] = button;
   }
-  // Page 5 is the ticket plug-in's: it fills the frame with a layout of its own.
+  // Page 5 is the ticket plug-in's and page 6 the server's: each fills its frame with a layout
+  // of its own.
 }
 
 void frmOption::buildOkButton() {

@@ -7,8 +7,8 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpSocket>
+#include <QNetworkInterface>
 #include <QNetworkRequest>
-#include <QRandomGenerator>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -102,11 +102,13 @@ protected:
   }
 };
 
-QString NewToken() {
-  quint32 words[4];
-  QRandomGenerator::system()->fillRange(words);
-  return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words)
-                                 .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+QString NetworkHost() {
+  for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+    if (!(i.flags() & QNetworkInterface::IsUp) || (i.flags() & QNetworkInterface::IsLoopBack)) continue;
+    for (const QNetworkAddressEntry& e : i.addressEntries())
+      if (e.ip().protocol() == QAbstractSocket::IPv4Protocol && !e.ip().isLoopback()) return e.ip().toString();
+  }
+  return QStringLiteral("127.0.0.1");
 }
 
 struct BoardServer::Client {
@@ -117,23 +119,8 @@ struct BoardServer::Client {
   int refusedInRow = 0;
 };
 
-BoardServer::BoardServer(Ride& ride, StateSource state, QObject* parent)
-    : QObject(parent), ride_(ride), state_(std::move(state)) {
-  // Every change the ride announces reaches the clients, gathered into one message a turn of
-  // the event loop.
-  connect(&ride_, &Ride::stripChanged, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::displayClearChanged, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::cellsChanged, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::lampTestStarted, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::zerosShown, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::entryChanged, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::lateNightChanged, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::backlightChanged, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::commandsChanged, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::tapePositionChanged, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::routeSet, this, &BoardServer::scheduleChange);
-  connect(&ride_, &Ride::stepped, this, &BoardServer::scheduleChange);
-}
+BoardServer::BoardServer(Runner run, StateSource state, QObject* parent)
+    : QObject(parent), run_(std::move(run)), state_(std::move(state)) {}
 
 BoardServer::~BoardServer() { stop(); }
 
@@ -192,8 +179,8 @@ void BoardServer::stop() {
 
 bool BoardServer::listening() const { return http_ && port_ != 0; }
 
-void BoardServer::renewPairCode() {
-  options_.pairCode = NewToken();
+void BoardServer::renewPairCode(const QString& code) {
+  options_.pairCode = code.isEmpty() ? NewToken() : code;
   for (const std::unique_ptr<Client>& c : clients_) c->control = false;
   emit pairCodeChanged(options_.pairCode);
   // The paired phones hear at once that they may no longer drive the board.
@@ -306,22 +293,7 @@ void BoardServer::onMessage(Client* c, const QString& text) {
     return;
   }
   const Command& cmd = *p.command;
-  RideAnswer a;
-  switch (cmd.command) {
-    case RideCommand::Key: a = ride_.pressKey(cmd.key); break;
-    case RideCommand::TakeBack: a = ride_.takeBack(); break;
-    case RideCommand::ClearEntry: a = ride_.clearEntry(); break;
-    case RideCommand::SetRoute: a = ride_.setRoute(); break;
-    case RideCommand::StepForward: a = ride_.stepForward(); break;
-    case RideCommand::StepBack: a = ride_.stepBack(); break;
-    case RideCommand::DisplayClear: a = ride_.setDisplayCleared(cmd.on); break;
-    case RideCommand::LateNight: a = ride_.setLateNight(cmd.on); break;
-    case RideCommand::Backlight: a = ride_.setBacklight(cmd.index); break;
-    case RideCommand::TapeNext: a = ride_.tapeNext(); break;
-    case RideCommand::TapeBack: a = ride_.tapeBack(); break;
-    case RideCommand::TapeStop: a = ride_.tapeStop(); break;
-    case RideCommand::Company: a = RideAnswer::no(QStringLiteral("unknown command")); break;
-  }
+  const RideAnswer a = run_(cmd);
   c->socket->sendTextMessage(QString::fromUtf8(AnswerMessage(cmd.id, a)));
 }
 

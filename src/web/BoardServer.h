@@ -1,6 +1,7 @@
 // BoardServer: the board seen and driven from a browser. It serves the view page (/board), the
 // remote console (/console) and one WebSocket (/ws) in the board's own event loop: the state on
-// connect, then every change the ride announces; commands go to the ride, under its rules.
+// connect, then every change the board announces (refresh); a client's checked command goes to
+// the board's runner, which holds it to the ride's rules. It lives in the web module.
 //
 // Viewing and controlling are separate rights. Control needs the pairing code: a random token
 // the console shows, kept by a paired phone in a cookie; renewing it revokes every paired
@@ -34,15 +35,17 @@ struct ServerOptions {
   QString viewToken;        // empty: a new random one
 };
 
-// A random token for an address or a cookie: 128 bits from the system's generator.
-QString NewToken();
+// The address another machine opens this one by: its first IPv4 address on the network that is
+// up, or the loopback address where it has none.
+QString NetworkHost();
 
 class BoardServer : public QObject {
   Q_OBJECT
 public:
   using StateSource = std::function<BoardState()>;
+  using Runner = std::function<RideAnswer(const Command&)>;
 
-  BoardServer(Ride& ride, StateSource state, QObject* parent = nullptr);
+  BoardServer(Runner run, StateSource state, QObject* parent = nullptr);
   ~BoardServer() override;
 
   // Starts listening; false with the reason in `why` (the port taken, say).
@@ -55,8 +58,9 @@ public:
 
   const QString& pairCode() const { return options_.pairCode; }
   const QString& viewToken() const { return options_.viewToken; }
-  // A new pairing code: every device paired with the old one loses control at once.
-  void renewPairCode();
+  // A new pairing code (`code`, or a random one): every device paired with the old one loses
+  // control at once.
+  void renewPairCode(const QString& code = QString());
   // The address a phone opens to pair (the console shows it, with a QR code).
   QString pairingUrl(const QString& host) const;
   QString viewUrl(const QString& host) const;
@@ -71,6 +75,10 @@ public:
     int dropAfter = 100;
   };
   void setLimits(const Limits& limits) { limits_ = limits; }
+
+  // Something the state holds changed: the clients hear it, gathered into one message a turn
+  // of the event loop.
+  void refresh() { scheduleChange(); }
 
   // The board's static description (cell count and layout, segment shapes), sent once in hello.
   void setBoardDescription(const QJsonObject& board) { board_ = board; }
@@ -90,7 +98,7 @@ private:
   bool mayControlWith(const QByteArray& cookieHeader) const;
   bool originOk(const QWebSocket& socket) const;
 
-  Ride& ride_;
+  Runner run_;
   StateSource state_;
   ServerOptions options_;
   Limits limits_;

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QRandomGenerator>
 #include <QSet>
 #include <cmath>
 
@@ -67,12 +68,21 @@ QJsonObject stateObject(const BoardState& s) {
   o.insert(QStringLiteral("routeNo"), s.routeNo);
   o.insert(QStringLiteral("tapePosition"), s.tapePosition);
   o.insert(QStringLiteral("can"), s.can);
+  o.insert(QStringLiteral("timetable"), QJsonObject{{QStringLiteral("state"), s.timetableState},
+                                                    {QStringLiteral("status"), s.timetableStatus}});
   return o;
 }
 
 QByteArray frame(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
 }  // namespace
+
+QString NewToken() {
+  quint32 words[4];
+  QRandomGenerator::system()->fillRange(words);
+  return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words)
+                                 .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
 
 QString CommandName(RideCommand command) {
   for (const Name& n : kNames)
@@ -122,6 +132,22 @@ Parsed ParseCommand(const QByteArray& frameBytes) {
     return p;
   }
   const QJsonValue cmd = o.value(QStringLiteral("cmd"));
+  const TripCommand trip = !cmd.isString()                            ? TripCommand::None
+                           : cmd.toString() == QLatin1String(kTripStartName) ? TripCommand::Start
+                           : cmd.toString() == QLatin1String(kTripPauseName) ? TripCommand::Pause
+                                                                             : TripCommand::None;
+  if (trip != TripCommand::None) {
+    for (const QString& key : o.keys())
+      if (key != QLatin1String("v") && key != QLatin1String("id") && key != QLatin1String("cmd")) {
+        p.why = QStringLiteral("unexpected field \"%1\"").arg(key.left(32));
+        return p;
+      }
+    Command c;
+    c.trip = trip;
+    c.id = p.id;
+    p.command = c;
+    return p;
+  }
   const std::optional<RideCommand> command = cmd.isString() ? CommandOf(cmd.toString()) : std::nullopt;
   if (!command) {
     p.why = QStringLiteral("unknown command");
@@ -214,22 +240,5 @@ QByteArray HelloMessage(bool mayControl, const QJsonObject& board) {
                 {QStringLiteral("board"), board}});
 }
 
-BoardState StateOf(const Ride& ride, const QStringList& cells, const QString& strip, bool lampTest) {
-  BoardState s;
-  s.cells = cells;
-  s.strip = strip;
-  s.lampTest = lampTest;
-  s.cleared = ride.displayCleared();
-  s.lateNight = ride.lateNight();
-  s.backlight = ride.backlight();
-  s.entryRoute = ride.entry().route;
-  s.entrySection = ride.entry().section;
-  s.position = ride.route().loaded() ? ride.position() : 0;
-  s.count = ride.route().RecordCount;
-  s.routeNo = ride.route().RouteNo;
-  s.tapePosition = ride.tapePosition();
-  for (RideCommand c : Commands()) s.can.insert(CommandName(c), bool(ride.can(c)));
-  return s;
-}
 
 }  // namespace web

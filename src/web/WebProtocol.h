@@ -33,6 +33,10 @@ struct BoardState {
   int tapePosition = 0;
   // Which commands the board would take now, by their protocol names.
   QJsonObject can;
+  // The timetable ride, when the board has one: its state by name ("idle", "starting",
+  // "running", "paused", "between", "ended") and what it says it is doing or waiting for.
+  QString timetableState;
+  QString timetableStatus;
   bool operator==(const BoardState&) const = default;
 };
 
@@ -42,6 +46,12 @@ std::optional<RideCommand> CommandOf(const QString& name);
 // Every command a client may send, in a stable order.
 const QList<RideCommand>& Commands();
 
+// The timetable ride's commands: 開始 (which goes on with a paused ride) and 一時停止. They
+// drive the timetable's driver, not the ride itself, so they are not RideCommands.
+enum class TripCommand { None, Start, Pause };
+inline constexpr char kTripStartName[] = "rideStart";
+inline constexpr char kTripPauseName[] = "ridePause";
+
 // A client's command, checked: the command, its argument and the client's id for the answer.
 struct Command {
   RideCommand command = RideCommand::StepForward;
@@ -49,6 +59,7 @@ struct Command {
   bool on = false;    // DisplayClear, LateNight
   int index = 0;      // Backlight 0..2
   qint64 id = 0;      // echoed in the answer; 0 when the client gave none
+  TripCommand trip = TripCommand::None;  // set: this is the timetable's command, not `command`
 };
 struct Parsed {
   std::optional<Command> command;
@@ -68,7 +79,10 @@ QByteArray AnswerMessage(qint64 id, const RideAnswer& answer);
 // What the client may do on this connection.
 QByteArray HelloMessage(bool mayControl, const QJsonObject& board);
 
-// The state as the ride holds it; the cells come from the panel (what it shows after its own
+// A random token for an address or a cookie: 128 bits from the system's generator.
+QString NewToken();
+
+// The state as the ride holds it (web/RideLink.cpp); the cells come from the panel (what it shows after its own
 // shift, zero and fill rules), as `cells`.
 BoardState StateOf(const Ride& ride, const QStringList& cells, const QString& strip, bool lampTest);
 

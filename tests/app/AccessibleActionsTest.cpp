@@ -1,6 +1,8 @@
 // Every button of the three windows, pressed or toggled through its accessible action (what a
 // screen reader or a desktop test tool does), does what a click does.
 #include "BoardFixture.h"
+#include "settings/OptionsStore.h"
+#include "settings/SideOptions.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -9,6 +11,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -74,6 +77,8 @@ TEST_F(AccessibleActions, EveryButtonsActionIsItsClick) {
   EXPECT_GT(walked, 60);
   closer.stop();
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  // The server's page keeps what its buttons chose the moment they change.
+  QFile::remove(OptionsStore().pathOf(SideOptions::ServerFile));
 }
 
 TEST_F(AccessibleActions, PreviewToggleOpensThePreviewAndItsNameFollows) {

@@ -107,6 +107,30 @@ TEST_F(Installed, PutsEveryFileInItsPlace) {
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("share/k31/gtfs"))).isDir());
 }
 
+TEST_F(Installed, TheInstalledBoardFindsItsWebModule) {
+  QStringList modules;
+  for (QDirIterator it(prefix_->path(), {QStringLiteral("libk31web.so")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+    modules << it.next().mid(prefix_->path().size() + 1);
+  ASSERT_EQ(modules.size(), 1) << modules.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(modules[0].startsWith(QStringLiteral("lib")) && modules[0].endsWith(QStringLiteral("/k31/modules/libk31web.so")))
+      << modules[0].toStdString();
+  QTemporaryDir home;
+  QProcessEnvironment env = processsupport::BareEnvironment(home.path());
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(home.path());
+  p.start(path(QStringLiteral("bin/K31_000")), {QStringLiteral("--serve"), QStringLiteral("127.0.0.1:%1").arg(40000 + getpid() % 20000)});
+  QByteArray out;
+  for (int i = 0; i < 150 && !out.contains("pair=") && p.state() != QProcess::NotRunning; ++i) {
+    p.waitForReadyRead(100);
+    out += p.readAllStandardOutput();
+  }
+  EXPECT_TRUE(out.contains("pair=")) << out.toStdString() << p.readAllStandardError().toStdString();
+  p.kill();
+  p.waitForFinished(5000);
+}
+
 TEST_F(Installed, IconIsDrawnAtEveryThemeSize) {
   const QStringList sizes = iconSizes();
   for (const char* needed : {"16x16", "22x22", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"})
@@ -524,7 +548,9 @@ TEST(DebianPackage, CarriesTheInstalledFilesAndTheirDependencies) {
   const QString depends = control.section(QStringLiteral("\nDepends:"), 1).section(QLatin1Char('\n'), 0, 0);
   const QString recommends = control.section(QStringLiteral("\nRecommends:"), 1).section(QLatin1Char('\n'), 0, 0);
   // Found by dpkg-shlibdeps from the binaries ...
-  for (const char* lib : {"libqt6widgets6", "libsdl2-2.0-0", "libsndfile1", "libfluidsynth", "libespeak-ng1", "libmecab2"})
+  // (the web server's from its module, and libqrencode from the libraries opened on first use)
+  for (const char* lib : {"libqt6widgets6", "libsdl2-2.0-0", "libsndfile1", "libfluidsynth", "libespeak-ng1", "libmecab2",
+                          "libqt6httpserver6", "libqt6websockets6", "libqrencode4"})
     EXPECT_TRUE(depends.contains(QString::fromLatin1(lib))) << lib << " missing from" << depends.toStdString();
   // ... and the data it reads at run time.
   for (const char* data : {"fonts-ipafont-gothic", "mecab-ipadic-utf8", "sf2-soundfont-gm"})
@@ -545,6 +571,10 @@ TEST(DebianPackage, CarriesTheInstalledFilesAndTheirDependencies) {
                            QStringLiteral("./usr/share/doc/k31/changelog.gz"), QStringLiteral("./usr/share/man/man1/K31_000.1.gz"),
                            QStringLiteral("./usr/share/man/man1/hy3csv.1.gz"), QStringLiteral("./usr/share/man/man1/plgcheck.1.gz")})
     EXPECT_TRUE(contents.out.contains(f.toUtf8())) << f.toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("\\./usr/lib/([a-z0-9_-]+/)?k31/modules/libk31web\\.so\\n"))
+                  .match(QString::fromUtf8(contents.out))
+                  .hasMatch())
+      << "the web server's module";
   // Nothing of the tests or benchmarks.
   EXPECT_FALSE(contents.out.contains("k31_tests") || contents.out.contains("k31_bench"));
 

@@ -11,6 +11,7 @@
 #include "support/SharedLibrary.h"
 
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ namespace {
 
 const QString kProgram = QStringLiteral(K31_BUILD_DIR "/K31_000");
 const char* const kOnDemand[] = {sound::kFluidsynthSoname, sound::kEspeakSoname, sound::kMecabSoname,
-                                 kLibzipSoname};
+                                 kLibzipSoname, K31_QRENCODE_SONAME};
 
 struct ProgramCopy {
   QTemporaryDir dir, home;
@@ -68,6 +69,67 @@ TEST(OnDemandLibraryUse, TheReadingsOpenTheirLibraryWhenFirstAskedFor) {
   EXPECT_TRUE(SharedLibrary::IsLoaded(sound::kMecabSoname));
   ASSERT_NE(sound::Mecab(), nullptr);
   EXPECT_NE(sound::Mecab()->mecab_sparse_tonode2, nullptr);
+}
+
+// ---- the web server's module ------------------------------------------------------------
+
+const char* const kNetworkLibraries[] = {"libQt6Network.so", "libQt6HttpServer.so", "libQt6WebSockets.so", "libk31web.so"};
+
+QString freePort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  return QString::number(probe.serverPort());
+}
+
+QByteArray mapsOf(QProcess& p) {
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+  return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
+TEST(WebModule, APlainStartLoadsNoNetworkLibraryAndServingOpensTheModule) {
+  // The program is not even linked with them.
+  const processsupport::Ran ldd = processsupport::Run(QStringLiteral("ldd"), {kProgram}, QProcessEnvironment::systemEnvironment());
+  ASSERT_TRUE(ldd.exitedWith(0)) << ldd.describe().toStdString();
+  EXPECT_TRUE(ldd.out.contains("libQt6Core.so"));
+  for (const char* lib : kNetworkLibraries) EXPECT_FALSE(ldd.out.contains(lib)) << lib << " is linked";
+
+  struct Case {
+    QStringList args;
+    bool networkLoaded;
+  } cases[] = {{{}, false}, {{QStringLiteral("--serve"), freePort()}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+    QTemporaryDir home;
+    QProcessEnvironment env = processsupport::BareEnvironment(home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(home.path());
+    p.start(kProgram, c.args);  // the build tree's, with the module beside it
+    ASSERT_TRUE(processsupport::WaitUntilStarted(p)) << p.readAllStandardError().toStdString();
+    if (c.networkLoaded)
+      for (int i = 0; i < 100 && !p.readAllStandardOutput().contains("pair="); ++i) p.waitForReadyRead(100);
+    else
+      QThread::msleep(500);
+    const QByteArray mapped = mapsOf(p);
+    EXPECT_TRUE(mapped.contains("libQt6Widgets.so")) << "the maps do not show the libraries at all";
+    for (const char* lib : kNetworkLibraries) EXPECT_EQ(mapped.contains(lib), c.networkLoaded) << lib;
+    p.kill();
+    p.waitForFinished(5000);
+  }
+}
+
+TEST(WebModule, WithoutTheModuleTheBoardRunsAndSaysSoWhenAskedToServe) {
+  ProgramCopy copy;  // alone in a folder of its own: no module beside it
+  ASSERT_TRUE(copy.ok);
+  QProcessEnvironment env = processsupport::BareEnvironment(copy.home.path());
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  const processsupport::Ran served = processsupport::Run(copy.program, {QStringLiteral("--serve"), freePort()}, env, 30000, copy.home.path());
+  EXPECT_TRUE(served.exitedWith(1)) << served.describe().toStdString();
+  EXPECT_TRUE(served.err.contains("libk31web.so")) << served.err.toStdString();
+  env.insert(QString::fromLatin1(StartupProbe::kVariable), QStringLiteral("1"));
+  const processsupport::Ran plain = processsupport::Run(copy.program, {}, env, 30000, copy.home.path());
+  EXPECT_TRUE(plain.exitedWith(0)) << plain.describe().toStdString();
 }
 
 // ---- the loader --------------------------------------------------------------------------

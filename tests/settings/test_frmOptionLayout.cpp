@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QSpinBox>
 #include <QTest>
 
 namespace {
@@ -33,23 +34,24 @@ TEST_F(OptionLayout, PageButtonsAndFramesCarryTheirCaptions) {
   struct Page {
     const char16_t* button;
     const char16_t* frame;
-    int top;
   };
   const Page pages[] = {
-      {u"運賃データと　放送用データ", u"運賃データと放送用データ", 45},
-      {u"パネルと整理券番号表示", u"パネルと整理券番号表示", 900},
-      {u"デジタル部品と情報用数字", u"デジタル部品と情報用数字", 1740},
-      {u"停名の設定", u"停名の設定", 2580},
-      {u"サウンド", u"サウンド（鳴らさなくてもいい項目にはファイル名を入れないで下さい）", 3420},
-      {u"　　整理券　　　プレビュー", u"整理券プレビュー", 4260},
+      {u"運賃データと　放送用データ", u"運賃データと放送用データ"},
+      {u"パネルと整理券番号表示", u"パネルと整理券番号表示"},
+      {u"デジタル部品と情報用数字", u"デジタル部品と情報用数字"},
+      {u"停名の設定", u"停名の設定"},
+      {u"サウンド", u"サウンド（鳴らさなくてもいい項目にはファイル名を入れないで下さい）"},
+      {u"　　整理券　　　プレビュー", u"整理券プレビュー"},
+      {u"Web表示と　リモート操作", u"Web表示とリモート操作（ブラウザー・スマートフォン）"},
   };
-  for (int i = 0; i < 6; ++i) {
+  // Seven buttons, evenly, above the OK button's line.
+  for (int i = 0; i < 7; ++i) {
     SCOPED_TRACE(i);
     auto* button = find<QPushButton>(QStringLiteral("Option1_%1").arg(i));
     EXPECT_EQ(button->text(), QString::fromUtf16(pages[i].button));
     EXPECT_EQ(button->accessibleName(), QString::fromUtf16(pages[i].button));
     EXPECT_TRUE(button->isCheckable());
-    EXPECT_EQ(button->geometry(), QRect(6, ApiLib::TwipsToPx(pages[i].top), 83, ApiLib::TwipsToPx(833)));
+    EXPECT_EQ(button->geometry(), QRect(6, ApiLib::TwipsToPx(45 + 740 * i), 83, ApiLib::TwipsToPx(700)));
     auto* frame = find<QGroupBox>(QStringLiteral("Frame1_%1").arg(i));
     EXPECT_EQ(frame->title(), QString::fromUtf16(pages[i].frame));
     EXPECT_EQ(frame->geometry(), QRect(97, 5, 533, 333));
@@ -59,16 +61,16 @@ TEST_F(OptionLayout, PageButtonsAndFramesCarryTheirCaptions) {
 TEST_F(OptionLayout, PageButtonBringsItsFrameToTheFront) {
   auto front = [this] {
     int shown = -1, count = 0;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 7; ++i)
       if (!find(QStringLiteral("Frame1_%1").arg(i))->isHidden()) shown = i, ++count;
     return count == 1 ? shown : -1;
   };
   EXPECT_TRUE(find<QPushButton>(QStringLiteral("Option1_0"))->isChecked());
   EXPECT_EQ(front(), 0);
-  for (int i : {3, 5, 1, 0}) {
+  for (int i : {3, 6, 5, 1, 0}) {
     click(QStringLiteral("Option1_%1").arg(i));
     EXPECT_EQ(front(), i);
-    for (int j = 0; j < 6; ++j)
+    for (int j = 0; j < 7; ++j)
       EXPECT_EQ(find<QPushButton>(QStringLiteral("Option1_%1").arg(j))->isChecked(), i == j);
   }
 }
@@ -107,6 +109,7 @@ TEST_F(OptionLayout, EveryControlHasAUniqueNameAndAnAccessibleName) {
   for (QWidget* w : dlg().findChildren<QWidget*>()) {
     if (!isControl(w) || w->parentWidget() == nullptr) continue;
     if (qobject_cast<QComboBox*>(w->parentWidget())) continue;  // a list's own parts
+    if (qobject_cast<QAbstractSpinBox*>(w->parentWidget())) continue;  // and a spin box's
     ++controls;
     SCOPED_TRACE(w->objectName().toStdString());
     EXPECT_FALSE(w->objectName().isEmpty()) << w->metaObject()->className();
@@ -200,7 +203,7 @@ TEST_F(OptionLayout, ListsSitInsideTheGapsOfTheirCaptions) {
 TEST_F(OptionLayout, WritesPagePicturesOnRequest) {
   // For looking at the layout: K31_SHOTS_DIR=folder writes k31-option-*.png there.
   if (!testsupport::ShotsWanted()) GTEST_SKIP();
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 7; ++i) {
     showPage(i);
     testsupport::SaveShot(dlg().grab().toImage(), QStringLiteral("k31-option-page%1.png").arg(i));
   }

@@ -4,7 +4,7 @@
 #include "app/BoardFixture.h"
 #include "controls/M_Degit.h"
 #include "panel/PanelLayout.h"
-#include "web/BoardServer.h"
+#include "web/WebService.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

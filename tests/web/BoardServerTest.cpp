@@ -1,8 +1,11 @@
 // The board's server as a browser and a stranger meet it: the messages a client may send, the
 // view and the control rights, the Origin, the pairing code and its renewal, floods.
 #include "web/BoardServer.h"
+#include "web/RideLink.h"
 #include "web/WebProtocol.h"
 
+#include "app/RideStart.h"
+#include "ride/TimetableRide.h"
 #include "settings/SettingsRecord.h"
 #include "support/Clock.h"
 
@@ -36,6 +39,9 @@ TEST(WebProtocol, CommandsAreParsedStrictly) {
       {R"({"v":1,"cmd":"key","key":"route"})", true, RideCommand::Key},
       {R"({"v":1,"cmd":"displayClear","on":true})", true, RideCommand::DisplayClear},
       {R"({"v":1,"cmd":"backlight","index":2})", true, RideCommand::Backlight},
+      {R"({"v":1,"id":4,"cmd":"rideStart"})", true, {}},
+      {R"({"v":1,"cmd":"ridePause"})", true, {}},
+      {R"({"v":1,"cmd":"rideStart","trip":2})", false, {}},
       {R"({"v":2,"cmd":"stepForward"})", false, {}},
       {R"({"cmd":"stepForward"})", false, {}},
       {R"({"v":1,"cmd":"fly"})", false, {}},
@@ -55,8 +61,8 @@ TEST(WebProtocol, CommandsAreParsedStrictly) {
     SCOPED_TRACE(c.frame);
     const web::Parsed p = web::ParseCommand(QByteArray(c.frame));
     EXPECT_EQ(p.command.has_value(), c.ok) << p.why.toStdString();
-    if (c.ok) EXPECT_EQ(p.command->command, c.command);
-    else EXPECT_FALSE(p.why.isEmpty());
+    if (!c.ok) EXPECT_FALSE(p.why.isEmpty());
+    else if (p.command->trip == web::TripCommand::None) EXPECT_EQ(p.command->command, c.command);
   }
   const QByteArray longOne = R"({"v":1,"cmd":"stepForward","pad":")" + QByteArray(600, 'x') + "\"}";
   EXPECT_EQ(web::ParseCommand(longOne).why, QStringLiteral("message too long"));
@@ -72,13 +78,22 @@ protected:
   }();
   SimulatedClock clock;
   Ride ride{settings, clock};
-  web::BoardServer server{ride, [this] {
+  TimetableRide driver{ride, clock};
+  web::BoardServer server{[this](const web::Command& c) {
+                            return c.trip != web::TripCommand::None ? RideStart::Remote(driver, ride, c.trip)
+                                                                    : web::Run(ride, c);
+                          },
+                          [this] {
                             QStringList cells;
                             for (int i = 0; i < 50; ++i) cells << QString();
-                            return web::StateOf(ride, cells, ride.strip(), ride.settingRoute());
+                            web::BoardState s = web::StateOf(ride, cells, ride.strip(), ride.settingRoute());
+                            RideStart::DescribeRemote(driver, ride, s);
+                            return s;
                           }};
 
   void SetUp() override {
+    web::FollowRide(ride, &server, [this] { server.refresh(); });
+    QObject::connect(&driver, &TimetableRide::changed, &server, &web::BoardServer::refresh);
     ASSERT_TRUE(ride.setRoute(QStringLiteral("12"), QStringLiteral("1")));
     clock.advance(Ride::kLampTestMs);
     ASSERT_EQ(ride.strip(), QStringLiteral("駅前"));
@@ -165,6 +180,57 @@ TEST_F(BoardServerTest, APairedPhoneDrivesTheBoardUnderItsRulesUntilTheCodeIsRen
   send(*phone, R"({"v":1,"id":3,"cmd":"stepForward"})");
   EXPECT_FALSE(phone->last("answer").value(QStringLiteral("ok")).toBool());
   EXPECT_EQ(ride.position(), 2);
+}
+
+TEST_F(BoardServerTest, ThePhoneStartsAndPausesTheTimetableRideEachWhenItMay) {
+  startOn(QHostAddress::LocalHost);
+  auto viewer = open(QStringLiteral("/ws"));
+  auto phone = open(QStringLiteral("/ws"), pairCookie());
+  ASSERT_FALSE(phone->closed);
+  auto can = [&](const char* name) {
+    // The state, with every change over it, as the page keeps it.
+    QJsonObject s = phone->last("state");
+    for (const QJsonObject& m : phone->got)
+      if (m.value(QStringLiteral("type")) == QLatin1String("change"))
+        for (auto it = m.begin(); it != m.end(); ++it) s.insert(it.key(), it.value());
+    return std::make_pair(s.value(QStringLiteral("can")).toObject().value(QLatin1String(name)).toBool(),
+                          s.value(QStringLiteral("timetable")).toObject().value(QStringLiteral("state")).toString());
+  };
+  auto settle = [&] {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  };
+  EXPECT_EQ(can("rideStart"), std::make_pair(true, QStringLiteral("idle")));
+  EXPECT_FALSE(can("ridePause").first);
+
+  send(*viewer, R"({"v":1,"id":9,"cmd":"rideStart"})");
+  EXPECT_EQ(viewer->last("answer").value(QStringLiteral("why")).toString(), QStringLiteral("not paired"));
+  EXPECT_EQ(driver.state(), TimetableRide::State::Idle);
+
+  struct Step {
+    const char* frame;
+    bool ok;
+    TimetableRide::State after;
+    bool canStart, canPause;
+  } steps[] = {
+      {R"({"v":1,"id":1,"cmd":"ridePause"})", false, TimetableRide::State::Idle, true, false},
+      {R"({"v":1,"id":2,"cmd":"rideStart"})", true, TimetableRide::State::Running, false, true},
+      {R"({"v":1,"id":3,"cmd":"rideStart"})", false, TimetableRide::State::Running, false, true},
+      {R"({"v":1,"id":4,"cmd":"ridePause"})", true, TimetableRide::State::Paused, true, false},
+      {R"({"v":1,"id":5,"cmd":"rideStart"})", true, TimetableRide::State::Running, false, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.frame);
+    send(*phone, step.frame);
+    settle();
+    EXPECT_EQ(phone->last("answer").value(QStringLiteral("ok")).toBool(), step.ok)
+        << phone->last("answer").value(QStringLiteral("why")).toString().toStdString();
+    EXPECT_EQ(driver.state(), step.after);
+    spinUntil([&] { return can("rideStart").first == step.canStart && can("ridePause").first == step.canPause; }, 1000);
+    EXPECT_EQ(can("rideStart").first, step.canStart);
+    EXPECT_EQ(can("ridePause").first, step.canPause);
+  }
+  EXPECT_EQ(driver.routeNo(), QStringLiteral("12")) << "the route the board shows";
+  EXPECT_EQ(can("rideStart").second, QStringLiteral("running"));
 }
 
 TEST_F(BoardServerTest, AnotherOriginIsRefusedAndFloodsAreSlowedThenDropped) {

@@ -13,6 +13,7 @@
     $("pos").textContent = state.count ? `${state.position}/${state.count}` : "";
     $("route").textContent = state.entry.route || "　";
     $("section").textContent = state.entry.section || "　";
+    $("timetable").textContent = (state.timetable && state.timetable.status) || "";
     for (const b of buttons) {
       b.disabled = !(state.can && state.can[b.dataset.cmd]);
       if (b.dataset.toggle) b.setAttribute("aria-pressed", String(!!state[b.dataset.toggle]));
