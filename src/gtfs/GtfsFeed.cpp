@@ -270,10 +270,19 @@ private:
     bool any = false;
   };
 
+  struct Mark {
+    qint64 line;   // in its piece
+    uint32_t at;   // the calls before it
+    int32_t trip;  // a new run's
+    uint32_t text; // where its text is kept
+    uint8_t kind;  // kNewRun, kStopText, kArrivalText, kDepartureText or kHeadsignText
+  };
+
   struct Piece {
     QByteArray bytes;    // whole records from `from` on, from a record's start
     qsizetype from = 0;  // the table's heading before them, in the first piece
-    std::vector<Call> calls;
+    std::vector<StopTime> times;
+    std::vector<Mark> marks;
     std::string texts;
     std::string firstTrip, lastTrip;
     qint64 lines = 0, records = 0;
@@ -364,6 +373,28 @@ private:
     return QStringLiteral("stop_times.txt %1行目「%2」").arg(line).arg(QLatin1String(column));
   }
 
+  // A new run of rows: the trip they belong to, or a note that there is none.
+  void startRun(int32_t trip, qint64 line, std::string_view tripText) {
+    std::vector<Trip>& trips = feed_->trips;
+    // Trips of a feed mostly call at as many stops as the one before: room for that many
+    // spares the copies of a growing list.
+    const size_t previousCalls = lastTrip_ >= 0 ? trips[size_t(lastTrip_)].times.size() : 0;
+    lastTrip_ = trip;
+    if (lastTrip_ >= 0 && trips[size_t(lastTrip_)].times.empty()) trips[size_t(lastTrip_)].times.reserve(previousCalls);
+    if (lastTrip_ < 0)
+      feed_->note(QStringLiteral("%1: trips.txt にない便「%2」の行なので使いません").arg(whereInTimes(line, "trip_id"), Utf8(tripText)));
+  }
+  void missingStop(qint64 line, std::string_view stopText) {
+    Trip& tr = feed_->trips[size_t(lastTrip_)];
+    if (tr.defect.isEmpty())
+      tr.defect = QStringLiteral("%1: stops.txt にない停留所「%2」を通ります").arg(whereInTimes(line, "stop_id"), Utf8(stopText));
+  }
+  // Times only tell trips apart in the listing and fill the timetable: one that does not
+  // read is left out with a note rather than costing the whole feed.
+  void unreadTime(qint64 line, const char* column, std::string_view text) {
+    feed_->note(QStringLiteral("%1: 時刻「%2」が読めないので使いません").arg(whereInTimes(line, column), Utf8(text)));
+  }
+
   // A call joins its trip, on the table's line `line`.
   void joinCall(const Call& c, bool newRun, qint64 line, const std::string& texts, size_t& at) {
     const std::string_view tripText = (c.flags & kTripText) ? takeText(texts, at) : std::string_view();
@@ -371,34 +402,16 @@ private:
     const std::string_view arrivalText = (c.flags & kArrivalText) ? takeText(texts, at) : std::string_view();
     const std::string_view departureText = (c.flags & kDepartureText) ? takeText(texts, at) : std::string_view();
     const std::string_view headsign = (c.flags & kHeadsignText) ? takeText(texts, at) : std::string_view();
-    std::vector<Trip>& trips = feed_->trips;
-    if (newRun) {
-      // Trips of a feed mostly call at as many stops as the one before: room for that many
-      // spares the copies of a growing list.
-      const size_t previousCalls = lastTrip_ >= 0 ? trips[size_t(lastTrip_)].times.size() : 0;
-      lastTrip_ = c.trip;
-      if (lastTrip_ >= 0 && trips[size_t(lastTrip_)].times.empty()) trips[size_t(lastTrip_)].times.reserve(previousCalls);
-      if (lastTrip_ < 0)
-        feed_->note(QStringLiteral("%1: trips.txt にない便「%2」の行なので使いません")
-                        .arg(whereInTimes(line, "trip_id"), Utf8(tripText)));
-    }
+    if (newRun) startRun(c.trip, line, tripText);
     if (lastTrip_ < 0) return;
-    Trip& tr = trips[size_t(lastTrip_)];
-    if (c.stop < 0) {
-      if (tr.defect.isEmpty())
-        tr.defect = QStringLiteral("%1: stops.txt にない停留所「%2」を通ります").arg(whereInTimes(line, "stop_id"), Utf8(stopText));
-      return;
-    }
+    if (c.stop < 0) return missingStop(line, stopText);
     StopTime st{c.stop, c.sequence, c.pickup, c.dropOff, int32_t(std::min<qint64>(line, INT32_MAX))};
     st.arrival = c.arrival;
     st.departure = c.departure;
-    if (c.flags & kArrivalText)
-      feed_->note(QStringLiteral("%1: 時刻「%2」が読めないので使いません").arg(whereInTimes(line, "arrival_time"), Utf8(arrivalText)));
-    if (c.flags & kDepartureText)
-      feed_->note(
-          QStringLiteral("%1: 時刻「%2」が読めないので使いません").arg(whereInTimes(line, "departure_time"), Utf8(departureText)));
+    if (c.flags & kArrivalText) unreadTime(line, "arrival_time", arrivalText);
+    if (c.flags & kDepartureText) unreadTime(line, "departure_time", departureText);
     if (c.flags & kHeadsignText) st.headsign = intern(feed_->headsignIds, feed_->stopHeadsigns, headsign);
-    tr.times.push_back(st);
+    feed_->trips[size_t(lastTrip_)].times.push_back(st);
   }
 
   // The rest of the table, record by record, each call joining its trip as it is read.
@@ -419,18 +432,45 @@ private:
     return timeColumns(t, c) && callsInOrder(t, c);
   }
 
+  // A piece's calls as its trips will hold them (lines counted in the piece), and marks where
+  // the join has more to do than append them: a new run of rows, a stop that is not there, a
+  // time that did not read, a headsign.
   void readPiece(Piece& p, const TimeColumns& c, const QString& name) const {
     CsvTable t(QByteArrayView(p.bytes).sliced(p.from), name, limits_, TablePlace{1, 0, false});
     Run run;
     Call call;
-    p.calls.clear();
+    p.times.clear();
+    p.marks.clear();
     p.texts.clear();
     p.ok = false;
-    p.calls.reserve(size_t(p.bytes.size()) / 32);
+    p.times.reserve(size_t(p.bytes.size()) / 32);
+    bool known = false;  // the run's trip is in trips.txt
     while (t.next()) {
+      const size_t before = p.texts.size();
       if (!readCall(t, c, run, call, p.texts)) return;
-      if (p.calls.empty()) p.firstTrip = run.id;
-      p.calls.push_back(call);
+      size_t at = before;
+      const uint32_t here = uint32_t(p.times.size());
+      auto mark = [&](uint8_t kind) {
+        Mark m{call.line, here, call.trip, uint32_t(at), kind};
+        takeText(p.texts, at);
+        p.marks.push_back(m);
+      };
+      if (call.flags & kNewRun) {
+        if (p.marks.empty() && p.times.empty()) p.firstTrip = run.id;
+        known = call.trip >= 0;
+        p.marks.push_back(Mark{call.line, here, call.trip, uint32_t(at), kNewRun});
+        if (call.flags & kTripText) takeText(p.texts, at);
+      }
+      if (!known) continue;
+      if (call.flags & kStopText) {
+        mark(kStopText);
+        continue;
+      }
+      if (call.flags & kArrivalText) mark(kArrivalText);
+      if (call.flags & kDepartureText) mark(kDepartureText);
+      if (call.flags & kHeadsignText) mark(kHeadsignText);
+      p.times.push_back(StopTime{call.stop, call.sequence, call.pickup, call.dropOff,
+                                 int32_t(std::min<qint64>(call.line, INT32_MAX)), call.arrival, call.departure, -1});
     }
     if (t.failed()) return;
     p.lastTrip = run.id;
@@ -443,14 +483,44 @@ private:
   bool joinPiece(Piece& p, qint64& line, qint64& records) {
     p.done.get();
     if (!p.ok || records + p.records > limits_.maxRows + 1) return false;
-    size_t at = 0;
-    for (size_t i = 0; i < p.calls.size(); ++i) {
-      const Call& call = p.calls[i];
-      bool newRun = call.flags & kNewRun;
-      if (i == 0 && run_.any && SameBytes(p.firstTrip, run_.id)) newRun = false;  // a trip across the cut
-      joinCall(call, newRun, line + call.line - 1, p.texts, at);
+    const qint64 offset = line - 1;
+    size_t done = 0;  // calls appended
+    auto append = [&](size_t upto) {
+      if (upto <= done) return;
+      if (lastTrip_ >= 0) {
+        std::vector<StopTime>& to = feed_->trips[size_t(lastTrip_)].times;
+        const size_t first = to.size();
+        to.insert(to.end(), p.times.begin() + qsizetype(done), p.times.begin() + qsizetype(upto));
+        for (size_t i = first; i < to.size(); ++i) to[i].line = int32_t(std::min<qint64>(offset + to[i].line, INT32_MAX));
+      }
+      done = upto;
+    };
+    for (size_t i = 0; i < p.marks.size(); ++i) {
+      const Mark& m = p.marks[i];
+      append(m.at);
+      const qint64 at = offset + m.line;
+      size_t textAt = m.text;
+      switch (m.kind) {
+        case kNewRun:
+          // The first rows may go on with the trip the last piece ended in.
+          if (i == 0 && run_.any && SameBytes(p.firstTrip, run_.id)) break;
+          startRun(m.trip, at, m.trip < 0 ? takeText(p.texts, textAt) : std::string_view());
+          break;
+        case kStopText:
+          if (lastTrip_ >= 0) missingStop(at, takeText(p.texts, textAt));
+          break;
+        case kArrivalText:
+        case kDepartureText:
+          if (lastTrip_ >= 0)
+            unreadTime(at, m.kind == kArrivalText ? "arrival_time" : "departure_time", takeText(p.texts, textAt));
+          break;
+        case kHeadsignText:
+          if (lastTrip_ >= 0) p.times[m.at].headsign = intern(feed_->headsignIds, feed_->stopHeadsigns, takeText(p.texts, textAt));
+          break;
+      }
     }
-    if (!p.calls.empty()) {
+    append(p.times.size());
+    if (!p.marks.empty() || !p.times.empty()) {
       run_.id = p.lastTrip;
       run_.any = true;
     }
