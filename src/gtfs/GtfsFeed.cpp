@@ -74,6 +74,22 @@ bool addId(CsvTable& t, int column, IdIndex& map, std::string_view id, int index
   return true;
 }
 
+// The last id looked up and what it gave, for tables whose rows repeat an id row after row.
+struct LastLookup {
+  std::string id;
+  int value = -1;
+  bool any = false;
+
+  template <class Look>
+  [[gnu::always_inline]] int get(std::string_view key, Look&& look) {
+    if (any && SameBytes(key, id)) return value;
+    value = look(key);
+    id.assign(key);
+    any = true;
+    return value;
+  }
+};
+
 class Reader {
 public:
   Reader(FeedSource& source, const Limits& limits, const Progress& progress)
@@ -701,6 +717,8 @@ private:
     const int origin = t.column("origin_id");
     const int destination = t.column("destination_id");
     const int contains = t.column("contains_id");
+    // Rules are mostly listed by route and origin: the last of each is looked up once.
+    LastLookup lastRoute, lastOrigin;
     while (t.next()) {
       std::string_view fid;
       if (!idField(t, id, "fare_id", fid)) return false;
@@ -713,14 +731,14 @@ private:
       }
       const std::string_view rid = t.field(route);
       if (!rid.empty()) {
-        r.route = feed_->findRoute(rid);
+        r.route = lastRoute.get(rid, [&](std::string_view k) { return feed_->findRoute(k); });
         if (r.route < 0) {
           feed_->note(QStringLiteral("%1: routes.txt にない系統「%2」の運賃なので使いません")
                           .arg(where(t, route, QStringLiteral("route_id")), Utf8(rid)));
           continue;
         }
       }
-      r.origin = intern(feed_->zoneIds, feed_->zones, t.field(origin));
+      r.origin = lastOrigin.get(t.field(origin), [&](std::string_view k) { return intern(feed_->zoneIds, feed_->zones, k); });
       r.destination = intern(feed_->zoneIds, feed_->zones, t.field(destination));
       r.hasContains = !t.field(contains).empty();
       r.line = t.line();
