@@ -531,15 +531,21 @@ void Form1::closeEvent(QCloseEvent* e) {
 }
 
 void Form1::paintEvent(QPaintEvent* e) {
+  paintFace(e->region());
+  // Only once the face has really been drawn: a start that dies while drawing it must not keep
+  // the zoom or full screen that made it die.
   if (!painted_) {
     painted_ = true;
     emit firstPainted();
   }
+}
+
+void Form1::paintFace(const QRegion& region) {
   QPainter p(this);
   const QRect board = boardRect();
   // Under the strip's solid frame nothing of the face ever shows: a frame of its roll repaints
   // only its own pixels, not the face behind them.
-  QRegion faceArea = e->region();
+  QRegion faceArea = region;
   if (chimei_->isVisible()) faceArea -= chimei_->opaqueRect().translated(chimei_->pos());
   if (fullScreen_) {
     p.fillRect(rect(), Qt::black);

@@ -128,6 +128,7 @@ signals:
 protected:
   void closeEvent(QCloseEvent*) override;
   void paintEvent(QPaintEvent*) override;
+  void paintFace(const QRegion& region);
   void mousePressEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
