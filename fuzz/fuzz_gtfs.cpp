@@ -17,6 +17,23 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   return 0;
 }
 
+namespace {
+
+// What the reader made of stop_times.txt, with its notes or its error, to compare two reads.
+QString TimesDigest(const gtfs::ReadResult& r) {
+  if (!r.feed) return r.message();
+  QString out;
+  for (const gtfs::Trip& t : r.feed->trips) {
+    out += t.defect + QLatin1Char('\n');
+    for (const gtfs::StopTime& st : t.times)
+      out += QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n").arg(st.stop).arg(st.sequence).arg(st.pickupType)
+                 .arg(st.dropOffType).arg(st.line).arg(st.arrival).arg(st.departure).arg(st.headsign);
+  }
+  return out + r.feed->notes.join(QLatin1Char('\n')) + QString::number(r.feed->moreNotes);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
   // Small bounds keep each run quick; the bounds' own messages are part of what is tried.
@@ -39,6 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     source = gtfs::MemorySource(gtfsbundle::Split(bytes));
   }
   const gtfs::ReadResult read = gtfs::ReadFeed(*source, limits);
+  if (!bytes.startsWith("PK")) {
+    // The same tables with stop_times.txt cut into small pieces read on other threads: the
+    // same trips, notes and errors.
+    gtfs::Limits pieces = limits;
+    pieces.pieceBytes = 24;
+    const auto again = gtfs::MemorySource(gtfsbundle::Split(bytes));
+    FUZZ_CHECK(TimesDigest(gtfs::ReadFeed(*again, pieces)) == TimesDigest(read));
+  }
   if (!read.feed) {
     FUZZ_CHECK(!read.message().isEmpty());
     return 0;

@@ -11,51 +11,40 @@ namespace gtfs {
 
 namespace {
 
-CsvOptions tableOptions(const Limits& limits) {
+CsvOptions tableOptions(const Limits& limits, const TablePlace& place = {}) {
   CsvOptions o;
   o.maxRecordBytes = std::max(limits.maxRecordBytes, 1);
   o.maxRecords = limits.maxRows + 1;  // the heading is a record too
+  o.firstLine = place.line;
+  o.recordsBefore = place.records;
+  o.byteOrderMark = place.start;
   return o;
 }
 
 }  // namespace
 
-// The table's bytes as the reader pulls them, counted against the table's and the feed's
-// bounds and reported to the progress callback, which may cancel.
-class CsvTable::Source : public ByteSource {
-public:
-  Source(ByteStream& in, const Limits& limits, ReadBudget& budget) : in_(in), limits_(limits), budget_(budget) {}
-
-  qint64 read(char* buf, qint64 max) override {
-    const qint64 n = in_.read(buf, max);
-    if (n <= 0) return n;
-    tableBytes_ += n;
-    budget_.total += n;
-    if (tableBytes_ > limits_.maxTableBytes) {
-      refusal = QStringLiteral("大きすぎます (展開して %1 バイトまで読めます)").arg(limits_.maxTableBytes);
-      return -1;
-    }
-    if (budget_.total > limits_.maxTotalBytes) {
-      refusal = QStringLiteral("フィード全体が大きすぎます (展開して合わせて %1 バイトまで読めます)").arg(limits_.maxTotalBytes);
-      return -1;
-    }
-    if (budget_.progress && !budget_.progress(budget_.total)) {
-      budget_.cancelled = true;
-      refusal = QStringLiteral("取り込みを中止しました");
-      return -1;
-    }
-    return n;
+qint64 TableStream::read(char* buf, qint64 max) {
+  const qint64 n = in_.read(buf, max);
+  if (n <= 0) return n;
+  tableBytes_ += n;
+  budget_.total += n;
+  if (tableBytes_ > limits_.maxTableBytes) {
+    refusal_ = QStringLiteral("大きすぎます (展開して %1 バイトまで読めます)").arg(limits_.maxTableBytes);
+    return -1;
   }
-  QString errorString() const override { return in_.errorString(); }
+  if (budget_.total > limits_.maxTotalBytes) {
+    refusal_ = QStringLiteral("フィード全体が大きすぎます (展開して合わせて %1 バイトまで読めます)").arg(limits_.maxTotalBytes);
+    return -1;
+  }
+  if (budget_.progress && !budget_.progress(budget_.total)) {
+    budget_.cancelled = true;
+    refusal_ = QStringLiteral("取り込みを中止しました");
+    return -1;
+  }
+  return n;
+}
 
-  QString refusal;  // a bound passed or the read cancelled: about the whole table
-
-private:
-  ByteStream& in_;
-  const Limits limits_;
-  ReadBudget& budget_;
-  qint64 tableBytes_ = 0;
-};
+QString TableStream::errorString() const { return in_.errorString(); }
 
 QString Describe(const TableError& e) {
   if (e.table.isEmpty()) return e.message;
@@ -71,8 +60,16 @@ Problem ToProblem(const TableError& e) {
 
 CsvTable::CsvTable(ByteStream& in, QString table, const Limits& limits, ReadBudget& budget)
     : table_(std::move(table)),
-      source_(std::make_unique<Source>(in, limits, budget)),
-      reader_(*source_, tableOptions(limits)) {}
+      own_(std::make_unique<TableStream>(in, limits, budget)),
+      counted_(own_.get()),
+      reader_(*own_, tableOptions(limits)) {}
+
+CsvTable::CsvTable(QByteArrayView bytes, QString table, const Limits& limits, const TablePlace& place)
+    : table_(std::move(table)), reader_(bytes, tableOptions(limits, place)) {}
+
+CsvTable::CsvTable(ByteSource& source, const TableStream* counted, QString table, const Limits& limits,
+                   const TablePlace& place)
+    : table_(std::move(table)), counted_(counted), reader_(source, tableOptions(limits, place)) {}
 
 CsvTable::~CsvTable() = default;
 
@@ -85,9 +82,9 @@ void CsvTable::failLine(const QString& message) {
 
 void CsvTable::takeReaderError() {
   if (!reader_.failed() || !error_.ok()) return;
-  if (!source_->refusal.isEmpty()) {
+  if (counted_ && !counted_->refusal().isEmpty()) {
     line_ = 0;
-    failLine(source_->refusal);
+    failLine(counted_->refusal());
     return;
   }
   line_ = reader_.errorLine();

@@ -44,10 +44,48 @@ struct ReadBudget {
   bool cancelled = false;
 };
 
+// A table's bytes as they are read, counted against the table's and the feed's bounds and
+// reported to the progress callback, which may cancel.
+class TableStream : public ByteSource {
+public:
+  TableStream(ByteStream& in, const Limits& limits, ReadBudget& budget) : in_(in), limits_(limits), budget_(budget) {}
+  qint64 read(char* buf, qint64 max) override;
+  QString errorString() const override;
+  // A bound passed or the read cancelled: about the whole table, not a line of it.
+  const QString& refusal() const { return refusal_; }
+
+private:
+  ByteStream& in_;
+  const Limits limits_;
+  ReadBudget& budget_;
+  qint64 tableBytes_ = 0;
+  QString refusal_;
+};
+
+// Where a piece of a table starts, when it is not the table's beginning: at a record's start,
+// on this line, after this many records (the heading among them).
+struct TablePlace {
+  qint64 line = 1;
+  qint64 records = 0;
+  bool start = true;  // the table's own first bytes, which may begin with a byte-order mark
+};
+
 class CsvTable {
 public:
   CsvTable(ByteStream& in, QString table, const Limits& limits, ReadBudget& budget);
+  // Bytes already read and counted, held in memory (which must outlive the table).
+  CsvTable(QByteArrayView bytes, QString table, const Limits& limits, const TablePlace& place);
+  // Bytes the caller counts itself through `counted`, whose refusals the errors then name.
+  CsvTable(ByteSource& source, const TableStream* counted, QString table, const Limits& limits,
+           const TablePlace& place);
   ~CsvTable();
+
+  // The heading as another piece of the same table read it, for a piece past it.
+  void setHeader(std::vector<std::string> header) { header_ = std::move(header); }
+  const std::vector<std::string>& header() const { return header_; }
+  // Where the next record starts: its line, and the bytes before it.
+  qint64 nextLine() const { return reader_.nextLine(); }
+  qint64 consumed() const { return reader_.consumed(); }
 
   // The heading. False on an error (error() says what); an empty table has no heading and
   // fails.
@@ -75,13 +113,13 @@ public:
   const QString& table() const { return table_; }
 
 private:
-  class Source;
   void failLine(const QString& message);
   void takeReaderError();
   QString columnName(int column) const;
 
   QString table_;
-  std::unique_ptr<Source> source_;
+  std::unique_ptr<TableStream> own_;
+  const TableStream* counted_ = nullptr;
   CsvReader reader_;
   std::vector<std::string> header_;
   qint64 line_ = 0;

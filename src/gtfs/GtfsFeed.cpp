@@ -3,9 +3,14 @@
 // skipped and noted, as published feeds often carry such leftovers.
 #include "gtfs/GtfsFeed.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
+
 #include <algorithm>
+#include <deque>
+#include <future>
 #include <limits>
-#include <tuple>
+#include <thread>
 
 namespace gtfs {
 
@@ -68,6 +73,22 @@ bool addId(CsvTable& t, int column, IdIndex& map, std::string_view id, int index
   lines.push_back(t.line());
   return true;
 }
+
+// The last id looked up and what it gave, for tables whose rows repeat an id row after row.
+struct LastLookup {
+  std::string id;
+  int value = -1;
+  bool any = false;
+
+  template <class Look>
+  [[gnu::always_inline]] int get(std::string_view key, Look&& look) {
+    if (any && SameBytes(key, id)) return value;
+    value = look(key);
+    id.assign(key);
+    any = true;
+    return value;
+  }
+};
 
 class Reader {
 public:
@@ -138,12 +159,17 @@ private:
       error_.message = why;
       return false;
     }
+    if (body == &Reader::stopTimes) return stopTimesInPieces(*in, tableName);
     CsvTable t(*in, tableName, limits_, budget_);
-    const bool ok = t.readHeader() && (this->*body)(t) && !t.failed();
+    return ended(t, t.readHeader() && (this->*body)(t));
+  }
+
+  bool ended(const CsvTable& t, bool read) {
+    const bool ok = read && !t.failed();
     if (!ok) {
       error_ = t.error();
       if (error_.ok()) {
-        error_.table = tableName;
+        error_.table = t.table();
         error_.message = QStringLiteral("読めません");
       }
     }
@@ -226,67 +252,436 @@ private:
     return !t.failed();
   }
 
-  bool stopTimes(CsvTable& t) {
-    int trip, stop, sequence;
-    if (!t.require("trip_id", trip) || !t.require("stop_id", stop) || !t.require("stop_sequence", sequence))
+  // ---- stop_times.txt ----------------------------------------------------------------------
+  // Most of a feed's bytes are here. The table is read in pieces, each cut after a line end;
+  // other threads split the pieces into calls while the next piece is read, and the calls join
+  // their trips here in the file's order, so notes, defects and numbering come out as a read
+  // from top to bottom gives them. A cut that fell inside a quoted field, or anything else
+  // that goes wrong in a piece, is read again from that piece's start in order, which then
+  // also words the error exactly as a plain read would.
+
+  struct TimeColumns {
+    int trip = -1, stop = -1, sequence = -1, pickup = -1, dropOff = -1, arrival = -1, departure = -1, headsign = -1;
+  };
+
+  // One record of the table as read, before it joins its trip. Texts the join may need (an
+  // id it reports, a time that did not read, a headsign) follow one another in a piece's
+  // text bytes, each after its length, as the flags say.
+  enum : uint8_t { kNewRun = 1, kTripText = 2, kStopText = 4, kArrivalText = 8, kDepartureText = 16, kHeadsignText = 32 };
+  struct Call {
+    qint64 line = 0;  // in its piece
+    int32_t trip = -1;  // read where a new run of one trip's rows begins
+    int32_t stop = -1;
+    int32_t sequence = 0;
+    int32_t arrival = kNoTime;
+    int32_t departure = kNoTime;
+    int8_t pickup = 0;
+    int8_t dropOff = 0;
+    uint8_t flags = 0;
+  };
+
+  // The trip of the rows just read: rows of one trip come together in every feed seen.
+  struct Run {
+    std::string id;
+    bool any = false;
+  };
+
+  struct Mark {
+    qint64 line;   // in its piece
+    uint32_t at;   // the calls before it
+    int32_t trip;  // a new run's
+    uint32_t text; // where its text is kept
+    uint8_t kind;  // kNewRun, kStopText, kArrivalText, kDepartureText or kHeadsignText
+  };
+
+  struct Piece {
+    QByteArray bytes;    // whole records from `from` on, from a record's start
+    qsizetype from = 0;  // the table's heading before them, in the first piece
+    std::vector<StopTime> times;
+    std::vector<Mark> marks;
+    std::string texts;
+    std::string firstTrip, lastTrip;
+    qint64 lines = 0, records = 0;
+    bool ok = false;  // read to its end without a fault
+    std::future<void> done;
+  };
+
+  static void keepText(std::string& texts, std::string_view s) {
+    const uint32_t n = uint32_t(s.size());
+    texts.append(reinterpret_cast<const char*>(&n), sizeof n);
+    texts.append(s.data(), s.size());
+  }
+  static std::string_view takeText(const std::string& texts, size_t& at) {
+    uint32_t n = 0;
+    std::memcpy(&n, texts.data() + at, sizeof n);
+    const std::string_view s(texts.data() + at + sizeof n, n);
+    at += sizeof n + n;
+    return s;
+  }
+
+  bool timeColumns(CsvTable& t, TimeColumns& c) {
+    if (!t.require("trip_id", c.trip) || !t.require("stop_id", c.stop) || !t.require("stop_sequence", c.sequence))
       return false;
-    const int pickup = t.column("pickup_type");
-    const int dropOff = t.column("drop_off_type");
-    const int arrival = t.column("arrival_time");
-    const int departure = t.column("departure_time");
-    const int stopHeadsign = t.column("stop_headsign");
-    // Rows of one trip come together in every feed seen: remember the last trip's index.
-    std::string lastTripId;
-    int lastTrip = -1;
-    bool lastKnown = false;
+    c.pickup = t.column("pickup_type");
+    c.dropOff = t.column("drop_off_type");
+    c.arrival = t.column("arrival_time");
+    c.departure = t.column("departure_time");
+    c.headsign = t.column("stop_headsign");
+    return true;
+  }
+
+  // The current record as a call. Only reads the feed (its trips and stops), so pieces may be
+  // read on several threads; false with the table failed where a value does not read.
+  bool readCall(CsvTable& t, const TimeColumns& c, Run& run, Call& call, std::string& texts) const {
+    std::string_view tid, sid;
+    if (!idField(t, c.trip, "trip_id", tid) || !idField(t, c.stop, "stop_id", sid)) return false;
+    int64_t seq = 0;
+    if (!ParseInt(t.field(c.sequence), seq) || seq < 0 || seq > std::numeric_limits<int32_t>::max()) {
+      t.fail(c.sequence, QStringLiteral("stop_sequence は 0 以上の整数です (「%1」)").arg(Utf8(t.field(c.sequence))));
+      return false;
+    }
+    int p = 0, d = 0;
+    if (!intField(t, c.pickup, "pickup_type", 0, 3, 0, p) || !intField(t, c.dropOff, "drop_off_type", 0, 3, 0, d))
+      return false;
+    call.line = t.line();
+    call.sequence = int32_t(seq);
+    call.pickup = int8_t(p);
+    call.dropOff = int8_t(d);
+    call.flags = 0;
+    call.arrival = call.departure = kNoTime;
+    if (!run.any || !SameBytes(tid, run.id)) {
+      run.id.assign(tid);
+      run.any = true;
+      call.flags |= kNewRun;
+      call.trip = feed_->findTrip(tid);
+      if (call.trip < 0) {
+        call.flags |= kTripText;
+        keepText(texts, tid);
+      }
+    }
+    call.stop = feed_->findStop(sid);
+    if (call.stop < 0) {
+      call.flags |= kStopText;
+      keepText(texts, sid);
+      return true;
+    }
+    // Times only tell trips apart in the listing and fill the timetable: one that does not
+    // read is left out with a note rather than costing the whole feed.
+    const std::string_view arrival = t.field(c.arrival);
+    if (!arrival.empty() && !ParseTime(arrival, call.arrival)) {
+      call.flags |= kArrivalText;
+      keepText(texts, arrival);
+    }
+    const std::string_view departure = t.field(c.departure);
+    if (!departure.empty() && !ParseTime(departure, call.departure)) {
+      call.flags |= kDepartureText;
+      keepText(texts, departure);
+    }
+    const std::string_view hs = t.field(c.headsign);
+    if (!hs.empty()) {
+      call.flags |= kHeadsignText;
+      keepText(texts, hs);
+    }
+    return true;
+  }
+
+  static QString whereInTimes(qint64 line, const char* column) {
+    return QStringLiteral("stop_times.txt %1行目「%2」").arg(line).arg(QLatin1String(column));
+  }
+
+  // A new run of rows: the trip they belong to, or a note that there is none.
+  void startRun(int32_t trip, qint64 line, std::string_view tripText) {
+    std::vector<Trip>& trips = feed_->trips;
+    // Trips of a feed mostly call at as many stops as the one before: room for that many
+    // spares the copies of a growing list.
+    const size_t previousCalls = lastTrip_ >= 0 ? trips[size_t(lastTrip_)].times.size() : 0;
+    lastTrip_ = trip;
+    if (lastTrip_ >= 0 && trips[size_t(lastTrip_)].times.empty()) trips[size_t(lastTrip_)].times.reserve(previousCalls);
+    if (lastTrip_ < 0)
+      feed_->note(QStringLiteral("%1: trips.txt にない便「%2」の行なので使いません").arg(whereInTimes(line, "trip_id"), Utf8(tripText)));
+  }
+  void missingStop(qint64 line, std::string_view stopText) {
+    Trip& tr = feed_->trips[size_t(lastTrip_)];
+    if (tr.defect.isEmpty())
+      tr.defect = QStringLiteral("%1: stops.txt にない停留所「%2」を通ります").arg(whereInTimes(line, "stop_id"), Utf8(stopText));
+  }
+  // Times only tell trips apart in the listing and fill the timetable: one that does not
+  // read is left out with a note rather than costing the whole feed.
+  void unreadTime(qint64 line, const char* column, std::string_view text) {
+    feed_->note(QStringLiteral("%1: 時刻「%2」が読めないので使いません").arg(whereInTimes(line, column), Utf8(text)));
+  }
+
+  // A call joins its trip, on the table's line `line`.
+  void joinCall(const Call& c, bool newRun, qint64 line, const std::string& texts, size_t& at) {
+    const std::string_view tripText = (c.flags & kTripText) ? takeText(texts, at) : std::string_view();
+    const std::string_view stopText = (c.flags & kStopText) ? takeText(texts, at) : std::string_view();
+    const std::string_view arrivalText = (c.flags & kArrivalText) ? takeText(texts, at) : std::string_view();
+    const std::string_view departureText = (c.flags & kDepartureText) ? takeText(texts, at) : std::string_view();
+    const std::string_view headsign = (c.flags & kHeadsignText) ? takeText(texts, at) : std::string_view();
+    if (newRun) startRun(c.trip, line, tripText);
+    if (lastTrip_ < 0) return;
+    if (c.stop < 0) return missingStop(line, stopText);
+    StopTime st{c.stop, c.sequence, c.pickup, c.dropOff, int32_t(std::min<qint64>(line, INT32_MAX))};
+    st.arrival = c.arrival;
+    st.departure = c.departure;
+    if (c.flags & kArrivalText) unreadTime(line, "arrival_time", arrivalText);
+    if (c.flags & kDepartureText) unreadTime(line, "departure_time", departureText);
+    if (c.flags & kHeadsignText) st.headsign = intern(feed_->headsignIds, feed_->stopHeadsigns, headsign);
+    feed_->trips[size_t(lastTrip_)].times.push_back(st);
+  }
+
+  // The rest of the table, record by record, each call joining its trip as it is read.
+  bool callsInOrder(CsvTable& t, const TimeColumns& c) {
+    std::string texts;
+    Call call;
     while (t.next()) {
-      std::string_view tid, sid;
-      if (!idField(t, trip, "trip_id", tid) || !idField(t, stop, "stop_id", sid)) return false;
-      int64_t seq = 0;
-      if (!ParseInt(t.field(sequence), seq) || seq < 0 || seq > std::numeric_limits<int32_t>::max()) {
-        t.fail(sequence, QStringLiteral("stop_sequence は 0 以上の整数です (「%1」)").arg(Utf8(t.field(sequence))));
-        return false;
-      }
-      int p = 0, d = 0;
-      if (!intField(t, pickup, "pickup_type", 0, 3, 0, p) || !intField(t, dropOff, "drop_off_type", 0, 3, 0, d))
-        return false;
-      if (!lastKnown || !SameBytes(tid, lastTripId)) {
-        // Trips of a feed mostly call at as many stops as the one before: room for that many
-        // spares the copies of a growing list.
-        const size_t previousCalls = lastTrip >= 0 ? feed_->trips[size_t(lastTrip)].times.size() : 0;
-        lastTripId.assign(tid);
-        lastTrip = feed_->findTrip(tid);
-        if (lastTrip >= 0 && feed_->trips[size_t(lastTrip)].times.empty())
-          feed_->trips[size_t(lastTrip)].times.reserve(previousCalls);
-        lastKnown = true;
-        if (lastTrip < 0)
-          feed_->note(QStringLiteral("%1: trips.txt にない便「%2」の行なので使いません")
-                          .arg(where(t, trip, QStringLiteral("trip_id")), Utf8(tid)));
-      }
-      if (lastTrip < 0) continue;
-      Trip& tr = feed_->trips[size_t(lastTrip)];
-      const int s = feed_->findStop(sid);
-      if (s < 0) {
-        if (tr.defect.isEmpty())
-          tr.defect = QStringLiteral("%1: stops.txt にない停留所「%2」を通ります")
-                          .arg(where(t, stop, QStringLiteral("stop_id")), Utf8(sid));
-        continue;
-      }
-      StopTime st{s, int32_t(seq), int8_t(p), int8_t(d), int32_t(std::min<qint64>(t.line(), INT32_MAX))};
-      // Times only tell trips apart in the listing and fill the timetable: one that does not
-      // read is left out with a note rather than costing the whole feed.
-      for (const auto& [column, into, name] : {std::tuple{arrival, &st.arrival, "arrival_time"},
-                                               std::tuple{departure, &st.departure, "departure_time"}}) {
-        const std::string_view f = t.field(column);
-        if (!f.empty() && !ParseTime(f, *into))
-          feed_->note(QStringLiteral("%1: 時刻「%2」が読めないので使いません")
-                          .arg(where(t, column, QLatin1String(name)), Utf8(f)));
-      }
-      const std::string_view hs = t.field(stopHeadsign);
-      if (!hs.empty()) st.headsign = intern(feed_->headsignIds, feed_->stopHeadsigns, hs);
-      tr.times.push_back(st);
+      texts.clear();
+      if (!readCall(t, c, run_, call, texts)) return false;
+      size_t at = 0;
+      joinCall(call, call.flags & kNewRun, t.line(), texts, at);
     }
     return !t.failed();
+  }
+
+  bool stopTimes(CsvTable& t) {
+    TimeColumns c;
+    return timeColumns(t, c) && callsInOrder(t, c);
+  }
+
+  // A piece's calls as its trips will hold them (lines counted in the piece), and marks where
+  // the join has more to do than append them: a new run of rows, a stop that is not there, a
+  // time that did not read, a headsign.
+  void readPiece(Piece& p, const TimeColumns& c, const QString& name) const {
+    CsvTable t(QByteArrayView(p.bytes).sliced(p.from), name, limits_, TablePlace{1, 0, false});
+    Run run;
+    Call call;
+    p.times.clear();
+    p.marks.clear();
+    p.texts.clear();
+    p.ok = false;
+    p.times.reserve(size_t(p.bytes.size()) / 32);
+    bool known = false;  // the run's trip is in trips.txt
+    while (t.next()) {
+      const size_t before = p.texts.size();
+      if (!readCall(t, c, run, call, p.texts)) return;
+      size_t at = before;
+      const uint32_t here = uint32_t(p.times.size());
+      auto mark = [&](uint8_t kind) {
+        Mark m{call.line, here, call.trip, uint32_t(at), kind};
+        takeText(p.texts, at);
+        p.marks.push_back(m);
+      };
+      if (call.flags & kNewRun) {
+        if (p.marks.empty() && p.times.empty()) p.firstTrip = run.id;
+        known = call.trip >= 0;
+        p.marks.push_back(Mark{call.line, here, call.trip, uint32_t(at), kNewRun});
+        if (call.flags & kTripText) takeText(p.texts, at);
+      }
+      if (!known) continue;
+      if (call.flags & kStopText) {
+        mark(kStopText);
+        continue;
+      }
+      if (call.flags & kArrivalText) mark(kArrivalText);
+      if (call.flags & kDepartureText) mark(kDepartureText);
+      if (call.flags & kHeadsignText) mark(kHeadsignText);
+      p.times.push_back(StopTime{call.stop, call.sequence, call.pickup, call.dropOff,
+                                 int32_t(std::min<qint64>(call.line, INT32_MAX)), call.arrival, call.departure, -1});
+    }
+    if (t.failed()) return;
+    p.lastTrip = run.id;
+    p.lines = t.nextLine() - 1;
+    p.records = t.rows();
+    p.ok = true;
+  }
+
+  // A piece read without a fault joins the trips; false leaves it to be read again in order.
+  bool joinPiece(Piece& p, qint64& line, qint64& records) {
+    p.done.get();
+    if (!p.ok || records + p.records > limits_.maxRows + 1) return false;
+    const qint64 offset = line - 1;
+    size_t done = 0;  // calls appended
+    auto append = [&](size_t upto) {
+      if (upto <= done) return;
+      if (lastTrip_ >= 0) {
+        std::vector<StopTime>& to = feed_->trips[size_t(lastTrip_)].times;
+        const size_t first = to.size();
+        to.insert(to.end(), p.times.begin() + qsizetype(done), p.times.begin() + qsizetype(upto));
+        for (size_t i = first; i < to.size(); ++i) to[i].line = int32_t(std::min<qint64>(offset + to[i].line, INT32_MAX));
+      }
+      done = upto;
+    };
+    for (size_t i = 0; i < p.marks.size(); ++i) {
+      const Mark& m = p.marks[i];
+      append(m.at);
+      const qint64 at = offset + m.line;
+      size_t textAt = m.text;
+      switch (m.kind) {
+        case kNewRun:
+          // The first rows may go on with the trip the last piece ended in.
+          if (i == 0 && run_.any && SameBytes(p.firstTrip, run_.id)) break;
+          startRun(m.trip, at, m.trip < 0 ? takeText(p.texts, textAt) : std::string_view());
+          break;
+        case kStopText:
+          if (lastTrip_ >= 0) missingStop(at, takeText(p.texts, textAt));
+          break;
+        case kArrivalText:
+        case kDepartureText:
+          if (lastTrip_ >= 0)
+            unreadTime(at, m.kind == kArrivalText ? "arrival_time" : "departure_time", takeText(p.texts, textAt));
+          break;
+        case kHeadsignText:
+          if (lastTrip_ >= 0) p.times[m.at].headsign = intern(feed_->headsignIds, feed_->stopHeadsigns, takeText(p.texts, textAt));
+          break;
+      }
+    }
+    append(p.times.size());
+    if (!p.marks.empty() || !p.times.empty()) {
+      run_.id = p.lastTrip;
+      run_.any = true;
+    }
+    line += p.lines;
+    records += p.records;
+    return true;
+  }
+
+  // Bytes already read, then the rest of the table's stream (or the fault that stopped it).
+  class Replay : public ByteSource {
+  public:
+    // Each part from its offset on.
+    Replay(std::vector<std::pair<QByteArray, qsizetype>> parts, TableStream* rest, bool broken)
+        : parts_(std::move(parts)), rest_(rest), broken_(broken) {
+      if (!parts_.empty()) at_ = parts_[0].second;
+    }
+    qint64 read(char* buf, qint64 max) override {
+      while (part_ < parts_.size()) {
+        const QByteArray& b = parts_[part_].first;
+        const qint64 n = std::min<qint64>(max, b.size() - at_);
+        if (n > 0) {
+          std::memcpy(buf, b.constData() + at_, size_t(n));
+          at_ += n;
+          return n;
+        }
+        if (++part_ < parts_.size()) at_ = parts_[part_].second;
+      }
+      if (broken_) return -1;
+      return rest_ ? rest_->read(buf, max) : 0;
+    }
+    QString errorString() const override { return rest_ ? rest_->errorString() : QString(); }
+
+  private:
+    std::vector<std::pair<QByteArray, qsizetype>> parts_;
+    size_t part_ = 0;
+    qint64 at_ = 0;
+    TableStream* rest_;
+    bool broken_;
+  };
+
+  bool stopTimesInPieces(ByteStream& in, const QString& name) {
+    constexpr qsizetype kRead = qsizetype(1) << 20;
+    TableStream counted(in, limits_, budget_);
+    const qsizetype pieceBytes = std::max(limits_.pieceBytes, 1);
+    const qsizetype room = pieceBytes + kRead;
+    QByteArray buf;  // read and not yet handed to a piece
+    bool eof = false, broken = false;
+    buf.reserve(room);
+    auto fill = [&](qsizetype want) {
+      while (!eof && !broken && buf.size() < want) {
+        const qsizetype old = buf.size();
+        buf.resize(old + kRead);
+        const qint64 n = counted.read(buf.data() + old, kRead);
+        buf.resize(old + qsizetype(std::max<qint64>(n, 0)));
+        if (n < 0) broken = true;
+        else if (n == 0) eof = true;
+      }
+    };
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 5) - 1;
+    std::deque<std::unique_ptr<Piece>> pieces;  // handed out, not yet joined
+    TimeColumns c;
+    std::vector<std::string> header;
+    bool headed = false;
+    qint64 line = 1, records = 0;  // where the first piece not joined starts
+    bool inOrder = false;          // a piece did not read: the rest goes record by record
+    qsizetype from = 0;            // the heading's bytes, before the first piece
+    std::vector<std::unique_ptr<Piece>> spare;
+    while (!inOrder) {
+      fill(pieceBytes);
+      if (broken) break;
+      // The piece ends after the last line end within its size, or after the first beyond it
+      // when a line is longer (read on to it, up to the record bound).
+      qsizetype cut = buf.size();
+      if (!eof || buf.size() > pieceBytes) {
+        cut = buf.lastIndexOf('\n', std::min(pieceBytes, buf.size()) - 1) + 1;
+        qsizetype looked = pieceBytes;
+        while (cut == 0) {
+          const qsizetype at = buf.indexOf('\n', looked);
+          if (at >= 0) {
+            cut = at + 1;
+            break;
+          }
+          looked = buf.size();
+          if (eof || broken || buf.size() > pieceBytes + limits_.maxRecordBytes) break;
+          fill(buf.size() + kRead);
+        }
+        if (cut == 0 && eof) cut = buf.size();
+      }
+      if (broken || cut == 0) break;  // faults, in order
+      const bool last = eof && cut == buf.size();
+      if (!headed && last) break;      // a table of one piece, in order
+      if (!headed) {
+        CsvTable h(QByteArrayView(buf.constData(), cut), name, limits_, TablePlace{});
+        if (!h.readHeader()) break;
+        if (!timeColumns(h, c)) return ended(h, false);
+        header = h.header();
+        line = h.nextLine();
+        records = h.rows();
+        from = qsizetype(h.consumed());
+        headed = true;
+      }
+      // Pieces joined are used again, with their room: fresh megabytes would cost a page
+      // fault each few kilobytes.
+      std::unique_ptr<Piece> piece;
+      if (spare.empty()) {
+        piece = std::make_unique<Piece>();
+      } else {
+        piece = std::move(spare.back());
+        spare.pop_back();
+      }
+      piece->from = from;
+      from = 0;
+      QByteArray& next = piece->bytes;  // becomes the buffer, with what follows the cut
+      next.resize(0);
+      next.reserve(std::max(room, buf.size() - cut));
+      next.append(buf.constData() + cut, buf.size() - cut);
+      buf.truncate(cut);
+      std::swap(piece->bytes, buf);
+      Piece* p = piece.get();
+      p->done = std::async(std::launch::async, [this, p, &c, &name] { readPiece(*p, c, name); });
+      pieces.push_back(std::move(piece));
+      while (!pieces.empty() && (pieces.size() > threads || last)) {
+        if (!joinPiece(*pieces.front(), line, records)) {
+          inOrder = true;
+          break;
+        }
+        spare.push_back(std::move(pieces.front()));
+        pieces.pop_front();
+      }
+      if (last && pieces.empty()) return true;
+    }
+    // Whatever is left, from the first piece not joined, record by record.
+    while (!inOrder && !pieces.empty() && joinPiece(*pieces.front(), line, records)) pieces.pop_front();
+    std::vector<std::pair<QByteArray, qsizetype>> parts;
+    for (const auto& p : pieces) {
+      if (p->done.valid()) p->done.wait();
+      parts.emplace_back(p->bytes, p->from);
+    }
+    parts.emplace_back(buf, from);
+    pieces.clear();
+    Replay replay(std::move(parts), eof ? nullptr : &counted, broken);
+    CsvTable t(replay, &counted, name, limits_, headed ? TablePlace{line, records, false} : TablePlace{});
+    if (!headed) return ended(t, t.readHeader() && stopTimes(t));
+    t.setHeader(std::move(header));
+    return ended(t, callsInOrder(t, c));
   }
 
   bool fareAttributes(CsvTable& t) {
@@ -322,6 +717,8 @@ private:
     const int origin = t.column("origin_id");
     const int destination = t.column("destination_id");
     const int contains = t.column("contains_id");
+    // Rules are mostly listed by route and origin: the last of each is looked up once.
+    LastLookup lastRoute, lastOrigin;
     while (t.next()) {
       std::string_view fid;
       if (!idField(t, id, "fare_id", fid)) return false;
@@ -334,14 +731,14 @@ private:
       }
       const std::string_view rid = t.field(route);
       if (!rid.empty()) {
-        r.route = feed_->findRoute(rid);
+        r.route = lastRoute.get(rid, [&](std::string_view k) { return feed_->findRoute(k); });
         if (r.route < 0) {
           feed_->note(QStringLiteral("%1: routes.txt にない系統「%2」の運賃なので使いません")
                           .arg(where(t, route, QStringLiteral("route_id")), Utf8(rid)));
           continue;
         }
       }
-      r.origin = intern(feed_->zoneIds, feed_->zones, t.field(origin));
+      r.origin = lastOrigin.get(t.field(origin), [&](std::string_view k) { return intern(feed_->zoneIds, feed_->zones, k); });
       r.destination = intern(feed_->zoneIds, feed_->zones, t.field(destination));
       r.hasContains = !t.field(contains).empty();
       r.line = t.line();
@@ -529,6 +926,8 @@ private:
   std::unique_ptr<Feed> feed_;
   TableError error_;
   std::vector<qint64> stopLines_;
+  Run run_;           // stop_times.txt: the trip of the rows joined last
+  int lastTrip_ = -1;
 };
 
 }  // namespace

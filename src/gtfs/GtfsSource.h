@@ -19,6 +19,10 @@ struct Limits {
   int maxRecordBytes = 1 << 20;            // one CSV record (a line, or more inside quotes)
   qint64 maxRows = 30'000'000;             // records of one table
   int maxZipEntries = 200'000;             // names in a zip's directory
+  // stop_times.txt, by far the largest table, is read in pieces of about this many bytes that
+  // other threads split into records while the next piece is read; a smaller table is read
+  // on the reading thread alone.
+  int pieceBytes = 1 << 20;
 };
 
 // A table's bytes, read piece by piece.

@@ -69,6 +69,8 @@ inline bool hasText(const char* p, size_t n) {
 CsvReader::CsvReader(QByteArrayView bytes, const CsvOptions& options) : options_(options) {
   maxKept_ = std::max(options_.maxFields, 0);
   trim_ = options_.trimBlanks;
+  nextLine_ = options_.firstLine;
+  records_ = options_.recordsBefore;
   data_ = bytes.data();
   end_ = size_t(bytes.size());
   eof_ = true;
@@ -78,7 +80,7 @@ CsvReader::CsvReader(QByteArrayView bytes, const CsvOptions& options) : options_
     return;
   }
   started_ = true;
-  if (end_ >= 3 && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0) {
+  if (options_.byteOrderMark && end_ >= 3 && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0) {
     begin_ = 3;
     bom_ = true;
   }
@@ -87,6 +89,9 @@ CsvReader::CsvReader(QByteArrayView bytes, const CsvOptions& options) : options_
 CsvReader::CsvReader(ByteSource& source, const CsvOptions& options) : options_(options), source_(&source) {
   maxKept_ = std::max(options_.maxFields, 0);
   trim_ = options_.trimBlanks;
+  nextLine_ = options_.firstLine;
+  records_ = options_.recordsBefore;
+  started_ = !options_.byteOrderMark;  // nothing to look for before the first record
   const qint64 record = std::clamp<qint64>(options_.maxRecordBytes, 1, qint64(1) << 30);
   buffer_.resize(kChunk + size_t(record));
   data_ = buffer_.data();

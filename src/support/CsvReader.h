@@ -48,6 +48,12 @@ struct CsvOptions {
   int maxFields = 1 << 16;
   // Records of the table, blank lines not counted.
   qint64 maxRecords = std::numeric_limits<qint64>::max();
+  // Where the bytes stand in their table when they are a later piece of it (starting at a
+  // record's start): the line the first record is on, the records before it, and whether a
+  // byte-order mark may lead (only the table's own first bytes may hold one).
+  qint64 firstLine = 1;
+  qint64 recordsBefore = 0;
+  bool byteOrderMark = true;
 };
 
 class CsvReader {
@@ -115,6 +121,11 @@ public:
   qint64 records() const { return records_; }
   // Bytes taken from the input so far, the byte-order mark included.
   qint64 bytesRead() const { return bytesRead_; }
+  // Bytes of the input the records so far span, the byte-order mark and skipped blank lines
+  // included: where the next record starts.
+  qint64 consumed() const { return bytesRead_ - qint64(end_ - begin_); }
+  // The line the next record starts on.
+  qint64 nextLine() const { return nextLine_; }
   bool hadBom() const { return bom_; }
 
   bool failed() const { return error_ != Error::None; }

@@ -299,3 +299,82 @@ TEST(GtfsFeedRead, ProgressIsReportedAndCanCancel) {
   EXPECT_FALSE(r.feed);
   EXPECT_TRUE(r.cancelled);
 }
+
+namespace {
+
+// Everything the reader takes from stop_times.txt, its notes and its error, as one text.
+QString CallsDigest(const gtfs::ReadResult& r) {
+  if (!r.feed) return QStringLiteral("error ") + r.message();
+  const gtfs::Feed& f = *r.feed;
+  QStringList out;
+  for (const gtfs::Trip& t : f.trips) {
+    out << QStringLiteral("trip %1 %2").arg(t.id, t.defect);
+    for (const gtfs::StopTime& st : t.times)
+      out << QStringLiteral("%1 %2 %3/%4 line %5 %6-%7 %8")
+                 .arg(st.stop).arg(st.sequence).arg(st.pickupType).arg(st.dropOffType).arg(st.line)
+                 .arg(st.arrival).arg(st.departure)
+                 .arg(st.headsign >= 0 ? f.stopHeadsigns[size_t(st.headsign)] : QString());
+  }
+  out << f.notes << QString::number(f.moreNotes);
+  return out.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+// A large stop_times.txt is read in pieces on other threads: whatever the bytes, the trips, the
+// notes with their lines and the errors come out as when the table is read in one go.
+TEST(GtfsFeedRead, StopTimesInPiecesReadAsInOneGo) {
+  QByteArray times = "trip_id,arrival_time,departure_time,stop_id,stop_sequence,pickup_type,drop_off_type,stop_headsign\n";
+  const char* const stops[] = {"P1-1", "S2", "S3"};
+  auto row = [&](const char* trip, int i, const char* time, const char* stop, const QByteArray& headsign) {
+    times += QStringLiteral("%1,%2,%2,%3,%4,0,%5,").arg(QLatin1String(trip), QLatin1String(time), QLatin1String(stop))
+                 .arg(i).arg(i % 2).toUtf8() + headsign + "\n";
+  };
+  for (int i = 1; i <= 12; ++i) row("T1", i, "8:05:00", stops[i % 3], i % 3 == 0 ? "\"中央, \"\"北\"\"\n行\"" : "");
+  for (int i = 1; i <= 3; ++i) row("TX", i, "8:10:00", "S2", "");  // no such trip
+  for (int i = 1; i <= 10; ++i)
+    row("T2", i, i == 4 ? "8:6O:00" : "25:10:00", i == 6 ? "S404" : stops[i % 3], i == 8 ? "駅前" : "");
+  for (int i = 13; i <= 15; ++i) row("T1", i, "8:20:00", stops[i % 3], "");  // the trip's rows apart
+
+  struct Case {
+    const char* name;
+    std::function<void(QByteArray&)> change;
+    gtfs::Limits limits;
+  };
+  auto none = [](QByteArray&) {};
+  gtfs::Limits fewRows;
+  fewRows.maxRows = 20;
+  gtfs::Limits shortRecords;
+  shortRecords.maxRecordBytes = 120;
+  const Case cases[] = {
+      {"as written", none, {}},
+      {"CR LF with a byte-order mark", [](QByteArray& b) { b.replace("\n", "\r\n").prepend("\xEF\xBB\xBF"); }, {}},
+      {"lone CRs only", [](QByteArray& b) { b.replace("\n", "\r"); }, {}},
+      {"blank lines and a lone CR", [](QByteArray& b) { b.replace("TX,1,", "\n \n\nTX,1,").replace("T2,5,", "\rT2,5,"); }, {}},
+      {"no line end at the end", [](QByteArray& b) { b.chop(1); }, {}},
+      {"a mark like the byte-order mark inside", [](QByteArray& b) { b.replace("\nT2,7,", "\n\xEF\xBB\xBFT2,7,"); }, {}},
+      {"a headsign longer than a piece", [](QByteArray& b) { b.replace("駅前", QByteArray(400, 'x')); }, {}},
+      {"a sequence that does not read, late", [](QByteArray& b) { b.replace("T1,14,", "T1,1A,"); }, {}},
+      {"an empty trip id", [](QByteArray& b) { b.replace("\nT2,9,", "\n,9,"); }, {}},
+      {"a quote left open", [](QByteArray& b) { b.replace("T2,9,8", "T2,\"9,8"); }, {}},
+      {"bytes that are not UTF-8", [](QByteArray& b) { b.replace("駅前", "\x83\x65"); }, {}},
+      {"more rows than the bound", none, fewRows},
+      {"a record longer than its bound", [](QByteArray& b) { b.replace("駅前", QByteArray(200, 'x')); }, shortRecords},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QMap<QString, QByteArray> tables = SmallFeed().bytes();
+    tables["stop_times.txt"] = times;
+    c.change(tables["stop_times.txt"]);
+    gtfs::Limits whole = c.limits;
+    whole.pieceBytes = 1 << 30;
+    const QString expected = CallsDigest(ReadBytes(tables, whole));
+    EXPECT_TRUE(expected.contains(QStringLiteral("stop_times.txt "))) << expected.toStdString();
+    for (const int piece : {1, 30, 64, 200}) {
+      SCOPED_TRACE(piece);
+      gtfs::Limits pieces = c.limits;
+      pieces.pieceBytes = piece;
+      EXPECT_EQ(CallsDigest(ReadBytes(tables, pieces)).toStdString(), expected.toStdString());
+    }
+  }
+}

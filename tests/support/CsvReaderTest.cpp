@@ -99,6 +99,50 @@ TEST(CsvReader, ReadsTheConventionsInMemoryAndFromAStreamCutAnywhere) {
   }
 }
 
+// A table handed out in pieces, each from a record's start: told the line and the records
+// before it, a piece reads as the rest of the whole does, its lines, its bound and its errors.
+TEST(CsvReader, APieceFromARecordsStartReadsAsTheRestOfTheWhole) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CsvReader whole(c.bytes);
+    std::vector<qint64> starts{whole.consumed()}, nextLines{whole.nextLine()};
+    while (whole.next()) {
+      starts.push_back(whole.consumed());
+      nextLines.push_back(whole.nextLine());
+    }
+    ASSERT_EQ(starts.size(), c.records.size() + 1);
+    for (size_t k = 1; k < starts.size(); ++k) {
+      SCOPED_TRACE(k);
+      CsvOptions o;
+      o.firstLine = nextLines[k - 1];
+      o.recordsBefore = qint64(k - 1);
+      o.byteOrderMark = false;
+      const QByteArray rest = c.bytes.mid(starts[k - 1]);
+      const Table want{V(c.records.begin() + qsizetype(k - 1), c.records.end()),
+                       std::vector<qint64>(c.lines.begin() + qsizetype(k - 1), c.lines.end())};
+      CsvReader inMemory(rest, o);
+      EXPECT_EQ(readAll(inMemory), want);
+      EXPECT_EQ(inMemory.records(), qint64(c.records.size()));
+      Trickle source(rest, 3);
+      CsvReader streamed(source, o);
+      EXPECT_EQ(readAll(streamed), want);
+      // The bound on records counts those before the piece.
+      o.maxRecords = qint64(c.records.size()) - 1;
+      CsvReader bounded(rest, o);
+      const Table cut = readAll(bounded);
+      EXPECT_EQ(cut.error, CsvReader::Error::TooManyRecords);
+      EXPECT_EQ(cut.errorLine, c.lines.back());
+    }
+  }
+  // Only a table's own first bytes may hold a byte-order mark.
+  CsvOptions later;
+  later.byteOrderMark = false;
+  const QByteArray marked("\xEF\xBB\xBF" "a,b\n");
+  CsvReader r(marked, later);
+  ASSERT_TRUE(r.next());
+  EXPECT_EQ(r.field(0), "\xEF\xBB\xBF" "a");
+}
+
 TEST(CsvReader, ATabSeparatorIsNoBlank) {
   CsvOptions o;
   o.separator = '\t';
