@@ -35,6 +35,7 @@
 #include "support/Fonts.h"
 #include "support/KVP4Res.h"
 #include "support/MessageBoxes.h"
+#include "controls/ChimeiCtl_A.h"
 #include "controls/M_Degit.h"
 #include "web/BoardDescription.h"
 #include "web/BoardServer.h"
@@ -429,6 +430,8 @@ void Program::applyPanelLook() {
   look.stripFontMode = s.chimei.ChimeiFontMode;
   look.stripBold = s.chimei.ChimeiFontBold == 1;
   panel_->applyLook(look);
+  // The web views hear the new colours too.
+  if (server_) server_->boardChanged();
 }
 
 // ---- the console's requests -----------------------------------------------------------------
@@ -498,10 +501,24 @@ bool Program::StartServer(const QString& address, quint16 port, QString* why) {
   auto state = [panel, ride] {
     QStringList cells;
     for (int i = 1; i <= 50; ++i) cells << panel->Degit(i)->shownText();
-    return web::StateOf(*ride, cells, ride->displayCleared() ? QString() : ride->strip(), ride->settingRoute());
+    web::BoardState s =
+        web::StateOf(*ride, cells, ride->displayCleared() ? QString() : ride->strip(), ride->settingRoute());
+    const M_Degit& d = *panel->Degit(1);
+    const ChimeiCtl_A& c = *panel->ChimeiCtl();
+    s.look = web::LookColours(d.BackColor(), d.BaseForeColor(), d.DegitForeColor(), c.BackColor(), c.ForeColor());
+    s.dots = web::StripDots(c.strip());
+    s.roll = web::StripRoll(c.strip(), c.msSinceFrame(), ChimeiCtl_A::DotsPerStep(c.Speed()));
+    s.face = QString::number(panel->picture().cacheKey());
+    return s;
   };
   server_ = std::make_unique<web::BoardServer>(*ride_, state);
   server_->setBoardDescription(web::DescribeBoard(live_));
+  server_->setFaceSource([panel](double zoom) {
+    int builtin = -1;
+    for (int i = 0; i <= 2; ++i)
+      if (panel->imgRes(i).cacheKey() == panel->picture().cacheKey()) builtin = i;
+    return web::FaceAtZoom(builtin, panel->picture().toImage(), zoom);
+  });
   web::ServerOptions options;
   options.address = QHostAddress(address);
   options.port = port;

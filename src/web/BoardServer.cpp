@@ -1,6 +1,7 @@
 // BoardServer: the HTTP routes, the WebSocket clients and their rights.
 #include "web/BoardServer.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QAbstractHttpServer>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
+#include <cmath>
 
 namespace web {
 
@@ -133,6 +135,8 @@ BoardServer::BoardServer(Ride& ride, StateSource state, QObject* parent)
   connect(&ride_, &Ride::tapePositionChanged, this, &BoardServer::scheduleChange);
   connect(&ride_, &Ride::routeSet, this, &BoardServer::scheduleChange);
   connect(&ride_, &Ride::stepped, this, &BoardServer::scheduleChange);
+  connect(&ride_, &Ride::builtinFaceRequested, this, &BoardServer::scheduleChange);
+  connect(&ride_, &Ride::pictureFaceRequested, this, &BoardServer::scheduleChange);
 }
 
 BoardServer::~BoardServer() { stop(); }
@@ -153,6 +157,22 @@ bool BoardServer::start(const ServerOptions& options, QString* why) {
     }
     if (path == QLatin1String("/board"))
       return mayView(request) ? page(QStringLiteral(":/web/board.html"), "text/html; charset=utf-8") : refused();
+    if (path == QLatin1String("/face.png")) {
+      if (!mayView(request)) return refused();
+      bool ok = false;
+      const QString z = request.query().queryItemValue(QStringLiteral("zoom"));
+      double zoom = z.isEmpty() ? 1.0 : z.toDouble(&ok);
+      if (!z.isEmpty() && (!ok || !std::isfinite(zoom))) zoom = 1.0;
+      const QImage face = face_ ? face_(zoom) : QImage();
+      if (face.isNull()) return {QHttpServerResponder::StatusCode::NotFound, {}, {}};
+      QByteArray png;
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      face.save(&buffer, "PNG", 100);  // the fastest compression: it is drawn for one page
+      return {QHttpServerResponder::StatusCode::Ok,
+              {{"Content-Type", "image/png"}, {"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}},
+              png};
+    }
     if (path == QLatin1String("/board.js")) return page(QStringLiteral(":/web/board.js"), "text/javascript; charset=utf-8");
     if (path == QLatin1String("/board.css")) return page(QStringLiteral(":/web/board.css"), "text/css; charset=utf-8");
     if (path == QLatin1String("/console.js")) return page(QStringLiteral(":/web/console.js"), "text/javascript; charset=utf-8");

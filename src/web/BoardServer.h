@@ -13,6 +13,7 @@
 #include "web/WebProtocol.h"
 
 #include <QHostAddress>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -62,6 +63,8 @@ public:
   QString viewUrl(const QString& host) const;
 
   int clients() const { return int(clients_.size()); }
+  // Something the views show changed that the ride does not announce (the look's colours).
+  void boardChanged() { scheduleChange(); }
 
   // How fast a client may send: `perSecond` on average, `burst` at once; a client refused more
   // than `dropAfter` times in a row is disconnected.
@@ -74,6 +77,10 @@ public:
 
   // The board's static description (cell count and layout, segment shapes), sent once in hello.
   void setBoardDescription(const QJsonObject& board) { board_ = board; }
+  // The face the panel shows now, drawn at a zoom (/face.png?zoom=Z): a view loads it anew
+  // whenever the state's `face` changes.
+  using FaceSource = std::function<QImage(double zoom)>;
+  void setFaceSource(FaceSource face) { face_ = std::move(face); }
 
 signals:
   void pairCodeChanged(const QString& code);
@@ -95,6 +102,7 @@ private:
   ServerOptions options_;
   Limits limits_;
   QJsonObject board_;
+  FaceSource face_;
   std::unique_ptr<HttpEndpoint> http_;
   quint16 port_ = 0;
   std::vector<std::unique_ptr<Client>> clients_;

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -33,6 +34,13 @@ struct BoardState {
   int tapePosition = 0;
   // Which commands the board would take now, by their protocol names.
   QJsonObject can;
+  // What a view needs to draw the board as the panel does (BoardDescription): the look's
+  // colours, the strip's dots, where its roll stands (null while still) and which face picture
+  // shows (a key that changes with the picture; the picture itself is at /face.png).
+  QJsonObject look;
+  QJsonObject dots;
+  QJsonValue roll;
+  QString face;
   bool operator==(const BoardState&) const = default;
 };
 
