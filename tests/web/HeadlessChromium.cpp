@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -28,13 +30,21 @@ HeadlessChromium::~HeadlessChromium() {
 }
 
 bool HeadlessChromium::waitFor(const std::function<bool()>& done, int ms) {
+  if (done()) return true;
+  // The loop sleeps between events: a wait that spun would be measured as the board's CPU.
+  QEventLoop loop;
   QElapsedTimer t;
   t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
+  bool held = false;
+  QTimer look;
+  look.setInterval(1);
+  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+    held = done();
+    if (held || t.elapsed() > ms) loop.quit();
+  });
+  look.start();
+  loop.exec();
+  return held;
 }
 
 bool HeadlessChromium::start(QString* why, bool* notInstalled) {
