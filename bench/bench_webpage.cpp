@@ -240,12 +240,16 @@ void BM_PageHeapOverFastSteps(benchmark::State& state) {
     *last = xy.back().second;
     return slope(xy);
   };
-  double standing = 0, stepping = 0, s0 = 0, s1 = 0, f0 = 0, f1 = 0;
+  double standing = 0, stepping = 0, s0 = 0, s1 = 0, w0 = 0, w1 = 0, f0 = 0, f1 = 0;
   for (auto _ : state) {
     standing = run(false, &s0, &s1);
+    // The first few hundred steps grow the heap by what the engine learns of the code (its
+    // shapes and caches) and then it stays: the slope is taken after them.
+    run(true, &w0, &w1);
     stepping = run(true, &f0, &f1);
   }
-  state.counters["steps"] = 20.0 * kSeconds;
+  state.counters["heap_before_warmup_kB"] = w0 / 1024;
+  state.counters["steps"] = 20.0 * 2 * kSeconds;
   state.counters["heap_start_kB"] = f0 / 1024;
   state.counters["heap_end_kB"] = f1 / 1024;
   state.counters["slope_stepping_kB_per_min"] = stepping / 1024;

@@ -506,6 +506,14 @@ bool Program::StartServer(const QString& address, quint16 port, QString* why) {
     const M_Degit& d = *panel->Degit(1);
     const ChimeiCtl_A& c = *panel->ChimeiCtl();
     s.look = web::LookColours(d.BackColor(), d.BaseForeColor(), d.DegitForeColor(), c.BackColor(), c.ForeColor());
+    const QLabel& label = *panel->lblSeiriNum(1);
+    s.look.insert(QStringLiteral("label"), label.palette().color(QPalette::WindowText).name());
+    s.look.insert(QStringLiteral("labelFont"),
+                  QJsonObject{{QStringLiteral("family"), label.font().family()},
+                              {QStringLiteral("px"), label.font().pixelSize() / panel->scale()},
+                              {QStringLiteral("bold"), label.font().bold()}});
+    for (int i = 1; i <= 50; ++i)
+      s.labels << (panel->lblSeiriNum(i)->isHidden() ? QString() : panel->lblSeiriNum(i)->text());
     s.dots = web::StripDots(c.strip());
     s.roll = web::StripRoll(c.strip(), c.msSinceFrame(), ChimeiCtl_A::DotsPerStep(c.Speed()));
     s.face = QString::number(panel->picture().cacheKey());
@@ -516,7 +524,7 @@ bool Program::StartServer(const QString& address, quint16 port, QString* why) {
   server_->setFaceSource([panel](double zoom) {
     int builtin = -1;
     for (int i = 0; i <= 2; ++i)
-      if (panel->imgRes(i).cacheKey() == panel->picture().cacheKey()) builtin = i;
+      if (panel->builtinFace(i).cacheKey() == panel->picture().cacheKey()) builtin = i;
     return web::FaceAtZoom(builtin, panel->picture().toImage(), zoom);
   });
   web::ServerOptions options;

@@ -36,8 +36,11 @@ QJsonObject LookColours(uint32_t degitBack, uint32_t degitBaseFore, uint32_t deg
 }
 
 QJsonObject DescribeBoard(const SettingsRecord& s, int16_t degitStyle, bool bold) {
-  QJsonArray cells;
-  for (int n = 1; n <= PanelLayout::CellCount; ++n) cells.append(rectOf(PanelLayout::CellRect(n)));
+  QJsonArray cells, labels;
+  for (int n = 1; n <= PanelLayout::CellCount; ++n) {
+    cells.append(rectOf(PanelLayout::CellRect(n)));
+    labels.append(rectOf(PanelLayout::LabelRect(n)));
+  }
   const QRect first = PanelLayout::CellRect(1);
   const double advance = double(first.width()) / kKeta;
   QJsonArray shapes;
@@ -53,6 +56,7 @@ QJsonObject DescribeBoard(const SettingsRecord& s, int16_t degitStyle, bool bold
   return {
       {QStringLiteral("size"), QJsonArray{size.width(), size.height()}},
       {QStringLiteral("cells"), cells},
+      {QStringLiteral("labels"), labels},
       {QStringLiteral("keta"), kKeta},
       {QStringLiteral("strip"), rectOf(PanelLayout::StripRect())},
       {QStringLiteral("segments"), shapes},

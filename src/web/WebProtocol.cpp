@@ -68,6 +68,7 @@ QJsonObject stateObject(const BoardState& s) {
   o.insert(QStringLiteral("tapePosition"), s.tapePosition);
   o.insert(QStringLiteral("can"), s.can);
   if (!s.look.isEmpty()) o.insert(QStringLiteral("look"), s.look);
+  if (!s.labels.isEmpty()) o.insert(QStringLiteral("labels"), QJsonArray::fromStringList(s.labels));
   if (!s.dots.isEmpty()) o.insert(QStringLiteral("dots"), s.dots);
   o.insert(QStringLiteral("roll"), s.roll.isUndefined() ? QJsonValue(QJsonValue::Null) : s.roll);
   if (!s.face.isEmpty()) o.insert(QStringLiteral("face"), s.face);

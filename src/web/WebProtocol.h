@@ -35,9 +35,10 @@ struct BoardState {
   // Which commands the board would take now, by their protocol names.
   QJsonObject can;
   // What a view needs to draw the board as the panel does (BoardDescription): the look's
-  // colours, the strip's dots, where its roll stands (null while still) and which face picture
+  // colours and the labels' face, the labels, the strip's dots, where its roll stands (null while still) and which face picture
   // shows (a key that changes with the picture; the picture itself is at /face.png).
   QJsonObject look;
+  QStringList labels;  // the cells' ticket-number labels as shown ("" hidden)
   QJsonObject dots;
   QJsonValue roll;
   QString face;

@@ -360,6 +360,34 @@ TEST_F(BoardPageTest, ThePageRollsTheStripAsThePanelDoes) {
       EXPECT_EQ(pageDots, panelDots) << "after " << since << " ms";
     }
   }
+
+  // And on the page's screen: past the pause the dots show moved up by whole dots, each row of
+  // the strip where the roll puts it.
+  panel().setScroll(1, 200);
+  panel().showChimei(QStringLiteral("県立中央病院前北口バスターミナル"));
+  program->server()->boardChanged();
+  const ChimeiStrip& own = panel().ChimeiCtl()->strip();
+  const BoardReader r = reader();
+  const QRect inner = r.stripInner();
+  bool seen = false;
+  for (int attempt = 0; attempt < 40 && !seen; ++attempt) {
+    HeadlessChromium::waitFor([] { return false; }, 30);
+    const int before = browser.evaluate(session, QStringLiteral("k31Shown()")).toInt(-1);
+    const QImage page = browser.screenshot(session).convertToFormat(QImage::Format_RGB32);
+    if (before <= 0 || browser.evaluate(session, QStringLiteral("k31Shown()")).toInt(-1) != before) continue;
+    seen = true;
+    const int shift = before * ChimeiScroll::DotPitch;
+    const QImage onPage = r.read(page).strip;
+    int wrong = 0;
+    for (int y = 0; y < inner.height(); ++y)
+      for (int x = 0; x < inner.width(); ++x) {
+        const bool lit = y + shift < own.stripImage().height() &&
+                         own.stripImage().pixelColor(x, y + shift) != ApiLib::ColorFromBgr(own.BackColor());
+        wrong += lit != (onPage.pixelIndex(x, y) == 1);
+      }
+    EXPECT_EQ(wrong, 0) << "moved " << before << " dots";
+  }
+  EXPECT_TRUE(seen) << "the page's strip never stood still for a screenshot past its pause";
 }
 
 }  // namespace

@@ -94,6 +94,7 @@
       }
     }
     if (part !== "strip") board.cells.forEach((rect, i) => drawCell(g, rect, state.cleared ? "" : state.cells[i] || ""));
+    if (part === "all" && state.labels && board.labels) drawLabels(g);
     if (part !== "cells") drawStrip(g);
     painted();
   }
@@ -125,9 +126,32 @@
     g.restore();
   }
 
+  // The ticket-number labels over the face, centred in their places in the labels' face.
+  function drawLabels(g) {
+    const c = look();
+    const f = c.labelFont || { family: "sans-serif", px: 13, bold: false };
+    g.fillStyle = c.label || "#000";
+    g.font = `${f.bold ? "bold " : ""}${Math.max(1, Math.round(f.px * scale()))}px "${f.family}", sans-serif`;
+    g.textAlign = "center";
+    g.textBaseline = "middle";
+    board.labels.forEach(([x, y, w, h], i) => {
+      const text = state.labels[i];
+      if (text) g.fillText(text, px(x) + px(w) / 2, px(y) + px(h) / 2);
+    });
+  }
+
   // The strip as the panel composes it: the frame in the strip's background, and inside its
-  // border every lit pixel of the dot strip as a square of whole device pixels, the strip moved
-  // up by whole dots while it rolls.
+  // border every lit pixel of the dot strip as a square of whole device pixels. The dots are
+  // drawn once a name into a layer of their own that the roll only moves, by whole dots: a
+  // rolling name costs the page a move of that layer, not a drawing, each step.
+  const stripBox = document.createElement("div");
+  const dotLayer = document.createElement("canvas");
+  stripBox.id = "strip";
+  stripBox.hidden = true;
+  stripBox.appendChild(dotLayer);
+  document.body.appendChild(stripBox);
+  let layerFor = null;  // the dots and scale the layer holds
+
   function drawStrip(g) {
     const [sx, sy, sw, sh] = board.strip;
     const d = state.dots;
@@ -135,37 +159,53 @@
     g.beginPath();
     g.rect(px(sx), px(sy), px(sw), px(sh));
     g.clip();
+    g.fillStyle = d ? d.back : look().stripBack;
     if (!d) {
-      // A board that sends no dots: the name in a browser font, the best a page can do.
-      g.fillStyle = look().stripBack;
+      // A board that sends no dots: the strip's background, the best a page can do.
       g.fillRect(px(sx), px(sy), px(sw), px(sh));
       g.restore();
+      stripBox.hidden = true;
       return;
     }
     const s = scale();
     const [fw, fh] = d.frame;
+    const [ax, ay] = area();
     const ox = px(sx), oy = px(sy), b = Math.round(d.border * s);
-    g.fillStyle = d.back;
     g.fillRect(ox, oy, Math.round(fw * s), Math.round(fh * s));
-    const inner = [ox + b, oy + b, Math.round(fw * s) - 2 * b, Math.round(fh * s) - 2 * b];
-    g.beginPath();
-    g.rect(...inner);
-    g.clip();
-    const lit = !state.cleared && dots;
-    if (lit) {
-      shownRoll = state.roll ? rollShown(state.roll, rollPasses(performance.now())) : 0;
-      const top = Math.round(-shownRoll * (state.roll ? state.roll.pitch : 2) * s);
-      const dot = Math.max(1, Math.round(s));
-      const [w, h] = d.size;
-      g.fillStyle = d.fore;
-      const firstRow = Math.max(0, Math.floor((-top - dot) / s));
-      for (let v = firstRow; v < h; v++) {
-        const y0 = inner[1] + top + Math.round(v * s);
-        if (y0 >= inner[1] + inner[3]) break;
-        for (let u = 0; u < w; u++) if (dots[v * w + u]) g.fillRect(inner[0] + Math.round(u * s), y0, dot, dot);
-      }
-    }
     g.restore();
+    // The frame's inside, within the strip's place, in device pixels of the page's area.
+    const x0 = ox + b, y0 = oy + b;
+    const x1 = Math.min(ox + Math.round(fw * s) - b, ox + px(sw)), y1 = Math.min(oy + Math.round(fh * s) - b, oy + px(sh));
+    const dpr = window.devicePixelRatio || 1;
+    Object.assign(stripBox.style, {
+      left: `${(x0 - px(ax)) / dpr}px`, top: `${(y0 - px(ay)) / dpr}px`,
+      width: `${Math.max(0, x1 - x0) / dpr}px`, height: `${Math.max(0, y1 - y0) / dpr}px`,
+    });
+    stripBox.hidden = state.cleared || !dots;
+    if (stripBox.hidden) return;
+    if (layerFor !== dots || layerFor.scale !== s || layerFor.fore !== d.fore) {
+      const [w, h] = d.size;
+      const dot = Math.max(1, Math.round(s));
+      dotLayer.width = Math.round(w * s) + dot;
+      dotLayer.height = Math.round(h * s) + dot;
+      dotLayer.style.width = `${dotLayer.width / dpr}px`;
+      dotLayer.style.height = `${dotLayer.height / dpr}px`;
+      const l = dotLayer.getContext("2d");
+      l.clearRect(0, 0, dotLayer.width, dotLayer.height);
+      l.fillStyle = d.fore;
+      for (let v = 0; v < h; v++)
+        for (let u = 0; u < w; u++) if (dots[v * w + u]) l.fillRect(Math.round(u * s), Math.round(v * s), dot, dot);
+      layerFor = dots;
+      layerFor.scale = s;
+      layerFor.fore = d.fore;
+    }
+    moveDots();
+  }
+
+  function moveDots() {
+    shownRoll = state.roll ? rollShown(state.roll, rollPasses(performance.now())) : 0;
+    const top = Math.round(-shownRoll * (state.roll ? state.roll.pitch : 2) * scale());
+    dotLayer.style.transform = `translateY(${top / (window.devicePixelRatio || 1)}px)`;
     scheduleRoll();
   }
 
@@ -184,14 +224,7 @@
       const mid = (lo + hi) / 2;
       if (rollShown(roll, rollPasses(now + mid)) === at) lo = mid; else hi = mid;
     }
-    rollTimer = setTimeout(() => {
-      if (rollShown(roll, rollPasses(performance.now())) === shownRoll) return scheduleRoll();
-      // Only the strip moved: the rest of the board stays as it was drawn.
-      const g = canvas.getContext("2d");
-      const [ax, ay] = area();
-      g.setTransform(1, 0, 0, 1, -px(ax), -px(ay));
-      drawStrip(g);
-    }, Math.max(1, hi));
+    rollTimer = setTimeout(moveDots, Math.max(1, hi));
   }
 
   // A test or a measurement may listen for each state as it reaches the screen.
@@ -265,5 +298,6 @@
   }
   // For tests of the roll's arithmetic against the panel's own.
   window.k31RollShown = rollShown;
+  window.k31Shown = () => shownRoll;
   connect();
 })();
