@@ -103,6 +103,7 @@ private:
   Limits limits_;
   QJsonObject board_;
   FaceSource face_;
+  std::vector<std::pair<QString, QByteArray>> faces_;  // the PNGs made lately, by face and zoom
   std::unique_ptr<HttpEndpoint> http_;
   quint16 port_ = 0;
   std::vector<std::unique_ptr<Client>> clients_;
