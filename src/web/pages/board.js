@@ -77,13 +77,20 @@
 
   function look() { return state.look || board.colours; }
 
-  function draw() {
-    if (!board || !state) return;
-    sizeCanvas();
-    const g = canvas.getContext("2d");
+  // What stays from one state to the next (the face, the labels, the cells' backs with their
+  // unlit segments) is drawn once into a picture of its own; a state then draws only the cells
+  // that changed, over their part of that picture.
+  let background = null;
+  let backgroundKey = "";
+  let drawnCells = [];
+
+  function buildBackground(key) {
+    background = background || document.createElement("canvas");
+    background.width = canvas.width;
+    background.height = canvas.height;
+    const g = background.getContext("2d");
     const [ax, ay] = area();
     g.setTransform(1, 0, 0, 1, -px(ax), -px(ay));
-    g.clearRect(px(ax), px(ay), canvas.width, canvas.height);
     if (part === "all" && !transparent) {
       // A smaller picture leaves the rest grey, as on the panel.
       g.fillStyle = "#808080";
@@ -93,8 +100,40 @@
         g.drawImage(face, 0, 0, px(face.naturalWidth / faceZoom()), px(face.naturalHeight / faceZoom()));
       }
     }
-    if (part !== "strip") board.cells.forEach((rect, i) => drawCell(g, rect, state.cleared ? "" : state.cells[i] || ""));
+    if (part !== "strip") board.cells.forEach((rect) => drawCellBack(g, rect));
     if (part === "all" && state.labels && board.labels) drawLabels(g);
+    backgroundKey = key;
+  }
+
+  function shownIn(i) {
+    if (state.lampTest) return "8".repeat(board.keta);
+    return state.cleared ? "" : (state.cells[i] || "").slice(-board.keta);
+  }
+
+  function draw() {
+    if (!board || !state) return;
+    sizeCanvas();
+    const g = canvas.getContext("2d");
+    const [ax, ay] = area();
+    const key = JSON.stringify([canvas.width, canvas.height, scale(), faceKey, look(), part === "all" ? state.labels : null]);
+    const full = key !== backgroundKey;
+    if (full) {
+      buildBackground(key);
+      drawnCells = [];
+      g.setTransform(1, 0, 0, 1, 0, 0);
+      g.clearRect(0, 0, canvas.width, canvas.height);
+      g.drawImage(background, 0, 0);
+    }
+    g.setTransform(1, 0, 0, 1, -px(ax), -px(ay));
+    if (part !== "strip") {
+      board.cells.forEach(([x, y, w, h], i) => {
+        const shown = shownIn(i);
+        if (drawnCells[i] === shown) return;
+        if (!full) g.drawImage(background, px(x) - px(ax), px(y) - px(ay), px(w), px(h), px(x), px(y), px(w), px(h));
+        drawLit(g, [x, y, w, h], shown);
+        drawnCells[i] = shown;
+      });
+    }
     if (part !== "cells") drawStrip(g);
     painted();
   }
@@ -110,7 +149,8 @@
     });
   }
 
-  function drawCell(g, [x, y, w, h], text) {
+  // A cell's back with the unlit segments of every digit, as a real board shows them.
+  function drawCellBack(g, [x, y, w, h]) {
     const c = look();
     const s = scale();
     g.fillStyle = c.back;
@@ -119,10 +159,19 @@
     g.translate(px(x), px(y));
     g.scale(s, s);
     const advance = w / board.keta;
-    for (let k = 0; k < board.keta; k++) drawSegments(g, k * advance, 0, board.masks["8"], c.unlit);
-    const shown = state.lampTest ? "8".repeat(board.keta) : text.slice(-board.keta);
-    const first = board.keta - shown.length;  // right-aligned, as on the panel
-    [...shown].forEach((ch, k) => drawSegments(g, (first + k) * advance, 0, board.masks[ch] || 0, c.lit));
+    for (let k = 0; k < board.keta; k++) drawSegments(g, k * advance, 0, board.masks["8"], look().unlit);
+    g.restore();
+  }
+
+  // The lit segments of the text a cell shows, right-aligned as on the panel.
+  function drawLit(g, [x, y, w], shown) {
+    const s = scale();
+    g.save();
+    g.translate(px(x), px(y));
+    g.scale(s, s);
+    const advance = w / board.keta;
+    const first = board.keta - shown.length;
+    [...shown].forEach((ch, k) => drawSegments(g, (first + k) * advance, 0, board.masks[ch] || 0, look().lit));
     g.restore();
   }
 
