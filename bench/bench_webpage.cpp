@@ -174,9 +174,11 @@ void BM_TenPagesCpu(benchmark::State& state) {
     return;
   }
   constexpr int kSeconds = 12;
+  double boardShare = 0;
   auto measure = [&] {
     runFor(1000);  // what opening left to do
-    const double cpu0 = selfCpuSeconds() + treeCpuSeconds(browser.pid());
+    const double self0 = selfCpuSeconds();
+    const double cpu0 = self0 + treeCpuSeconds(browser.pid());
     QElapsedTimer t;
     t.start();
     for (int s = 0; s < kSeconds / 2; ++s) {
@@ -184,15 +186,18 @@ void BM_TenPagesCpu(benchmark::State& state) {
       runFor(2000);
     }
     const double cpu = selfCpuSeconds() + treeCpuSeconds(browser.pid()) - cpu0;
+    boardShare = 100.0 * (selfCpuSeconds() - self0) / (double(t.elapsed()) / 1000.0);
     return 100.0 * cpu / (double(t.elapsed()) / 1000.0);
   };
   double none = 0, ten = 0;
   for (auto _ : state) {
     none = measure();
+    state.counters["board_alone_core_pct"] = boardShare;
     int paints = 0;
     for (int i = 0; i < 10; ++i) browser.openPage(board.url(), PanelLayout::ClientSize(), [&](const QJsonObject&) { ++paints; });
     HeadlessChromium::waitFor([&] { return paints >= 10; }, 20000);
     ten = measure();
+    state.counters["board_with_ten_core_pct"] = boardShare;
   }
   state.counters["no_page_core_pct"] = none;
   state.counters["ten_pages_core_pct"] = ten;
