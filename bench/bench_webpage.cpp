@@ -173,10 +173,10 @@ void BM_TenPagesCpu(benchmark::State& state) {
     state.SkipWithError(why.toStdString().c_str());
     return;
   }
-  constexpr int kSeconds = 12;
+  constexpr int kSeconds = 20;
   double boardShare = 0;
   auto measure = [&] {
-    runFor(1000);  // what opening left to do
+    runFor(5000);  // what opening left to do: loading, the engine compiling the page
     const double self0 = selfCpuSeconds();
     const double cpu0 = self0 + treeCpuSeconds(browser.pid());
     QElapsedTimer t;
