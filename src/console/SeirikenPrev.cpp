@@ -3,11 +3,30 @@
 
 #include "plugin/SeirikenRender.h"
 #include "support/ApiLib.h"
+#include "support/NamedAccessible.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace {
+
+// A picture of the ticket, read out as the texts it prints: a plain widget would reach a
+// screen reader as a layout filler that it passes over.
+QAccessibleInterface* previewFactory(const QString& className, QObject* object) {
+  if (className != QLatin1String("SeirikenPrevBox") || !object || !object->isWidgetType()) return nullptr;
+  auto* box = static_cast<SeirikenPrevBox*>(object);
+  return new NamedAccessible::DrawnText(box, QAccessible::Graphic, [box] { return box->ticketText(); });
+}
+
+}  // namespace
+
 SeirikenPrevBox::SeirikenPrevBox(QWidget* parent) : QWidget(parent) {
+  static const bool installed = [] {
+    QAccessible::installFactory(previewFactory);
+    return true;
+  }();
+  (void)installed;
   setAttribute(Qt::WA_OpaquePaintEvent);
   image_ = QImage(1, 1, QImage::Format_RGB32);
   image_.fill(Qt::white);
@@ -50,6 +69,12 @@ void SeirikenPrevBox::setTicket(const QImage& ticket) {
   p.drawImage(0, 0, ticket);
   p.end();
   // What the ticket prints (its number, the stop, the date), for a screen reader.
-  setAccessibleDescription(ticket.text(Seiriken::kTicketTextKey));
+  const QString before = ticketText_;
+  ticketText_ = ticket.text(Seiriken::kTicketTextKey);
+  setAccessibleDescription(ticketText_);
+  if (QAccessible::isActive() && before != ticketText_) {
+    QAccessibleTextUpdateEvent ev(this, 0, before, ticketText_);
+    QAccessible::updateAccessibility(&ev);
+  }
   update();
 }

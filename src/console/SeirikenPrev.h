@@ -19,6 +19,8 @@ public:
   void Refresh() { update(); }
   // The ticket the ride drew, shown from its top-left corner on the paper.
   void setTicket(const QImage& ticket);
+  // What the shown ticket prints, its texts in drawing order; empty without a plug-in.
+  const QString& ticketText() const { return ticketText_; }
 
 signals:
   // The right mouse button went down at this point (in global coordinates).
@@ -31,5 +33,6 @@ protected:
 
 private:
   QImage image_;
+  QString ticketText_;
 };
 

@@ -30,8 +30,9 @@ inline QString ProgramPath() {
 
 // Runs script's scenario with the program started in dataDir; work is the scenario's own folder
 // for the program copy, its home and the logs.
+// extra goes on the scenario's command line (--env NAME=VALUE, --window-manager ...).
 inline Outcome RunScenario(const QString& script, const QString& scenario, const QString& dataDir,
-                           const QString& work, int timeoutMs = 120000) {
+                           const QString& work, int timeoutMs = 120000, const QStringList& extra = {}) {
   Outcome out;
   // Debian's interpreter: the accessibility bindings are a Debian package.
   const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"),
@@ -46,9 +47,9 @@ inline Outcome RunScenario(const QString& script, const QString& scenario, const
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
   p.setProcessEnvironment(env);
-  p.start(python, {QStringLiteral(K31_SOURCE_DIR "/tests/desktop/") + script, scenario,
+  p.start(python, QStringList{QStringLiteral(K31_SOURCE_DIR "/tests/desktop/") + script, scenario,
                    QStringLiteral("--program"), ProgramPath(), QStringLiteral("--work"), work,
-                   QStringLiteral("--data"), dataDir});
+                   QStringLiteral("--data"), dataDir} + extra);
   if (!p.waitForFinished(timeoutMs)) {
     p.kill();
     p.waitForFinished();

@@ -29,7 +29,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "'表示消去' toggled over the bus darkens the board and brings the stop back"},
         BusCase{"named_as_shown",
                 "the route and section being typed, the strip's stop name as text, the tape "
-                "frame's caption and the options dialog's lists by their purpose"}),
+                "frame's caption and the options dialog's lists by their purpose"},
+        BusCase{"ticket_preview",
+                "the ticket preview reads the drawn ticket's number, stop and date, and follows "
+                "the step"}),
     [](const ::testing::TestParamInfo<BusCase>& info) { return std::string(info.param.scenario); });
 
 }  // namespace

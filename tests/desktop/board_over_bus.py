@@ -8,6 +8,7 @@ at stop g is 100 + 10g + k while k <= g.
 
 import subprocess
 import sys
+import time
 
 import k31desktop as kd
 from k31desktop import check, find, text_of
@@ -210,7 +211,50 @@ def named_as_shown(d, args):
         pass
 
 
+def ticket_preview(d, args):
+    """The ticket preview, reached over the bus, reads what the drawn ticket prints: its number,
+    the stop and the date, and follows the ride."""
+    d.start_display()
+    d.start_bus()
+    d.start_program(args.program, d.with_ticket_plugin(args.program, args.data))
+    app = d.application()
+    console = find(app, "集中操作盤")
+    toggle = find(console, "整理券プレビューを開きます")
+    kd.do_action(toggle, kd.action_names(toggle)[0])
+    preview = find(console, "整理券プレビュー")
+    d.wait_for("the preview to show", lambda: kd.showing(preview))
+    heard = []
+
+    def listener(event):
+        heard.append((event.source.name if event.source else None, event.type, event.any_data))
+    d.atspi.Registry.registerEventListener(listener, "object:text-changed")
+    d.pump(0.3)
+    set_route(d, console, "34", "1")
+    today = time.strftime("%Y")
+
+    def reads(ticket, stop):
+        """The description when it names that ticket number and stop and this year's date."""
+        said = kd.fresh(preview).description
+        items = said.split("、")
+        return said if (ticket in items and stop in items
+                        and any(i.startswith(today) for i in items)) else None
+    d.wait_for("the preview to read ticket 1, stop 1 and this year",
+               lambda: reads("1", "停留所1"), timeout=15)
+    # A picture, read as the texts it prints, not a layout filler a screen reader passes over.
+    check(preview.getRoleName() == "image", "the preview is a %r on the bus" % preview.getRoleName())
+    check(text_of(preview) == kd.fresh(preview).description,
+          "the preview's text reads %r" % text_of(preview))
+    kd.do_action(find(console, "データ送り", "push button"), "Press")
+    d.wait_for("the preview to read stop 2 after the step", lambda: reads("2", "停留所2"))
+    check(text_of(preview) == kd.fresh(preview).description,
+          "the preview's text reads %r" % text_of(preview))
+    d.wait_for("a text-changed event of the preview carrying stop 2",
+               lambda: any(n == "整理券プレビュー" and t.endswith("insert") and "停留所2" in data
+                           for n, t, data in heard))
+
+
 SCENARIOS = {
+    "ticket_preview": ticket_preview,
     "named_as_shown": named_as_shown,
     "fare_cells": fare_cells,
     "preview_toggle": preview_toggle,

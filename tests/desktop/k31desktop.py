@@ -70,13 +70,13 @@ class Desktop:
         self.procs.append((name, p))
         return p
 
-    def start_display(self):
+    def start_display(self, size="1280x1024"):
         xvfb = shutil.which("Xvfb")
         if not xvfb:
             raise Skip("no display server: Xvfb is not installed (run setup.sh)")
         r, w = os.pipe()
         try:
-            self._spawn("xvfb", [xvfb, "-displayfd", str(w), "-screen", "0", "1280x1024x24",
+            self._spawn("xvfb", [xvfb, "-displayfd", str(w), "-screen", "0", size + "x24",
                                  "-nolisten", "tcp"], pass_fds=[w])
         finally:
             os.close(w)
@@ -161,6 +161,22 @@ class Desktop:
         self.program = self._spawn("program", [copy], cwd=cwd, env=environ)
         self.program_path = copy
         return self.program
+
+    def with_ticket_plugin(self, program, data):
+        """A board set up as run.sh leaves it (the sample settings: the ticket preview on, with
+        the bundled plug-in), its routes those of data: returns the folder to start it in."""
+        root = os.path.join(self.work, "data")
+        start = os.path.join(root, "sample")
+        shutil.copytree(data, start)
+        plugins = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "plugins")
+        shutil.copytree(plugins, os.path.join(root, "plugins"))
+        progdir = os.path.join(self.work, "prog")
+        os.makedirs(progdir, exist_ok=True)
+        tool = os.path.join(os.path.dirname(os.path.abspath(program)), "k31_sample_settings")
+        subprocess.run([tool, os.path.join(progdir, "K31_000.in4")], cwd=start,
+                       env=self._environ({"QT_QPA_PLATFORM": "offscreen"}), check=True,
+                       capture_output=True)
+        return start
 
     def close(self):
         for _name, p in reversed(self.procs):
@@ -312,6 +328,10 @@ def run(scenarios, argv=None):
     parser.add_argument("--program", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--data", required=True, help="folder the program is started in")
+    parser.add_argument("--env", action="append", default=[], type=lambda kv: kv.split("=", 1),
+                        help="NAME=VALUE for the program's environment")
+    parser.add_argument("--window-manager", action="store_true",
+                        help="run the program under a window manager")
     args = parser.parse_args(argv)
     desktop = Desktop(args.work)
     try:
