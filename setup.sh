@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-httpserver-dev qt6-websockets-dev
   libsdl2-dev libsndfile1-dev libmpg123-dev libsoxr-dev libfluidsynth-dev timgm6mb-soundfont
   libzip-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   libespeak-ng-dev espeak-ng-data
   mecab libmecab-dev mecab-ipadic-utf8
   open-jtalk open-jtalk-mecab-naist-jdic

@@ -81,7 +81,8 @@ Run Spawn(const QString& program, const QStringList& args, const QString& dir, c
 }
 
 // One Xvfb for the whole run, on a display number it picks itself, ended with the run; empty
-// where there is none.
+// where there is none. Screen 0 is a common desktop monitor; screen 1 is large enough that the
+// panel fits at 4x in a window (the board would otherwise keep a smaller zoom that fits).
 struct XServer {
   QProcess process;
   ~XServer() {
@@ -97,7 +98,8 @@ QString XDisplay() {
     if (xvfb.isEmpty()) return QString();
     QProcess* server = &x.process;
     server->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-screen"),
+                         QStringLiteral("1"), QStringLiteral("3840x2160x24"), QStringLiteral("-nolisten"),
                          QStringLiteral("tcp")});
     QByteArray out;
     QElapsedTimer waited;
@@ -145,7 +147,18 @@ void BM_StartUntilBothWindowsDrawn(benchmark::State& state) {
   display.fullScreen = full;
   display.Save(w.filePath(QStringLiteral("home/.config/K31/display.ini")), nullptr);
   const std::string home = w.filePath(QStringLiteral("home")).toStdString();
-  const std::string platform = onX ? "DISPLAY=" + XDisplay().toStdString() : std::string("QT_QPA_PLATFORM=offscreen");
+  // At 4x, a monitor the 4x panel fits on: the board would keep the largest zoom that fits.
+  std::string platform = onX ? "DISPLAY=" + XDisplay().toStdString() + (zoom > 1 ? ".1" : ".0") : std::string();
+  if (!onX) {
+    platform = "QT_QPA_PLATFORM=offscreen";
+    QFile screens(w.filePath(QStringLiteral("screens.json")));
+    if (zoom > 1 && screens.open(QIODevice::WriteOnly)) {
+      screens.write(R"({"screens": [{"name": "Big", "x": 0, "y": 0, "width": 3840, "height": 2160,
+        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+      screens.close();
+      platform += ":configfile=" + screens.fileName().toStdString();
+    }
+  }
   const std::vector<std::string> env = {platform, "SDL_AUDIODRIVER=dummy",
                                         "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
                                         "XDG_RUNTIME_DIR=" + home, std::string(StartupProbe::kVariable) + "=1",
@@ -168,7 +181,8 @@ void BM_StartUntilBothWindowsDrawn(benchmark::State& state) {
     const Run b = Spawn(board + QStringLiteral("/K31_000"), {}, board, env);
     const Run r = Spawn(reference, refArgs, board, env);
     if (!b.ok || !r.ok) {
-      state.SkipWithError("a start did not end by itself");
+      state.SkipWithError(!b.ok ? "a start of the board failed (an exit code, or no peak said)"
+                                : "a start of the reference failed (an exit code, or no peak said)");
       return;
     }
     state.SetIterationTime(b.ms / 1000.0);

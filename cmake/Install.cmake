@@ -62,6 +62,7 @@ qt_add_resources(K31_000 k31_icon PREFIX /k31/icons BASE ${K31_ICON_DIR} FILES $
 # The board, and the two checkers a route or plug-in author uses (the fare data converter and
 # the plug-in checker).
 install(TARGETS K31_000 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS k31_record LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/k31)
 foreach(tool hy3csv plgcheck)
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -13,7 +13,7 @@ import sys
 # Lowest first. Folders of one level (sound, plugin, gtfs; route, input) may include each other
 # one way only.
 LEVELS = [["support"], ["controls"], ["panel"], ["settings"], ["sound", "plugin", "gtfs"],
-          ["route", "input"], ["ride"], ["web"], ["console"], ["app"]]
+          ["route", "input"], ["ride"], ["web"], ["console"], ["record"], ["app"]]
 LEVEL = {folder: i for i, group in enumerate(LEVELS) for folder in group}
 # A window: a dialog, or a widget made a top-level window of its own in its constructor.
 WINDOW = re.compile(r'class\s+\w+\s*:\s*public\s+(QDialog|QMainWindow)\b|'

@@ -99,6 +99,14 @@ Options Parse(const QStringList& arguments) {
       }
       continue;
     }
+    QString recordError;
+    if (RecordStart::Take(name, hasValue, value, arguments, i, o.record, recordError)) {
+      if (!recordError.isEmpty()) {
+        o.error = recordError;
+        return o;
+      }
+      continue;
+    }
     if (name == QLatin1String("serve")) {
       if (!hasValue) {
         if (i + 1 >= arguments.size()) {
@@ -143,6 +151,7 @@ Options Parse(const QStringList& arguments) {
     if (q->name == "display") o.display = true;
   }
   o.error = RideStart::Check(o.ride);
+  if (o.error.isEmpty()) o.error = RecordStart::Check(o.record, o.ride);
   return o;
 }
 
@@ -155,7 +164,7 @@ QString Usage() {
       "  --serve [ADDRESS:]PORT\n"
       "                 ブラウザーで見られるようにします (/board は表示、/console は操作)。\n"
       "                 アドレスを書かなければ 127.0.0.1 (このコンピューターだけ) です。\n") +
-         RideStart::Usage() +
+         RideStart::Usage() + RecordStart::Usage() +
          QStringLiteral(
       "\n"
       "Qt の標準のオプション (-platform, -display, -style など) もそのまま使えます。\n"
@@ -216,6 +225,8 @@ std::optional<int> Handle(int argc, char** argv) {
     print(stderr, Usage());
     return 2;
   }
+  // A recording paints off screen: it needs no display.
+  if (o.record.on && o.platform.isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   const QString problem = DisplayProblem(o, [](const char* name) { return qgetenv(name); });
   if (!problem.isEmpty()) {
     print(stderr, problem + QLatin1Char('\n'));

@@ -2,6 +2,7 @@
 // --version, an unknown option, and whether there is a display to open the windows on.
 #pragma once
 
+#include "app/RecordStart.h"
 #include "app/RideStart.h"
 
 #include <QByteArray>
@@ -21,6 +22,7 @@ struct Options {
   QString platform;     // "-platform NAME", which Qt reads itself
   bool display = false; // "-display NAME" was given
   RideStart::Request ride;  // --ride and its options
+  RecordStart::Request record;  // --record and its options
   // "--serve [ADDRESS:]PORT": the board in a browser, on 127.0.0.1 unless an address is named.
   bool serve = false;
   QString serveAddress = QStringLiteral("127.0.0.1");

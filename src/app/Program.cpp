@@ -6,6 +6,8 @@
 #include "route/RouteFolders.h"
 #include "console/GtfsImportDialog.h"
 #include "console/KeyDialog.h"
+#include "console/RecordDialog.h"
+#include "record/LiveRecorder.h"
 #include "console/TimetableDialog.h"
 #include "input/KeyRouter.h"
 #include "console/frmCtl.h"
@@ -42,6 +44,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QScreen>
@@ -88,6 +92,7 @@ Program::Program(Clock* clock) {
 }
 
 Program::~Program() {
+  liveRecorder_.reset();  // its file closed while the windows it tells are still there
   if (qApp) qApp->removeEventFilter(keys_.get());
   keys_.reset();
   display_.reset();
@@ -130,6 +135,8 @@ void Program::wireConsoleToPanel() {
   connect(console, &frmCtl::optionsRequested, this, &Program::ShowOptions);
   connect(console, &frmCtl::importRequested, this, &Program::ShowImport);
   connect(console, &frmCtl::timetableRequested, this, &Program::ShowTimetable);
+  connect(console, &frmCtl::recordRequested, this, &Program::ShowRecord);
+  connect(console, &frmCtl::liveRecordRequested, this, &Program::ToggleLiveRecording);
   connect(console, &frmCtl::quitConfirmed, this, &Program::Shutdown);
   // Closing the panel asks the console's quit question: the board is one program.
   connect(panel, &Form1::closeRequested, console, &QWidget::close);
@@ -334,6 +341,8 @@ void Program::WriteFirstRunSettings() {
 void Program::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
+  // A recording of the board ends with it, its file closed whole.
+  if (liveRecorder_) liveRecorder_->stop();
   panel_->showChimei(QString());
   panel_->DeleteRgn();
   sounds_->SndCloseAll();
@@ -464,6 +473,46 @@ void Program::ShowTimetable() {
   timetableDialog_->show();
   timetableDialog_->raise();
   timetableDialog_->activateWindow();
+}
+
+void Program::ShowRecord() {
+  if (!recordDialog_) {
+    recordDialog_ = new RecordDialog(*ride_, console_.get());
+    recordDialog_->setWindowFlag(Qt::Tool);
+  }
+  recordDialog_->show();
+  recordDialog_->raise();
+  recordDialog_->activateWindow();
+}
+
+QString Program::StartLiveRecording(const QString& path, bool replace, int fps) {
+  const QFileInfo info(path);
+  if ((info.exists() || info.isSymLink()) && !replace)
+    return QStringLiteral("「%1」はもうあります。置き換えるときは --force を付けてください。").arg(path);
+  if (info.exists() && !QFileInfo(info.canonicalFilePath()).isFile())
+    return QStringLiteral("「%1」は通常のファイルではないので置き換えません。").arg(path);
+  if (!liveRecorder_) {
+    liveRecorder_ = std::make_unique<record::LiveRecorder>();
+    connect(liveRecorder_.get(), &record::LiveRecorder::stateChanged, this, [this](bool on, const QString& why) {
+      console_->setWindowTitle(on ? QStringLiteral("集中操作盤 - 録画中") : QStringLiteral("集中操作盤"));
+      if (!why.isEmpty()) ApiLib::MsgBox(why, ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Exclamation, QString(), console_.get());
+    });
+  }
+  return liveRecorder_->start(path, {panel_.get()}, fps);
+}
+
+void Program::ToggleLiveRecording() {
+  if (liveRecorder_ && liveRecorder_->recording()) {
+    liveRecorder_->stop();
+    return;
+  }
+  const QString path = QFileDialog::getSaveFileName(console_.get(), QStringLiteral("手動運転の録画の書き出し先"),
+                                                    QDir::home().filePath(QStringLiteral("録画.mp4")),
+                                                    QStringLiteral("動画 (*.mp4 *.mkv)"));
+  if (path.isEmpty()) return;
+  // The file dialog has asked about a file that is there.
+  if (const QString why = StartLiveRecording(path, true); !why.isEmpty())
+    ApiLib::MsgBox(why, ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Exclamation, QString(), console_.get());
 }
 
 void Program::ShowImport() {

@@ -16,11 +16,15 @@ class Clock;
 class Form1;
 class Ride;
 class RideLog;
+class RecordDialog;
 class TimetableDialog;
 class TimetableRide;
 class KeyRouter;
 namespace web {
 class BoardServer;
+}
+namespace record {
+class LiveRecorder;
 }
 class OptionsStore;
 class frmCtl;
@@ -73,6 +77,12 @@ public:
   // The board in a browser (/board, /console) on `address`:`port`; false with the reason.
   bool StartServer(const QString& address, quint16 port, QString* why = nullptr);
   web::BoardServer* server() { return server_.get(); }
+
+  // "録画中": the board recorded as it is driven, on the wall clock, until the board ends or
+  // ToggleLiveRecording stops it. A file that is there is replaced only when `replace`; the
+  // reason it cannot start, empty when it records.
+  QString StartLiveRecording(const QString& path, bool replace, int fps = 30);
+  record::LiveRecorder* liveRecorder() { return liveRecorder_.get(); }
 
   Clock& clock() { return *clock_; }
   Ride& ride() { return *ride_; }
@@ -129,6 +139,10 @@ private:
   void ShowImport();
   // "時刻表で運行": the timetable ride's window, modeless over the console, made on first use.
   void ShowTimetable();
+  // "録画...": the recording window, modeless over the console, made on first use.
+  void ShowRecord();
+  // "手動運転を録画": asks for the file and starts, or stops the recording that runs.
+  void ToggleLiveRecording();
   void SetRouteFromKeypad(const QString& routeNo);
   QString currentChimei() const;
   // display.ini now; a failure is said once a run (and each time on the error stream).
@@ -151,9 +165,11 @@ private:
   std::unique_ptr<frmCtl> console_;
   std::unique_ptr<BoardDisplay> display_;  // zoom, full screen and monitor across runs
   TimetableDialog* timetableDialog_ = nullptr;  // owned by the console
+  RecordDialog* recordDialog_ = nullptr;        // owned by the console
   SeirikenPage* seirikenPage_ = nullptr;  // on the dialog's page 5 once it is built; ours until
   std::unique_ptr<KeyRouter> keys_;
   std::unique_ptr<web::BoardServer> server_;
+  std::unique_ptr<record::LiveRecorder> liveRecorder_;
   QString keyFileProblem_;  // why the key file was not used; the key dialog tells
   bool shutDown_ = false;
   bool quiet_ = false;            // ended from outside: no boxes

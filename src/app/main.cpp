@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   if (const auto code = CommandLine::Handle(argc, argv)) return *code;
   QStringList arguments;
   for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  const RideStart::Request rideRequest = CommandLine::Parse(arguments).ride;
+  const CommandLine::Options startOptions = CommandLine::Parse(arguments);
+  const RideStart::Request rideRequest = startOptions.ride;
   AppIdentity::PrepareWindowClass();
   CommandLine::GuardPlatformStart();
   QApplication app(argc, argv);
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     app.installTranslator(&qtJapanese);
   app.setQuitOnLastWindowClosed(false);
+  // A recording runs the ride on a clock of its own, off screen, and ends when it is written.
+  if (startOptions.record.on) return RecordStart::Run(startOptions.record, rideRequest);
   Program program;
   // Also when the end comes from outside (a signal, the session's end), with the console up and
   // perhaps a dialog open: the decision is made. quit() would first close every visible window,
@@ -45,6 +48,14 @@ int main(int argc, char** argv) {
   if (const QString why = RideStart::Start(program, rideRequest); !why.isEmpty()) {
     std::fprintf(stderr, "K31_000: %s\n", why.toLocal8Bit().constData());
     return 1;
+  }
+  if (!startOptions.record.live.isEmpty()) {
+    const QString why = program.StartLiveRecording(startOptions.record.live, startOptions.record.force,
+                                                   startOptions.record.fps);
+    if (!why.isEmpty()) {
+      std::fprintf(stderr, "K31_000: %s\n", why.toLocal8Bit().constData());
+      return 1;
+    }
   }
   if (const CommandLine::Options o = CommandLine::Parse(app.arguments().mid(1)); o.serve) {
     QString why;

@@ -139,6 +139,12 @@ frmCtl::frmCtl(Ride& ride, QWidget* parent) : QWidget(parent, Qt::Window), ride_
   QAction* timetable = mnuConsole_->addAction(QStringLiteral("時刻表で運行(&T)..."));
   timetable->setObjectName(QStringLiteral("MnuTimetable"));
   connect(timetable, &QAction::triggered, this, &frmCtl::timetableRequested);
+  QAction* record = mnuConsole_->addAction(QStringLiteral("録画(&V)..."));
+  record->setObjectName(QStringLiteral("MnuRecord"));
+  connect(record, &QAction::triggered, this, &frmCtl::recordRequested);
+  QAction* live = mnuConsole_->addAction(QStringLiteral("手動運転を録画(&M)..."));
+  live->setObjectName(QStringLiteral("MnuLiveRecord"));
+  connect(live, &QAction::triggered, this, &frmCtl::liveRecordRequested);
   // Shift+F10 opens the menu as the Menu key does, at the focused control.
   auto* menuKey = new QAction(this);
   menuKey->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));

@@ -114,6 +114,10 @@ signals:
   void importRequested();
   // "時刻表で運行": the menu's entry or its key.
   void timetableRequested();
+  // "録画...": the recording window.
+  void recordRequested();
+  // "手動運転を録画": starts or stops the recording of the board as it is driven.
+  void liveRecordRequested();
   // The operator said Yes to the quit question: the owner shuts the board down.
   void quitConfirmed();
 

@@ -81,6 +81,12 @@ const QImage& ChimeiCtl_A::face() const {
   return face_;
 }
 
+QRect ChimeiCtl_A::opaqueRect() const {
+  // The frame is filled with the back colour, which has no transparency, before anything else.
+  const QSize frame = strip_.frameSize();
+  return QRect(0, 0, Scaled(frame.width(), zoom_), Scaled(frame.height(), zoom_)).intersected(rect());
+}
+
 void ChimeiCtl_A::setScale(double zoom) {
   zoom = ClampScale(zoom);
   if (zoom == zoom_) return;

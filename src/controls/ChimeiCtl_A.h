@@ -55,6 +55,9 @@ public:
   QSize frameSize() const { return strip_.frameSize(); }
   // The painted face: frame and strip at its current position, composed into a kept image.
   const QImage& face() const;
+  // The part of the widget its face covers in solid colour (the frame at the factor): what lies
+  // behind it never shows, so a container need not paint there.
+  QRect opaqueRect() const;
   // The factor the face is drawn at (1..6, whole or not). The container sizes the widget to
   // match. zoom() is the nearest whole factor.
   int zoom() const { return int(std::lround(zoom_)); }

@@ -80,11 +80,6 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
   chimei_->setFrameEdge(false);
   layoutBoard();
 
-  for (size_t i = 0; i < builtin_.size(); ++i) {
-    builtin_[i] = QPixmap::fromImage(BuiltinPanelFace(1, int(i)));
-    builtinKeys_[i] = builtin_[i].cacheKey();
-  }
-  imgRes_[0] = builtin_[0];
   timer1_.setInterval(1000);
   connect(&timer1_, &ClockTimer::timeout, this, &Form1::Timer1_Timer);
   followClock();
@@ -422,8 +417,17 @@ void Form1::setScroll(int16_t speed, int32_t startWait) {
   chimei_->setScrollStartWait(startWait);
 }
 
+const QPixmap& Form1::builtinFace(int backlight) const {
+  QPixmap& face = builtin_[size_t(backlight)];
+  if (face.isNull()) face = QPixmap::fromImage(BuiltinPanelFace(1, backlight));
+  return face;
+}
+
 void Form1::showBuiltinFace(int index) {
-  if (index >= 0 && index <= 2) setPicture(imgRes_[size_t(index)]);
+  if (index < 0 || index > 2) return;
+  picture_ = QPixmap();
+  builtinShown_ = index;
+  update();
 }
 
 void Form1::showPictureFace(const QImage& picture) {
@@ -503,8 +507,20 @@ std::array<CellSetting, 50> Form1::cellSettings() const {
 }
 
 void Form1::setPicture(const QPixmap& picture) {
+  const auto builtin = std::find_if(builtin_.begin(), builtin_.end(), [&](const QPixmap& face) {
+    return !face.isNull() && face.cacheKey() == picture.cacheKey();
+  });
+  if (builtin != builtin_.end()) {
+    showBuiltinFace(int(builtin - builtin_.begin()));
+    return;
+  }
   picture_ = picture;
+  builtinShown_ = -1;
   update();
+}
+
+const QPixmap& Form1::picture() const {
+  return builtinShown_ >= 0 ? builtinFace(builtinShown_) : picture_;
 }
 
 void Form1::closeEvent(QCloseEvent* e) {
@@ -514,9 +530,23 @@ void Form1::closeEvent(QCloseEvent* e) {
   emit closeRequested();
 }
 
-void Form1::paintEvent(QPaintEvent*) {
+void Form1::paintEvent(QPaintEvent* e) {
+  paintFace(e->region());
+  // Only once the face has really been drawn: a start that dies while drawing it must not keep
+  // the zoom or full screen that made it die.
+  if (!painted_) {
+    painted_ = true;
+    emit firstPainted();
+  }
+}
+
+void Form1::paintFace(const QRegion& region) {
   QPainter p(this);
   const QRect board = boardRect();
+  // Under the strip's solid frame nothing of the face ever shows: a frame of its roll repaints
+  // only its own pixels, not the face behind them.
+  QRegion faceArea = region;
+  if (chimei_->isVisible()) faceArea -= chimei_->opaqueRect().translated(chimei_->pos());
   if (fullScreen_) {
     p.fillRect(rect(), Qt::black);
     QPainterPath corners;
@@ -525,12 +555,18 @@ void Form1::paintEvent(QPaintEvent*) {
   } else if (scale_ > 1) {
     p.setClipRect(board);
   }
+  if (faceArea.isEmpty()) return;
+  p.setClipRegion(faceArea, Qt::IntersectClip);
   // A smaller picture leaves the rest grey; a larger one is cut at the right and bottom.
   p.fillRect(board, QColor(128, 128, 128));
-  if (!picture_.isNull()) p.drawPixmap(board.topLeft(), zoomedPicture());
-  if (!painted_) {
-    painted_ = true;
-    emit firstPainted();
+  if (builtinShown_ >= 0) {
+    // Drawn where it shows, at the size it shows: a picture of the whole face at a large zoom
+    // would hold as much memory as the window's own backing store.
+    p.translate(board.topLeft());
+    PaintBuiltinPanelFace(p, scale_, builtinShown_);
+    p.translate(-board.topLeft());
+  } else if (!picture_.isNull()) {
+    p.drawPixmap(board.topLeft(), zoomedPicture());
   }
 }
 
@@ -541,19 +577,12 @@ const QPixmap& Form1::zoomedPicture() {
     if (z.key == key && z.scale == scale_) return z.pixmap;
   std::erase_if(zoomed_, [this](const ZoomedFace& z) { return z.scale != scale_; });
   if (zoomed_.size() >= 3) zoomed_.erase(zoomed_.begin());
-  QPixmap face;
-  const auto builtin = std::find(builtinKeys_.begin(), builtinKeys_.end(), key);
-  if (builtin != builtinKeys_.end()) {
-    // The built-in face is drawn anew at the size.
-    face = QPixmap::fromImage(BuiltinPanelFace(scale_, int(builtin - builtinKeys_.begin())));
-  } else {
-    // A user's picture can only be enlarged, and only the part the board shows: what lies
-    // beyond the panel's right and bottom edges is cut first, so a vast picture never becomes
-    // a vaster one.
-    const QRect shown(QPoint(0, 0), picture_.size().boundedTo(PanelLayout::ClientSize()));
-    face = picture_.copy(shown).scaled(PanelLayout::ScaledSize(shown.size(), scale_),
-                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  }
+  // A user's picture can only be enlarged, and only the part the board shows: what lies beyond
+  // the panel's right and bottom edges is cut first, so a vast picture never becomes a vaster
+  // one.
+  const QRect shown(QPoint(0, 0), picture_.size().boundedTo(PanelLayout::ClientSize()));
+  const QPixmap face = picture_.copy(shown).scaled(PanelLayout::ScaledSize(shown.size(), scale_),
+                                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   zoomed_.push_back({key, scale_, face});
   return zoomed_.back().pixmap;
 }

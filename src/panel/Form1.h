@@ -70,13 +70,14 @@ public:
   // The clock the panel's timers run on (the board's; until it is set, a wall clock of its
   // own): the clock digits' timer and the strip's roll.
   void setClock(Clock& clock);
-  QPixmap& imgRes(int i) { return imgRes_[size_t(i)]; }
-  // The built-in face with the backlight OFF, ON1 or ON2.
-  const QPixmap& builtinFace(int backlight) const { return builtin_[size_t(backlight)]; }
+  // The picture of each backlight state: the built-in face with the backlight OFF, ON1 or ON2,
+  // each drawn the first time it is asked for.
+  const QPixmap& imgRes(int i) const { return builtinFace(i); }
+  const QPixmap& builtinFace(int backlight) const;
 
   // The window's background picture (the panel face), drawn from the top-left.
   void setPicture(const QPixmap& picture);
-  const QPixmap& picture() const { return picture_; }
+  const QPixmap& picture() const;
 
   // The window's position in twips, for the settings file.
   void GetFormInfo(int32_t& PanelLeft, int32_t& PanelTop) const;
@@ -127,6 +128,7 @@ signals:
 protected:
   void closeEvent(QCloseEvent*) override;
   void paintEvent(QPaintEvent*) override;
+  void paintFace(const QRegion& region);
   void mousePressEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
@@ -138,8 +140,9 @@ private:
   std::array<QLabel*, 51> labels_{};
   std::array<M_Degit*, 2> timeDegit_{};
   ChimeiCtl_A* chimei_ = nullptr;
-  std::array<QPixmap, 3> imgRes_;
   QPixmap picture_;
+  // The built-in face shown (0 to 2), or -1 where picture_ is a user's picture.
+  int builtinShown_ = -1;
   RealClock ownClock_;
   ClockTimer timer1_{ownClock_};
   // The clock digits' timer runs only where they show, and not while the display is cleared.
@@ -169,14 +172,14 @@ private:
   int normalZoom_ = 1;   // the zoom to come back to from full screen
   QPoint normalPos_;
   QPoint origin_;        // the board's top-left in the window
-  // The built-in faces are drawn anew at a zoom; other pictures are scaled.
-  std::array<QPixmap, 3> builtin_;
-  std::array<qint64, 3> builtinKeys_{};
+  // The built-in faces at one to one, made only when asked for: the window draws the face
+  // straight onto itself at the size shown, and only other pictures are scaled.
+  mutable std::array<QPixmap, 3> builtin_;
   // A user's picture, as the panel shows it (cut to the panel's size), by the picture it came
   // from: showing the same picture again makes nothing anew.
   std::vector<std::pair<qint64, QPixmap>> userFaces_;
-  // The faces drawn at the factor now, one a backlight state at most, each at most the board's
-  // own size; a new factor lets the others go.
+  // The user's pictures scaled to the factor now, one a backlight state at most, each at most
+  // the board's own size; a new factor lets the others go.
   struct ZoomedFace {
     qint64 key;
     double scale;

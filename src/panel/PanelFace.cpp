@@ -10,11 +10,17 @@
 #include <QPainterPath>
 
 QImage BuiltinPanelFace(double zoom, int backlight) {
+  QImage img(PanelLayout::ScaledSize(PanelLayout::ClientSize(), ClampScale(zoom)), QImage::Format_RGB32);
+  QPainter p(&img);
+  PaintBuiltinPanelFace(p, zoom, backlight);
+  return img;
+}
+
+void PaintBuiltinPanelFace(QPainter& p, double zoom, int backlight) {
   backlight = backlight < 0 ? 0 : backlight > 2 ? 2 : backlight;
   zoom = ClampScale(zoom);
   const QSize size = PanelLayout::ClientSize();
-  QImage img(PanelLayout::ScaledSize(size, zoom), QImage::Format_RGB32);
-  QPainter p(&img);
+  p.save();
   p.setRenderHint(QPainter::Antialiasing, true);
   // Everything below is laid out in 1x pixels; the scale draws it anew at the zoom.
   if (zoom > 1) p.scale(zoom, zoom);
@@ -84,5 +90,5 @@ QImage BuiltinPanelFace(double zoom, int backlight) {
   p.setPen(QColor(120, 122, 126));
   p.drawText(QRect(int(glass.left()), 4, int(glass.width()), 16), Qt::AlignCenter,
              QStringLiteral("運　賃　表　示　器"));
-  return img;
+  p.restore();
 }

@@ -5,4 +5,11 @@
 
 #include <QImage>
 
+class QPainter;
+
 QImage BuiltinPanelFace(double zoom = 1, int backlight = 0);
+
+// The same face drawn straight onto `p` with its top-left at the painter's origin, within
+// whatever clip the painter has: a window can show it at any size without holding a picture of
+// that size.
+void PaintBuiltinPanelFace(QPainter& p, double zoom = 1, int backlight = 0);

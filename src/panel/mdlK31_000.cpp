@@ -22,9 +22,7 @@ void SetModelDefault(Form1& panel, int16_t& UseSeiriNumAuto,
   SeiriNumColor = {0x008000, 0x00C000, 0x00C000};
   // All three backlight states show the built-in face until the user picks pictures, lit from
   // behind at ON1 and ON2 so that the switch shows on the face, not only on the labels.
-  panel.setPicture(panel.imgRes(0));
-  panel.imgRes(1) = panel.builtinFace(1);
-  panel.imgRes(2) = panel.builtinFace(2);
+  panel.showBuiltinFace(0);
 }
 
 QString LabelOneText(int16_t mode) {

@@ -17,7 +17,7 @@ QString RideLog::open(const QString& path) {
   if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
     return QStringLiteral("運行記録「%1」に書き込めません: %2").arg(path, file_.errorString());
   path_ = path;
-  const QByteArray head = QByteArray(kHeading) + '\n';
+  const QByteArray head = QByteArray(kHeading) + (frame_ ? ",frame\n" : "\n");
   if (file_.write(head) != head.size()) {
     const QString why = file_.errorString();
     close();
@@ -45,8 +45,10 @@ QByteArray RideLog::Line(const QStringList& fields) {
 bool RideLog::write(int64_t rideMs, const QDateTime& wall, int position, const QString& stop, const QString& announcement) {
   if (!file_.isOpen()) return false;
   const QDateTime w = wall.toOffsetFromUtc(wall.offsetFromUtc());
-  const QByteArray line = Line({timetable::TimeText(int32_t(rideMs / 1000)), w.toString(Qt::ISODateWithMs),
-                                QString::number(position), stop, announcement});
+  QStringList fields{timetable::TimeText(int32_t(rideMs / 1000)), w.toString(Qt::ISODateWithMs),
+                     QString::number(position), stop, announcement};
+  if (frame_) fields << QString::number(frame_());
+  const QByteArray line = Line(fields);
   if (file_.write(line) == line.size()) return true;
   close();
   return false;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class RideLog {
 public:
@@ -16,6 +17,9 @@ public:
   // name is refused; the message says why, empty on success.
   QString open(const QString& path);
   void close();
+  // A recorded ride: each line also names the video frame the step shows in first (a last
+  // column "frame"), for a log opened after this.
+  void setFrameSource(std::function<int64_t()> frame) { frame_ = std::move(frame); }
   bool isOpen() const { return file_.isOpen(); }
   const QString& path() const { return path_; }
 
@@ -30,4 +34,5 @@ public:
 private:
   QFile file_;
   QString path_;
+  std::function<int64_t()> frame_;
 };

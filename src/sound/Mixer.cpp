@@ -49,6 +49,11 @@ struct Device {
 
   SDL_AudioDeviceID id = 0;
   bool open = false;
+  // Rendering offline: no SDL device, the channels mixed only by RenderOffline, under
+  // offlineMix instead of SDL's device lock.
+  bool offline = false;
+  std::mutex offlineMix;
+  std::atomic<int64_t> rendered{0};
   bool triedOpen = false;
   bool fellBack = false;      // no sound device: the dummy driver stands in
   bool closeWhenIdle = false;  // opened by EnsureAudio, not by a test's chosen driver
@@ -137,15 +142,18 @@ void SDLCALL mixCallback(void*, Uint8* stream, int len) {
 
 class AudioLock {
 public:
-  AudioLock() : id_(device().id) {
+  AudioLock() : id_(device().id), offline_(device().offline) {
     if (id_) SDL_LockAudioDevice(id_);
+    if (offline_) device().offlineMix.lock();
   }
   ~AudioLock() {
+    if (offline_) device().offlineMix.unlock();
     if (id_) SDL_UnlockAudioDevice(id_);
   }
 
 private:
   SDL_AudioDeviceID id_;
+  bool offline_;
 };
 
 // `driver` null: whatever SDL (or SDL_AUDIODRIVER) picks. A named driver overrides the
@@ -186,13 +194,26 @@ bool openWith(const char* driver) {
 void closeDevice() {
   Device& d = device();
   if (!d.open) return;
+  std::array<SourcePtr, kMixerChannels> gone;
+  std::array<Fading, kMixerChannels> faded;
+  if (d.offline) {
+    {
+      std::lock_guard<std::mutex> mix(d.offlineMix);
+      gone.swap(d.sources);
+      faded.swap(d.fading);
+      d.offline = false;
+    }
+    d.open = false;
+    gone = {};
+    faded = {};
+    tellChange(d);
+    return;
+  }
   // Closing waits for a running callback; after it no source is read again.
   SDL_CloseAudioDevice(d.id);
   d.id = 0;
   d.open = false;
-  std::array<SourcePtr, kMixerChannels> gone;
   gone.swap(d.sources);
-  std::array<Fading, kMixerChannels> faded;
   faded.swap(d.fading);
   gone = {};  // stream decoders stop here, on this thread
   faded = {};
@@ -332,6 +353,12 @@ int PcmQueue::Read(int16_t* out, int frames) {
   queued_ -= written;
   advance(written);
   return written;
+}
+
+bool PcmQueue::Ready(int frames) const {
+  if (closed_) return true;
+  std::lock_guard<std::mutex> guard(lock_);
+  return queued_ >= frames;
 }
 
 bool PcmQueue::Ended() const {
@@ -484,7 +511,8 @@ void Halt(int channel) {
     if (!d.open) return;
     replace(channel, nullptr, gone);
     AudioLock lock;
-    fading = d.fading[size_t(channel)].left > 0;
+    // Offline the fade is mixed with the next frames rendered; nothing mixes while we wait.
+    fading = d.fading[size_t(channel)].left > 0 && !d.offline;
   }
   gone.clear();
   if (!fading) return;
@@ -546,6 +574,71 @@ void BlockProcessSignals() {
   sigemptyset(&set);
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD}) sigaddset(&set, s);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+bool OpenOffline() {
+  Device& d = device();
+  std::lock_guard<std::mutex> guard(d.control);
+  closeDevice();
+  d.triedOpen = true;
+  d.closeWhenIdle = false;
+  d.fellBack = false;
+  d.driver.clear();
+  d.gain.fill(1.0f);
+  d.offline = true;
+  d.open = true;
+  d.rendered = 0;
+  d.lastSound = d.mixed.load();
+  return true;
+}
+
+bool Offline() {
+  Device& d = device();
+  std::lock_guard<std::mutex> guard(d.control);
+  return d.offline;
+}
+
+int64_t RenderedFrames() { return device().rendered.load(); }
+
+bool RenderOffline(int16_t* out, int frames, int waitMs) {
+  Device& d = device();
+  if (frames <= 0) return true;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+  bool complete = true;
+  int done = 0;
+  while (done < frames) {
+    const int n = std::min(frames - done, kMixBlock);
+    // Every sounding source has the block ready (or ends within it); otherwise wait for its
+    // maker, briefly, and look again. The channels are read under the same lock the interface
+    // thread changes them under.
+    for (;;) {
+      bool ready = true;
+      {
+        std::lock_guard<std::mutex> mix(d.offlineMix);
+        if (!d.offline) {
+          std::fill_n(out, size_t(frames) * kDeviceChannels, int16_t(0));
+          return false;
+        }
+        for (int c = 0; c < kMixerChannels && ready; ++c) {
+          const Source* s = d.sources[size_t(c)].get();
+          if (s && !s->Ended() && !s->Ready(n)) ready = false;
+          const Fading& f = d.fading[size_t(c)];
+          if (f.source && f.left > 0 && !f.source->Ended() && !f.source->Ready(std::min(n, f.left)))
+            ready = false;
+        }
+        if (ready || !complete || std::chrono::steady_clock::now() >= limit) {
+          if (!ready) complete = false;
+          mixBlock(d, out + done * kDeviceChannels, n);
+          if (d.tap) d.tap(out + done * kDeviceChannels, n, d.tapUser);
+          break;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    done += n;
+  }
+  d.rendered.fetch_add(frames);
+  return complete;
 }
 
 void SetMixTap(MixTap tap, void* user) {

@@ -49,6 +49,12 @@ public:
   virtual int Read(int16_t* out, int frames) = 0;
   // Nothing will ever come again: the sound has ended (all of it handed to the device).
   virtual bool Ended() const = 0;
+  // Whether the next `frames` frames can be read whole now (or the sound ends before them): a
+  // mixer rendering offline waits for this, where a device would have played an underrun.
+  virtual bool Ready(int frames) const {
+    (void)frames;
+    return true;
+  }
   // Frames handed to the device so far.
   int64_t played() const { return played_.load(std::memory_order_relaxed); }
 
@@ -73,6 +79,7 @@ public:
 
   int Read(int16_t* out, int frames) override;
   bool Ended() const override;
+  bool Ready(int frames) const override;
 
 private:
   mutable std::mutex lock_;
@@ -133,6 +140,20 @@ float DecibelsToGain(double db);
 // it to find the first audible sample. nullptr removes it.
 using MixTap = void (*)(const int16_t* interleaved, int frames, void* user);
 void SetMixTap(MixTap tap, void* user);
+
+// Rendering without a device, for a recording: OpenOffline closes the device (if open) and from
+// then on the channels play as before but are mixed only when RenderOffline asks, exactly the
+// frames asked, so a recording's sound follows its own clock and not the wall's. CloseAudio ends
+// it. Nothing here needs a sound card or SDL's audio.
+bool OpenOffline();
+bool Offline();
+// Mixes the next `frames` device frames into `out` (interleaved, kDeviceChannels). A source
+// still being made (a stream decoding, speech being synthesised) is waited for, up to `waitMs`
+// of wall time for the whole call, so the result does not depend on how busy the machine is;
+// false when the wait ran out (what there was is mixed) or the mixer is not offline.
+bool RenderOffline(int16_t* out, int frames, int waitMs = 20000);
+// Frames rendered offline since OpenOffline.
+int64_t RenderedFrames();
 
 // Threads of the sound code take no process signals: the program's own handling of SIGINT and
 // SIGTERM runs where it chose, and a write to a program that ended gives EPIPE, not SIGPIPE.

@@ -510,6 +510,11 @@ bool SoundStream::Ended() const {
          read_.load(std::memory_order_acquire) == written_.load(std::memory_order_acquire);
 }
 
+bool SoundStream::Ready(int frames) const {
+  if (decoded_.load(std::memory_order_acquire)) return true;
+  return written_.load(std::memory_order_acquire) - read_.load(std::memory_order_acquire) >= frames;
+}
+
 std::shared_ptr<SoundStream> SoundStream::Start(std::unique_ptr<Decoder> decoder) {
   if (!decoder || decoder->rate() <= 0 || decoder->channels() <= 0) return nullptr;
   std::shared_ptr<SoundStream> s(new SoundStream);

@@ -40,6 +40,7 @@ public:
   ~SoundStream() override;
   int Read(int16_t* out, int frames) override;
   bool Ended() const override;
+  bool Ready(int frames) const override;
   int64_t claimedMs() const { return claimedMs_; }
 
   // Opens `decoder`'s sound and decodes its first buffer; nullptr when not a single frame

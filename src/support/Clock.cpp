@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -85,7 +86,9 @@ SimulatedClock::SimulatedClock(QDateTime start) : start_(std::move(start)) {}
 void SimulatedClock::advance(int64_t ms) {
   const int64_t end = t_ + std::max<int64_t>(ms, 0);
   runDue(end);
-  t_ = end;
+  // A call on the way may itself have moved the clock on (a recorder stepping frames through
+  // a wait): time never goes back.
+  t_ = std::max(t_, end);
 }
 
 bool SimulatedClock::runNext() {

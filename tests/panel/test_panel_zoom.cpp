@@ -3,6 +3,7 @@
 #include "app/Program.h"
 #include "console/frmCtl.h"
 #include "controls/ChimeiCtl_A.h"
+#include "controls/ChimeiFace.h"
 #include "controls/DegitFace.h"
 #include "controls/M_Degit.h"
 #include "panel/Form1.h"
@@ -135,6 +136,69 @@ TEST_F(PanelZoomTest, PaintsTheZoomedFacesWhereThePartsAre) {
   mdlK31_000::SeirikenNumSet(panel, mode, pad);
   EXPECT_EQ(panel.lblSeiriNum(1)->font().pixelSize(), 39);
   EXPECT_EQ(panel.lblSeiriNum(1)->text(), QStringLiteral("な し"));
+}
+
+// Each backlight state's face at a zoom is that state's face drawn at the size, whether the
+// ride switched to it or a caller set the state's picture; back at 1x it is the 1x face again.
+TEST_F(PanelZoomTest, EachBacklightFaceIsDrawnAtTheZoomShown) {
+  struct Row {
+    const char* name;
+    int backlight;
+    bool bySetPicture;
+  };
+  const Row rows[] = {{"off, switched", 0, false}, {"ON1, switched", 1, false},
+                      {"ON2, switched", 2, false}, {"ON2, its picture set", 2, true},
+                      {"off, its picture set", 0, true}};
+  // The glass's left margin beside the grid, clear of the cells and their labels: lit
+  // differently in each state.
+  const QRect first = PanelLayout::LabelRect(1);
+  const QRect corner(first.left() - 8, first.top(), 6, PanelLayout::CellRect(50).bottom() - first.top());
+  const QRect corner2 = zoomed(corner, 2);
+  ASSERT_NE(BuiltinPanelFace(1, 0).copy(corner), BuiltinPanelFace(1, 2).copy(corner));
+  ASSERT_NE(BuiltinPanelFace(2, 1).copy(corner2), BuiltinPanelFace(2, 2).copy(corner2));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    panel.setZoom(2);
+    if (row.bySetPicture) panel.setPicture(panel.imgRes(row.backlight));
+    else panel.showBuiltinFace(row.backlight);
+    const QImage shot = panel.grabFace().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.copy(corner2), BuiltinPanelFace(2, row.backlight).copy(corner2));
+    panel.setZoom(1);
+    EXPECT_EQ(panel.picture().toImage(), BuiltinPanelFace(1, row.backlight));
+    EXPECT_EQ(panel.grabFace().convertToFormat(QImage::Format_RGB32).copy(corner),
+              BuiltinPanelFace(1, row.backlight).copy(corner));
+  }
+}
+
+// A flat strip's frame is smaller than its place on the panel: around it the face shows, the
+// face of the moment, through every frame of the roll and every change of face.
+TEST_F(PanelZoomTest, TheFaceShowsAroundAFlatStripsFrame) {
+  panel.setZoom(2);
+  ChimeiCtl_A* strip = panel.ChimeiCtl();
+  strip->setAppearance(0);
+  strip->setScrollStartWait(0);
+  strip->setSpeed(5);
+  strip->SetChimei(QStringLiteral("市役所前・中央通り・駅前広場"));
+  const QSize frame = FrameSizeFor(0) * 2;
+  const QRect place = strip->geometry();
+  ASSERT_LT(frame.height(), place.height());
+  // The rows under the frame, in the panel's pixels.
+  const QRect below(place.left(), place.top() + frame.height(), frame.width(), place.height() - frame.height());
+  QImage plain(PanelLayout::ClientSize(), QImage::Format_RGB32);
+  plain.fill(QColor(200, 40, 40));
+  const QImage builtinAt2 = BuiltinPanelFace(2, 1);
+  QCoreApplication::processEvents();
+  for (bool picture : {true, false, true}) {
+    SCOPED_TRACE(picture ? "a picture" : "the built-in face");
+    if (picture) panel.showPictureFace(plain);
+    else panel.showBuiltinFace(1);
+    QCoreApplication::processEvents();
+    strip->update();  // a frame of the roll
+    QCoreApplication::processEvents();
+    const QImage shown = big->grabWindow(panel.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage face = picture ? plain.scaled(plain.size() * 2) : builtinAt2;
+    EXPECT_EQ(shown.copy(below), face.copy(below));
+  }
 }
 
 TEST_F(PanelZoomTest, RoundedCornersGrowWithTheBoard) {
