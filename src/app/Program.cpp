@@ -40,6 +40,7 @@
 #include "support/Fonts.h"
 #include "support/KVP4Res.h"
 #include "support/MessageBoxes.h"
+#include "controls/ChimeiCtl_A.h"
 #include "controls/M_Degit.h"
 #include "web/BoardDescription.h"
 #include "web/RideLink.h"
@@ -497,6 +498,8 @@ void Program::applyPanelLook() {
   look.stripFontMode = s.chimei.ChimeiFontMode;
   look.stripBold = s.chimei.ChimeiFontBold == 1;
   panel_->applyLook(look);
+  // The web views hear the new colours too.
+  if (server_) server_->refresh();
 }
 
 // ---- the console's requests -----------------------------------------------------------------
@@ -634,6 +637,20 @@ bool Program::startServer(const QString& address, quint16 port, bool publicView,
     for (int i = 1; i <= 50; ++i) cells << panel->Degit(i)->shownText();
     web::BoardState s =
         web::StateOf(*ride, cells, ride->displayCleared() ? QString() : ride->strip(), ride->settingRoute());
+    const M_Degit& d = *panel->Degit(1);
+    const ChimeiCtl_A& c = *panel->ChimeiCtl();
+    s.look = web::LookColours(d.BackColor(), d.BaseForeColor(), d.DegitForeColor(), c.BackColor(), c.ForeColor());
+    const QLabel& label = *panel->lblSeiriNum(1);
+    s.look.insert(QStringLiteral("label"), label.palette().color(QPalette::WindowText).name());
+    s.look.insert(QStringLiteral("labelFont"),
+                  QJsonObject{{QStringLiteral("family"), label.font().family()},
+                              {QStringLiteral("px"), label.font().pixelSize() / panel->scale()},
+                              {QStringLiteral("bold"), label.font().bold()}});
+    for (int i = 1; i <= 50; ++i)
+      s.labels << (panel->lblSeiriNum(i)->isHidden() ? QString() : panel->lblSeiriNum(i)->text());
+    s.dots = web::StripDots(c.strip());
+    s.roll = web::StripRoll(c.strip(), c.msSinceFrame(), ChimeiCtl_A::DotsPerStep(c.Speed()));
+    s.face = QString::number(panel->picture().cacheKey());
     RideStart::DescribeRemote(*driver, *ride, s);
     return s;
   };
@@ -641,6 +658,12 @@ bool Program::startServer(const QString& address, quint16 port, bool publicView,
   web::ServiceHost host;
   host.state = state;
   host.board = web::DescribeBoard(live_);
+  host.face = [panel](double zoom) {
+    int builtin = -1;
+    for (int i = 0; i <= 2; ++i)
+      if (panel->builtinFace(i).cacheKey() == panel->picture().cacheKey()) builtin = i;
+    return web::FaceAtZoom(builtin, panel->picture().toImage(), zoom);
+  };
   host.run = [driver, ride](const web::Command& c) {
     return c.trip != web::TripCommand::None ? RideStart::Remote(*driver, *ride, c.trip) : web::Run(*ride, c);
   };

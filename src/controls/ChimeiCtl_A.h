@@ -86,6 +86,9 @@ public:
   static constexpr int MaxFrameMs = 200;
   // Whether a frame is to come (false in no scroll).
   bool frameTimerActive() const { return frameTimer_.isActive(); }
+  // The board's time since the strip last took its passes: what a view that follows the roll
+  // adds to the strip's own state to know where it stands now.
+  int64_t msSinceFrame() const { return clock_->msecs() - lastFrameMs_; }
 
 protected:
   void paintEvent(QPaintEvent*) override;

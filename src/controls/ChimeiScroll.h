@@ -40,6 +40,7 @@ public:
   bool running() const { return phase_ != Phase::Idle; }
   double top() const { return p_; }  // the strip's top in the frame: 0 or negative
   int64_t runs() const { return runs_; }  // completed runs since start
+  int64_t pauseLeft() const { return pauseLeft_; }  // pass lengths of the pause still to wait
   // The whole dots the strip has moved up from its start, as it shows.
   int64_t dotsMoved() const;
   // Pass lengths from now until the shown strip has moved by `dots` more dots, or jumps back to

@@ -64,6 +64,7 @@ public:
   bool scrolling() const { return scroll_.running(); }
   ChimeiScroll::Phase scrollPhase() const { return scroll_.phase(); }
   double scrollPosition() const { return scroll_.top(); }
+  int64_t scrollPauseLeft() const { return scroll_.pauseLeft(); }
   void advanceScroll(int64_t ms);
   // Pass lengths until the shown strip has moved by `dots` dots (ChimeiScroll::passesUntilMoved).
   int64_t passesUntilMoved(int64_t dots) const { return scroll_.passesUntilMoved(*this, dots); }

@@ -1,6 +1,9 @@
 // BoardServer: the HTTP routes, the WebSocket clients and their rights.
 #include "web/BoardServer.h"
 
+#include "controls/Zoom.h"
+
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QAbstractHttpServer>
@@ -12,6 +15,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
+#include <algorithm>
+#include <cmath>
 
 namespace web {
 
@@ -140,6 +145,31 @@ bool BoardServer::start(const ServerOptions& options, QString* why) {
     }
     if (path == QLatin1String("/board"))
       return mayView(request) ? page(QStringLiteral(":/web/board.html"), "text/html; charset=utf-8") : refused();
+    if (path == QLatin1String("/face.png")) {
+      if (!mayView(request)) return refused();
+      bool ok = false;
+      const QString z = request.query().queryItemValue(QStringLiteral("zoom"));
+      double zoom = z.isEmpty() ? 1.0 : z.toDouble(&ok);
+      if (!z.isEmpty() && (!ok || !std::isfinite(zoom))) zoom = 1.0;
+      // Drawn and packed once a face and zoom, however many pages (or requests) ask for it.
+      const QString key = state_().face + QLatin1Char('@') + QString::number(ClampScale(zoom));
+      auto cached = std::find_if(faces_.begin(), faces_.end(), [&](const auto& f) { return f.first == key; });
+      if (cached == faces_.end()) {
+        const QImage face = face_ ? face_(zoom) : QImage();
+        if (face.isNull()) return {QHttpServerResponder::StatusCode::NotFound, {}, {}};
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        face.save(&buffer, "PNG", 50);  // quick to make, still small enough for a phone on Wi-Fi
+        if (faces_.size() >= 4) faces_.erase(faces_.begin());
+        faces_.emplace_back(key, png);
+        cached = faces_.end() - 1;
+      }
+      const QByteArray png = cached->second;
+      return {QHttpServerResponder::StatusCode::Ok,
+              {{"Content-Type", "image/png"}, {"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}},
+              png};
+    }
     if (path == QLatin1String("/board.js")) return page(QStringLiteral(":/web/board.js"), "text/javascript; charset=utf-8");
     if (path == QLatin1String("/board.css")) return page(QStringLiteral(":/web/board.css"), "text/css; charset=utf-8");
     if (path == QLatin1String("/console.js")) return page(QStringLiteral(":/web/console.js"), "text/javascript; charset=utf-8");

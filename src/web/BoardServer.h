@@ -14,6 +14,7 @@
 #include "web/WebProtocol.h"
 
 #include <QHostAddress>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -66,6 +67,8 @@ public:
   QString viewUrl(const QString& host) const;
 
   int clients() const { return int(clients_.size()); }
+  // Something the views show changed that the ride does not announce (the look's colours).
+  void boardChanged() { scheduleChange(); }
 
   // How fast a client may send: `perSecond` on average, `burst` at once; a client refused more
   // than `dropAfter` times in a row is disconnected.
@@ -82,6 +85,10 @@ public:
 
   // The board's static description (cell count and layout, segment shapes), sent once in hello.
   void setBoardDescription(const QJsonObject& board) { board_ = board; }
+  // The face the panel shows now, drawn at a zoom (/face.png?zoom=Z): a view loads it anew
+  // whenever the state's `face` changes.
+  using FaceSource = std::function<QImage(double zoom)>;
+  void setFaceSource(FaceSource face) { face_ = std::move(face); }
 
 signals:
   void pairCodeChanged(const QString& code);
@@ -103,6 +110,8 @@ private:
   ServerOptions options_;
   Limits limits_;
   QJsonObject board_;
+  FaceSource face_;
+  std::vector<std::pair<QString, QByteArray>> faces_;  // the PNGs made lately, by face and zoom
   std::unique_ptr<HttpEndpoint> http_;
   quint16 port_ = 0;
   std::vector<std::unique_ptr<Client>> clients_;

@@ -55,6 +55,8 @@ void FollowRide(Ride& ride, QObject* context, std::function<void()> changed) {
   QObject::connect(&ride, &Ride::tapePositionChanged, context, changed);
   QObject::connect(&ride, &Ride::routeSet, context, changed);
   QObject::connect(&ride, &Ride::stepped, context, changed);
+  QObject::connect(&ride, &Ride::builtinFaceRequested, context, changed);
+  QObject::connect(&ride, &Ride::pictureFaceRequested, context, changed);
 }
 
 }  // namespace web

@@ -11,6 +11,7 @@ class ModuleService final : public web::Service {
 public:
   explicit ModuleService(const web::ServiceHost& host) : server_(host.run, host.state) {
     server_.setBoardDescription(host.board);
+    server_.setFaceSource(host.face);
   }
   bool start(const web::ServiceOptions& o, QString* why) override {
     const QHostAddress address(o.address);

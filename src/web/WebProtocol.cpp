@@ -70,6 +70,11 @@ QJsonObject stateObject(const BoardState& s) {
   o.insert(QStringLiteral("can"), s.can);
   o.insert(QStringLiteral("timetable"), QJsonObject{{QStringLiteral("state"), s.timetableState},
                                                     {QStringLiteral("status"), s.timetableStatus}});
+  if (!s.look.isEmpty()) o.insert(QStringLiteral("look"), s.look);
+  if (!s.labels.isEmpty()) o.insert(QStringLiteral("labels"), QJsonArray::fromStringList(s.labels));
+  if (!s.dots.isEmpty()) o.insert(QStringLiteral("dots"), s.dots);
+  o.insert(QStringLiteral("roll"), s.roll.isUndefined() ? QJsonValue(QJsonValue::Null) : s.roll);
+  if (!s.face.isEmpty()) o.insert(QStringLiteral("face"), s.face);
   return o;
 }
 

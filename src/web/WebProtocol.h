@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -37,6 +38,14 @@ struct BoardState {
   // "running", "paused", "between", "ended") and what it says it is doing or waiting for.
   QString timetableState;
   QString timetableStatus;
+  // What a view needs to draw the board as the panel does (BoardDescription): the look's
+  // colours and the labels' face, the labels, the strip's dots, where its roll stands (null while still) and which face picture
+  // shows (a key that changes with the picture; the picture itself is at /face.png).
+  QJsonObject look;
+  QStringList labels;  // the cells' ticket-number labels as shown ("" hidden)
+  QJsonObject dots;
+  QJsonValue roll;
+  QString face;
   bool operator==(const BoardState&) const = default;
 };
 

@@ -11,6 +11,7 @@
 
 #include "web/WebProtocol.h"
 
+#include <QImage>
 #include <QJsonObject>
 #include <QString>
 #include <functional>
@@ -55,9 +56,11 @@ struct ServiceHost {
   std::function<BoardState()> state;
   QJsonObject board;
   std::function<RideAnswer(const Command&)> run;
+  // The face the panel shows now, drawn at a zoom (/face.png?zoom=Z).
+  std::function<QImage(double zoom)> face;
 };
 
-inline constexpr int kServiceInterface = 1;
+inline constexpr int kServiceInterface = 2;
 inline constexpr char kServiceEntry[] = "k31_web_service";
 using ServiceEntry = Service* (*)(int interfaceVersion, const ServiceHost* host);
 inline constexpr char kModuleName[] = "libk31web.so";

@@ -270,6 +270,7 @@ TEST_F(BoardServerTest, OnTheNetworkViewingNeedsTheViewTokenAndPairingSetsTheCoo
                           reply->rawHeader("Set-Cookie"));
   };
   EXPECT_EQ(get(QStringLiteral("/board")).first, 403);
+  EXPECT_EQ(get(QStringLiteral("/face.png")).first, 403);
   EXPECT_EQ(get(QStringLiteral("/board?view=") + server.viewToken()).first, 200);
   EXPECT_EQ(get(QStringLiteral("/console")).first, 403);
   EXPECT_EQ(get(QStringLiteral("/console?pair=wrong")).first, 403);

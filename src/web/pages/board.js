@@ -1,32 +1,141 @@
-// The panel, drawn from the board's own description and state (docs/web-protocol.md).
+// The panel, drawn from the board's own description and state (docs/web-protocol.md): the face
+// picture, the fifty cells from the board's segment shapes, the strip from its own dots, and the
+// strip's roll followed on the page's clock from where the board said it stood.
 "use strict";
 (() => {
   const params = new URLSearchParams(location.search);
   const zoom = Math.max(0.25, Math.min(16, parseFloat(params.get("zoom") || "1") || 1));
-  const part = params.get("part") || "all";
-  if (params.get("bg") === "transparent") document.body.classList.add("transparent");
+  const part = ["strip", "cells", "all"].includes(params.get("part")) ? params.get("part") : "all";
+  const transparent = params.get("bg") === "transparent";
+  if (transparent) document.documentElement.classList.add("transparent");
   const canvas = document.getElementById("board");
   const status = document.getElementById("status");
   let board = null;
   let state = null;
+  let dots = null;        // the strip's lit pixels, unpacked: Uint8Array of w * h
+  let rollAnchor = 0;     // performance.now() when the roll's `at` was true
+  let rollTimer = 0;
+  let shownRoll = 0;      // the dots the strip shows moved, as last drawn
+  let face = null;        // the face picture loaded for `faceKey`
+  let faceKey = null;
+  let faceWanted = null;
+
+  // The panel's roll: a pause of `wait` passes, then `speed` / 200 pixels a pass until the strip
+  // and the frame have passed, then back to the start; the panel shows it at whole dots, `step`
+  // dots a frame. Returns the dots the strip shows moved up after `passes` from the run's start.
+  function rollShown(roll, passes) {
+    if (!roll) return 0;
+    const step = roll.speed / 200;
+    const reach = 1e-6;  // a dot counts as reached a hair before it, as on the panel
+    if (step > 0) {
+      // The run ends on the first pass at which the strip has gone the whole way (compared in
+      // single precision, as the panel does).
+      const f = Math.fround(-roll.frameHeight);
+      let run = Math.max(1, Math.ceil((roll.stripHeight + roll.frameHeight) / step - 1e-9));
+      while (run > 1 && f >= Math.fround((run - 1) * -step + roll.stripHeight)) run--;
+      while (!(f >= Math.fround(run * -step + roll.stripHeight))) run++;
+      const t = ((passes % (roll.wait + run)) + roll.wait + run) % (roll.wait + run);
+      if (t < roll.wait) return 0;
+      const moved = Math.floor(((t - roll.wait) * step + reach) / roll.pitch);
+      return Math.floor(moved / roll.step) * roll.step;
+    }
+    // A speed that does not move up never ends its run.
+    const k = Math.max(0, passes - roll.wait);
+    return Math.floor((k * step + reach) / roll.pitch);
+  }
+
+  function rollPasses(now) {
+    return state.roll.at + (now - rollAnchor) * state.roll.passesPerMs;
+  }
+
+  // The part of the board the page shows, in 1x pixels.
+  function area() {
+    const [w, h] = board.size;
+    if (part === "strip") return board.strip;
+    if (part === "cells") {
+      const xs = board.cells.map((r) => r[0]), ys = board.cells.map((r) => r[1]);
+      const x = Math.min(...xs), y = Math.min(...ys);
+      return [x, y, Math.max(...board.cells.map((r) => r[0] + r[2])) - x, Math.max(...board.cells.map((r) => r[1] + r[3])) - y];
+    }
+    return [0, 0, w, h];
+  }
+
+  // A length or place of the 1x layout in device pixels, rounded as the panel rounds its parts.
+  const scale = () => zoom * (window.devicePixelRatio || 1);
+  const px = (v) => Math.round(v * scale());
+
+  function sizeCanvas() {
+    const [, , w, h] = area();
+    const dpr = window.devicePixelRatio || 1;
+    if (canvas.width !== px(w) || canvas.height !== px(h)) {
+      canvas.width = px(w);
+      canvas.height = px(h);
+    }
+    canvas.style.width = `${px(w) / dpr}px`;
+    canvas.style.height = `${px(h) / dpr}px`;
+  }
+
+  function look() { return state.look || board.colours; }
+
+  // What stays from one state to the next (the face, the labels, the cells' backs with their
+  // unlit segments) is drawn once into a picture of its own; a state then draws only the cells
+  // that changed, over their part of that picture.
+  let background = null;
+  let backgroundKey = "";
+  let drawnCells = [];
+
+  function buildBackground(key) {
+    background = background || document.createElement("canvas");
+    background.width = canvas.width;
+    background.height = canvas.height;
+    const g = background.getContext("2d");
+    const [ax, ay] = area();
+    g.setTransform(1, 0, 0, 1, -px(ax), -px(ay));
+    if (part === "all" && !transparent) {
+      // A smaller picture leaves the rest grey, as on the panel.
+      g.fillStyle = "#808080";
+      g.fillRect(0, 0, px(board.size[0]), px(board.size[1]));
+      if (face) {
+        g.imageSmoothingEnabled = true;
+        g.drawImage(face, 0, 0, px(face.naturalWidth / faceZoom()), px(face.naturalHeight / faceZoom()));
+      }
+    }
+    if (part !== "strip") board.cells.forEach((rect) => drawCellBack(g, rect));
+    if (part === "all" && state.labels && board.labels) drawLabels(g);
+    backgroundKey = key;
+  }
+
+  function shownIn(i) {
+    if (state.lampTest) return "8".repeat(board.keta);
+    return state.cleared ? "" : (state.cells[i] || "").slice(-board.keta);
+  }
 
   function draw() {
     if (!board || !state) return;
-    const dpr = window.devicePixelRatio || 1;
-    const [w, h] = board.size;
-    canvas.width = Math.round(w * zoom * dpr);
-    canvas.height = Math.round(h * zoom * dpr);
-    canvas.style.width = `${w * zoom}px`;
-    canvas.style.height = `${h * zoom}px`;
+    sizeCanvas();
     const g = canvas.getContext("2d");
-    g.setTransform(zoom * dpr, 0, 0, zoom * dpr, 0, 0);
-    g.clearRect(0, 0, w, h);
-    const c = board.colours;
-    if (part === "all" || part === "cells") {
-      board.cells.forEach((rect, i) => drawCell(g, rect, state.cleared ? "" : state.cells[i] || ""));
+    const [ax, ay] = area();
+    const key = JSON.stringify([canvas.width, canvas.height, scale(), faceKey, look(), part === "all" ? state.labels : null]);
+    const full = key !== backgroundKey;
+    if (full) {
+      buildBackground(key);
+      drawnCells = [];
+      g.setTransform(1, 0, 0, 1, 0, 0);
+      g.clearRect(0, 0, canvas.width, canvas.height);
+      g.drawImage(background, 0, 0);
     }
-    if (part === "all" || part === "strip") drawStrip(g, board.strip, state.cleared ? "" : state.strip);
-    canvas.dataset.seq = String(state.seq);
+    g.setTransform(1, 0, 0, 1, -px(ax), -px(ay));
+    if (part !== "strip") {
+      board.cells.forEach(([x, y, w, h], i) => {
+        const shown = shownIn(i);
+        if (drawnCells[i] === shown) return;
+        if (!full) g.drawImage(background, px(x) - px(ax), px(y) - px(ay), px(w), px(h), px(x), px(y), px(w), px(h));
+        drawLit(g, [x, y, w, h], shown);
+        drawnCells[i] = shown;
+      });
+    }
+    if (part !== "cells") drawStrip(g);
+    painted();
   }
 
   function drawSegments(g, x, y, mask, colour) {
@@ -34,34 +143,187 @@
     board.segments.forEach((points, s) => {
       if (!(mask & (1 << s))) return;
       g.beginPath();
-      points.forEach(([px, py], k) => (k ? g.lineTo(x + px, y + py) : g.moveTo(x + px, y + py)));
+      points.forEach(([sx, sy], k) => (k ? g.lineTo(x + sx, y + sy) : g.moveTo(x + sx, y + sy)));
       g.closePath();
       g.fill();
     });
   }
 
-  function drawCell(g, [x, y, w, h], text) {
-    const c = board.colours;
+  // A cell's back with the unlit segments of every digit, as a real board shows them.
+  function drawCellBack(g, [x, y, w, h]) {
+    const c = look();
+    const s = scale();
     g.fillStyle = c.back;
-    g.fillRect(x, y, w, h);
+    g.fillRect(px(x), px(y), px(w), px(h));
+    g.save();
+    g.translate(px(x), px(y));
+    g.scale(s, s);
     const advance = w / board.keta;
-    for (let k = 0; k < board.keta; k++) drawSegments(g, x + k * advance, y, board.masks["8"], c.unlit);
-    const shown = state.lampTest ? "8".repeat(board.keta) : text.slice(-board.keta);
-    const first = board.keta - shown.length;  // right-aligned, as on the panel
-    [...shown].forEach((ch, k) => drawSegments(g, x + (first + k) * advance, y, board.masks[ch] || 0, c.lit));
+    for (let k = 0; k < board.keta; k++) drawSegments(g, k * advance, 0, board.masks["8"], look().unlit);
+    g.restore();
   }
 
-  function drawStrip(g, [x, y, w, h], name) {
-    const c = board.colours;
-    g.fillStyle = c.stripBack;
-    g.fillRect(x, y, w, h);
-    if (!name) return;
-    g.fillStyle = c.stripFore;
-    g.font = `${Math.floor(w * 0.8)}px sans-serif`;
+  // The lit segments of the text a cell shows, right-aligned as on the panel.
+  function drawLit(g, [x, y, w], shown) {
+    const s = scale();
+    g.save();
+    g.translate(px(x), px(y));
+    g.scale(s, s);
+    const advance = w / board.keta;
+    const first = board.keta - shown.length;
+    [...shown].forEach((ch, k) => drawSegments(g, (first + k) * advance, 0, board.masks[ch] || 0, look().lit));
+    g.restore();
+  }
+
+  // The ticket-number labels over the face, centred in their places in the labels' face.
+  function drawLabels(g) {
+    const c = look();
+    const f = c.labelFont || { family: "sans-serif", px: 13, bold: false };
+    g.fillStyle = c.label || "#000";
+    g.font = `${f.bold ? "bold " : ""}${Math.max(1, Math.round(f.px * scale()))}px "${f.family}", sans-serif`;
     g.textAlign = "center";
-    g.textBaseline = "top";
-    const step = Math.floor(w * 0.85);
-    [...name].slice(0, Math.floor(h / step)).forEach((ch, k) => g.fillText(ch, x + w / 2, y + 2 + k * step));
+    g.textBaseline = "middle";
+    board.labels.forEach(([x, y, w, h], i) => {
+      const text = state.labels[i];
+      if (text) g.fillText(text, px(x) + px(w) / 2, px(y) + px(h) / 2);
+    });
+  }
+
+  // The strip as the panel composes it: the frame in the strip's background, and inside its
+  // border every lit pixel of the dot strip as a square of whole device pixels. The dots are
+  // drawn once a name into a layer of their own that the roll only moves, by whole dots: a
+  // rolling name costs the page a move of that layer, not a drawing, each step.
+  const stripBox = document.createElement("div");
+  const dotLayer = document.createElement("canvas");
+  stripBox.id = "strip";
+  stripBox.hidden = true;
+  stripBox.appendChild(dotLayer);
+  document.body.appendChild(stripBox);
+  let layerFor = null;  // the dots and scale the layer holds
+
+  function drawStrip(g) {
+    const [sx, sy, sw, sh] = board.strip;
+    const d = state.dots;
+    g.save();
+    g.beginPath();
+    g.rect(px(sx), px(sy), px(sw), px(sh));
+    g.clip();
+    g.fillStyle = d ? d.back : look().stripBack;
+    if (!d) {
+      // A board that sends no dots: the strip's background, the best a page can do.
+      g.fillRect(px(sx), px(sy), px(sw), px(sh));
+      g.restore();
+      stripBox.hidden = true;
+      return;
+    }
+    const s = scale();
+    const [fw, fh] = d.frame;
+    const [ax, ay] = area();
+    const ox = px(sx), oy = px(sy), b = Math.round(d.border * s);
+    g.fillRect(ox, oy, Math.round(fw * s), Math.round(fh * s));
+    g.restore();
+    // The frame's inside, within the strip's place, in device pixels of the page's area.
+    const x0 = ox + b, y0 = oy + b;
+    const x1 = Math.min(ox + Math.round(fw * s) - b, ox + px(sw)), y1 = Math.min(oy + Math.round(fh * s) - b, oy + px(sh));
+    const dpr = window.devicePixelRatio || 1;
+    Object.assign(stripBox.style, {
+      left: `${(x0 - px(ax)) / dpr}px`, top: `${(y0 - px(ay)) / dpr}px`,
+      width: `${Math.max(0, x1 - x0) / dpr}px`, height: `${Math.max(0, y1 - y0) / dpr}px`,
+    });
+    stripBox.hidden = state.cleared || !dots;
+    if (stripBox.hidden) return;
+    if (layerFor !== dots || layerFor.scale !== s || layerFor.fore !== d.fore) {
+      const [w, h] = d.size;
+      const dot = Math.max(1, Math.round(s));
+      dotLayer.width = Math.round(w * s) + dot;
+      dotLayer.height = Math.round(h * s) + dot;
+      dotLayer.style.width = `${dotLayer.width / dpr}px`;
+      dotLayer.style.height = `${dotLayer.height / dpr}px`;
+      const l = dotLayer.getContext("2d");
+      l.clearRect(0, 0, dotLayer.width, dotLayer.height);
+      l.fillStyle = d.fore;
+      for (let v = 0; v < h; v++)
+        for (let u = 0; u < w; u++) if (dots[v * w + u]) l.fillRect(Math.round(u * s), Math.round(v * s), dot, dot);
+      layerFor = dots;
+      layerFor.scale = s;
+      layerFor.fore = d.fore;
+    }
+    moveDots();
+  }
+
+  function moveDots() {
+    shownRoll = state.roll ? rollShown(state.roll, rollPasses(performance.now())) : 0;
+    const top = Math.round(-shownRoll * (state.roll ? state.roll.pitch : 2) * scale());
+    dotLayer.style.transform = `translateY(${top / (window.devicePixelRatio || 1)}px)`;
+    scheduleRoll();
+  }
+
+  // The next time the shown strip moves: a timer for then, none in a still strip.
+  function scheduleRoll() {
+    clearTimeout(rollTimer);
+    rollTimer = 0;
+    const roll = state && state.roll;
+    if (!roll || state.cleared || part === "cells") return;
+    const now = performance.now();
+    const at = rollShown(roll, rollPasses(now));
+    // Found by halving the wait: the roll's own arithmetic decides, never a second formula.
+    let lo = 0, hi = 1;
+    while (hi < 60000 && rollShown(roll, rollPasses(now + hi)) === at) { lo = hi; hi *= 2; }
+    while (hi - lo > 1) {
+      const mid = (lo + hi) / 2;
+      if (rollShown(roll, rollPasses(now + mid)) === at) lo = mid; else hi = mid;
+    }
+    rollTimer = setTimeout(moveDots, Math.max(1, hi));
+  }
+
+  // A test or a measurement may listen for each state as it reaches the screen.
+  function painted() {
+    const seq = state.seq;
+    canvas.dataset.seq = String(seq);
+    if (typeof window.k31Painted !== "function") return;
+    requestAnimationFrame(() => window.k31Painted(JSON.stringify({ seq, t: Date.now(), shown: shownRoll, face: faceKey })));
+  }
+
+  function faceZoom() { return Math.min(6, Math.max(1, scale())); }
+
+  function loadFace() {
+    if (part !== "all" || transparent || !state.face || state.face === faceWanted) return;
+    faceWanted = state.face;
+    const url = new URL("/face.png", location.href);
+    url.searchParams.set("zoom", String(faceZoom()));
+    url.searchParams.set("k", state.face);
+    if (params.get("view")) url.searchParams.set("view", params.get("view"));
+    const img = new Image();
+    img.onload = () => {
+      if (faceWanted !== img.dataset.key) return;  // a newer face was asked for meanwhile
+      face = img;
+      faceKey = img.dataset.key;
+      draw();
+    };
+    img.onerror = () => { if (faceWanted === img.dataset.key) faceWanted = null; };
+    img.dataset.key = state.face;
+    img.src = url.href;
+  }
+
+  function unpack(d) {
+    if (!d || typeof d.bits !== "string") return null;
+    const [w, h] = d.size;
+    const raw = atob(d.bits);
+    const out = new Uint8Array(w * h);
+    for (let n = 0; n < w * h && (n >> 3) < raw.length; n++) out[n] = (raw.charCodeAt(n >> 3) >> (7 - (n & 7))) & 1;
+    return out;
+  }
+
+  function apply(m) {
+    if (m.type === "hello") board = m.board;
+    else if (m.type === "state") state = m;
+    else if (m.type === "change" && state) Object.assign(state, m);
+    else return;
+    if (m.dots) dots = unpack(m.dots);
+    if ("roll" in m) rollAnchor = performance.now();
+    if (state) loadFace();
+    status.textContent = "";
+    draw();
   }
 
   function connect() {
@@ -73,17 +335,18 @@
       let m;
       try { m = JSON.parse(e.data); } catch { return; }
       if (m.v !== 1) return;
-      if (m.type === "hello") board = m.board;
-      else if (m.type === "state") state = m;
-      else if (m.type === "change" && state) Object.assign(state, m);
-      status.textContent = "";
-      draw();
+      apply(m);
     };
     // The board restarted or the network dropped: try again, quietly.
     ws.onclose = () => {
       status.textContent = "接続を待っています…";
+      clearTimeout(rollTimer);
+      faceWanted = null;
       setTimeout(connect, 1000);
     };
   }
+  // For tests of the roll's arithmetic against the panel's own.
+  window.k31RollShown = rollShown;
+  window.k31Shown = () => shownRoll;
   connect();
 })();
