@@ -2,6 +2,7 @@
 // packed bit for bit, where its roll stands, and the face picture at a zoom over HTTP.
 #include "web/BoardDescription.h"
 #include "web/BoardServer.h"
+#include "web/RideLink.h"
 
 #include "controls/ChimeiStrip.h"
 #include "panel/PanelFace.h"
@@ -90,7 +91,8 @@ TEST(StripDots, TheFaceIsServedAtTheZoomAskedWithinThePanelsFactors) {
   SettingsRecord settings = SettingsRecord::DesignDefaults();
   SimulatedClock clock;
   Ride ride{settings, clock};
-  web::BoardServer server{ride, [&] { return web::StateOf(ride, QStringList(), QString(), false); }};
+  web::BoardServer server{[&](const web::Command& c) { return web::Run(ride, c); },
+                          [&] { return web::StateOf(ride, QStringList(), QString(), false); }};
   server.setFaceSource([](double zoom) { return web::FaceAtZoom(1, QImage(), zoom); });
   web::ServerOptions o;
   QString why;
