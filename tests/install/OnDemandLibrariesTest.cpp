@@ -1,5 +1,5 @@
-// The libraries a feature needs only when it is used (MIDI, the fallback speech and its
-// readings, zipped feeds): the started board has none of them loaded, the feature opens its
+// The libraries a feature needs only when it is used (the sound device and the WAV reader,
+// MIDI, the fallback speech and its readings, zipped feeds): the started board has none of them loaded, the feature opens its
 // own when first used, and the loader takes a missing library or function as the feature
 // missing. And the start-up probe the benchmark times the board with.
 #include "app/StartupProbe.h"
@@ -22,7 +22,7 @@ extern "C" int k31_no_such_function(int);  // declared, never defined anywhere
 namespace {
 
 const QString kProgram = QStringLiteral(K31_BUILD_DIR "/K31_000");
-const char* const kOnDemand[] = {sound::kFluidsynthSoname, sound::kEspeakSoname, sound::kMecabSoname,
+const char* const kOnDemand[] = {sound::kSdlSoname, sound::kSndfileSoname, sound::kFluidsynthSoname, sound::kEspeakSoname, sound::kMecabSoname,
                                  kLibzipSoname, K31_QRENCODE_SONAME};
 
 struct ProgramCopy {
@@ -55,6 +55,15 @@ TEST_P(OnDemandLibraries, TheStartedBoardHasNoneOfThemLoaded) {
   // The check itself: what the board always needs is there.
   EXPECT_TRUE(mapped.contains("libQt6Widgets.so")) << "the maps do not show the libraries at all";
   for (const char* soname : kOnDemand) EXPECT_FALSE(mapped.contains(soname)) << soname << " is loaded at start";
+  // A second after the start the board looks for a sound device (for the console's status
+  // line), through the loader: SDL comes in then, the WAV reader still waits for a sound.
+  bool sdlLoaded = false;
+  for (int i = 0; i < 40 && !sdlLoaded; ++i) {
+    QThread::msleep(100);
+    QFile later(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+    sdlLoaded = later.open(QIODevice::ReadOnly) && later.readAll().contains(sound::kSdlSoname);
+  }
+  EXPECT_TRUE(sdlLoaded) << "the device check did not open " << sound::kSdlSoname;
   p.kill();
   p.waitForFinished(5000);
 }
