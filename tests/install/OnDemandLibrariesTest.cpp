@@ -73,6 +73,32 @@ INSTANTIATE_TEST_SUITE_P(Voices, OnDemandLibraries, testing::Bool(),
                            return std::string(info.param ? "WithOpenJTalk" : "WithoutOpenJTalk");
                          });
 
+// A sound library by the right name that lacks its functions is no sound device: the board
+// says which function it lacks and runs on, as it does where no card answers.
+TEST(OnDemandLibraryUse, ABoardWhoseSoundLibraryLacksItsFunctionsRunsOnWithoutADevice) {
+  ProgramCopy copy;
+  ASSERT_TRUE(copy.ok);
+  QProcessEnvironment env = processsupport::BareEnvironment(copy.home.path());
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(K31_LACKING_SDL_DIR));
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(copy.home.path());
+  p.start(copy.program, {});
+  ASSERT_TRUE(processsupport::WaitUntilStarted(p)) << p.readAllStandardError().toStdString();
+  const QByteArray said = QByteArray(sound::kSdlSoname) + " has no SDL_";
+  QByteArray err;
+  for (int i = 0; i < 50 && !err.contains(said); ++i) {
+    p.waitForReadyRead(100);
+    err += p.readAllStandardError();
+  }
+  EXPECT_TRUE(err.contains(said)) << err.toStdString();
+  QThread::msleep(300);
+  EXPECT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+  p.kill();
+  p.waitForFinished(5000);
+}
+
 TEST(OnDemandLibraryUse, TheReadingsOpenTheirLibraryWhenFirstAskedFor) {
   if (!sound::ReadingAvailable()) GTEST_SKIP() << "no MeCab dictionary here";
   EXPECT_TRUE(SharedLibrary::IsLoaded(sound::kMecabSoname));
