@@ -6,7 +6,6 @@
 #include "sound/SoundStream.h"
 
 #include <QFile>
-#include <SDL.h>
 
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -144,12 +143,12 @@ void SDLCALL mixCallback(void*, Uint8* stream, int len) {
 class AudioLock {
 public:
   AudioLock() : id_(device().id), offline_(device().offline) {
-    if (id_) SDL_LockAudioDevice(id_);
+    if (id_) Sdl()->SDL_LockAudioDevice(id_);
     if (offline_) device().offlineMix.lock();
   }
   ~AudioLock() {
     if (offline_) device().offlineMix.unlock();
-    if (id_) SDL_UnlockAudioDevice(id_);
+    if (id_) Sdl()->SDL_UnlockAudioDevice(id_);
   }
 
 private:
@@ -161,14 +160,17 @@ private:
 // environment, which would otherwise win over a hint. With `control` held.
 bool openWith(const char* driver) {
   Device& d = device();
+  // Without SDL there is no device to open: the board runs on as it does with no card.
+  if (!Sdl()) return false;
+  Sdl()->SDL_SetMainReady();
   // Starting SDL's audio starts its event subsystem, which takes SIGINT and SIGTERM for itself
   // unless told not to: the program's own handling of those must keep working.
-  SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+  Sdl()->SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
   if (driver && *driver)
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
+    Sdl()->SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
   else
-    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    Sdl()->SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  if (Sdl()->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{};
   want.freq = kDeviceRate;
   want.format = AUDIO_S16SYS;
@@ -178,9 +180,9 @@ bool openWith(const char* driver) {
   SDL_AudioSpec have{};
   // No changes allowed: SDL converts to what the card takes, so our sources and the clips we
   // make are always in one format.
-  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  const SDL_AudioDeviceID id = Sdl()->SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (id == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Sdl()->SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
   d.id = id;
@@ -190,9 +192,9 @@ bool openWith(const char* driver) {
   // The first buffer is mixed once the caller has put in what it opened the device for (a
   // sound whose data is ready): started now, it would pass empty, and the sound would wait a
   // whole buffer for the next.
-  SDL_LockAudioDevice(id);
+  Sdl()->SDL_LockAudioDevice(id);
   d.startHeld = true;
-  SDL_PauseAudioDevice(id, 0);
+  Sdl()->SDL_PauseAudioDevice(id, 0);
   return true;
 }
 
@@ -201,7 +203,7 @@ void releaseStart() {
   Device& d = device();
   if (!d.startHeld) return;
   d.startHeld = false;
-  SDL_UnlockAudioDevice(d.id);
+  Sdl()->SDL_UnlockAudioDevice(d.id);
 }
 
 // With `control` held. What the channels held goes with the device (outside SDL's lock).
@@ -225,14 +227,14 @@ void closeDevice() {
     return;
   }
   // Closing waits for a running callback; after it no source is read again.
-  SDL_CloseAudioDevice(d.id);
+  Sdl()->SDL_CloseAudioDevice(d.id);
   d.id = 0;
   d.open = false;
   gone.swap(d.sources);
   faded.swap(d.fading);
   gone = {};  // stream decoders stop here, on this thread
   faded = {};
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  Sdl()->SDL_QuitSubSystem(SDL_INIT_AUDIO);
   tellChange(d);
 }
 
@@ -277,7 +279,6 @@ bool ensureOpen() {
   Device& d = device();
   if (d.open) return true;
   if (d.triedOpen && !d.closeWhenIdle) return false;
-  SDL_SetMainReady();
   if (!d.triedOpen) {
     d.triedOpen = true;
     if (openWith(nullptr)) {
@@ -476,7 +477,6 @@ bool ReopenAudio(const QString& driver, const QString& diskFile) {
       else unsetenv("SDL_DISKAUDIOFILE");
     }
   } diskFileName(diskFile);
-  SDL_SetMainReady();
   const QByteArray name = driver.toUtf8();
   const bool open = openWith(name.isEmpty() ? nullptr : name.constData()) || openWith("dummy");
   releaseStart();
@@ -496,7 +496,7 @@ QString AudioDriverName() {
   Device& d = device();
   std::lock_guard<std::mutex> guard(d.control);
   if (!d.open) return QString();
-  const char* n = SDL_GetCurrentAudioDriver();
+  const char* n = Sdl()->SDL_GetCurrentAudioDriver();
   return n ? QString::fromUtf8(n) : QString();
 }
 

@@ -3,6 +3,8 @@
 
 namespace sound {
 
+const SdlLibrary* Sdl() { K31_LIBRARY_LOADER(SdlLibrary, K31_SDL_FUNCTIONS, kSdlSoname); }
+const SndfileLibrary* Sndfile() { K31_LIBRARY_LOADER(SndfileLibrary, K31_SNDFILE_FUNCTIONS, kSndfileSoname); }
 const FluidLibrary* Fluidsynth() { K31_LIBRARY_LOADER(FluidLibrary, K31_FLUIDSYNTH_FUNCTIONS, kFluidsynthSoname); }
 const EspeakLibrary* EspeakNg() { K31_LIBRARY_LOADER(EspeakLibrary, K31_ESPEAK_FUNCTIONS, kEspeakSoname); }
 const MecabLibrary* Mecab() { K31_LIBRARY_LOADER(MecabLibrary, K31_MECAB_FUNCTIONS, kMecabSoname); }

@@ -1,18 +1,30 @@
-// SoundLibraries: the MIDI synthesiser (fluidsynth), the MP3 decoder (libmpg123), the resampler
-// (libsoxr), the speech engine (espeak-ng) and the reader that gives it Japanese readings
-// (MeCab), opened when a sound or a spoken announcement first needs them. Each is nullptr where its library is not installed: MIDI is
-// then silent, and the engine or the readings are reported unavailable, as before.
+// SoundLibraries: the sound device (SDL2), the WAV reader (libsndfile), the MIDI synthesiser
+// (fluidsynth), the MP3 decoder (libmpg123), the resampler (libsoxr), the speech engine
+// (espeak-ng) and the reader that gives it Japanese readings (MeCab), opened when a sound or a
+// spoken announcement first needs them. Each is nullptr where its library is not installed:
+// without SDL2 the board has no sound device (every sound takes its time, unheard), without
+// libsndfile a WAV file cannot be read, MIDI is then silent, and the engine or the readings are
+// reported unavailable, as before.
 #pragma once
 
 #include "support/SharedLibrary.h"
 
+#include <SDL.h>
 #include <espeak-ng/speak_lib.h>
 #include <fluidsynth.h>
 #include <mecab.h>
 #include <mpg123.h>
+#include <sndfile.h>
 #include <soxr.h>
 
 namespace sound {
+
+#define K31_SDL_FUNCTIONS(X)                                                                \
+  X(SDL_SetMainReady) X(SDL_SetHintWithPriority) X(SDL_ResetHint) X(SDL_InitSubSystem)      \
+  X(SDL_QuitSubSystem) X(SDL_OpenAudioDevice) X(SDL_CloseAudioDevice) X(SDL_PauseAudioDevice) \
+  X(SDL_LockAudioDevice) X(SDL_UnlockAudioDevice) X(SDL_GetCurrentAudioDriver)
+
+#define K31_SNDFILE_FUNCTIONS(X) X(sf_open_fd) X(sf_close) X(sf_readf_float)
 
 #define K31_FLUIDSYNTH_FUNCTIONS(X)                                                         \
   X(new_fluid_settings) X(fluid_settings_setint) X(fluid_settings_setnum)                   \
@@ -36,6 +48,12 @@ namespace sound {
   X(soxr_create) X(soxr_delete) X(soxr_process) X(soxr_oneshot) X(soxr_io_spec)             \
   X(soxr_quality_spec) X(soxr_clear)
 
+struct SdlLibrary {
+  K31_SDL_FUNCTIONS(K31_LIBRARY_POINTER)
+};
+struct SndfileLibrary {
+  K31_SNDFILE_FUNCTIONS(K31_LIBRARY_POINTER)
+};
 struct FluidLibrary {
   K31_FLUIDSYNTH_FUNCTIONS(K31_LIBRARY_POINTER)
 };
@@ -53,6 +71,8 @@ struct SoxrLibrary {
 };
 
 // The library's functions, opened on the first call; nullptr when it is missing.
+const SdlLibrary* Sdl();
+const SndfileLibrary* Sndfile();
 const FluidLibrary* Fluidsynth();
 const EspeakLibrary* EspeakNg();
 const MecabLibrary* Mecab();
@@ -60,6 +80,8 @@ const Mpg123Library* Mpg123();
 const SoxrLibrary* Soxr();
 
 // The names the loader opens them by.
+inline constexpr const char* kSdlSoname = K31_SDL2_SONAME;
+inline constexpr const char* kSndfileSoname = K31_SNDFILE_SONAME;
 inline constexpr const char* kFluidsynthSoname = K31_FLUIDSYNTH_SONAME;
 inline constexpr const char* kEspeakSoname = K31_ESPEAK_NG_SONAME;
 inline constexpr const char* kMecabSoname = K31_MECAB_SONAME;

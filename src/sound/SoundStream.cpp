@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <sndfile.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,10 +55,12 @@ int openRegular(const QString& path) {
 class SampledDecoder : public Decoder {
 public:
   static std::unique_ptr<Decoder> Open(const QString& path) {
+    const SndfileLibrary* sf = Sndfile();
+    if (!sf) return nullptr;  // without its reader a WAV file is one that cannot be read
     const int fd = openRegular(path);
     if (fd < 0) return nullptr;
     SF_INFO info{};
-    SNDFILE* f = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+    SNDFILE* f = sf->sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
     if (!f) {
       ::close(fd);
       return nullptr;
@@ -67,7 +68,7 @@ public:
     // No card plays a sound of 1 Hz, nor of a million; such a header is a broken file.
     if (info.samplerate < 1000 || info.samplerate > 384000 || info.channels < 1 ||
         info.channels > 8) {
-      sf_close(f);
+      sf->sf_close(f);
       ::close(fd);
       return nullptr;
     }
@@ -80,7 +81,7 @@ public:
   // libsndfile takes the file as a sound (which may hold no frame at all).
   static bool Opens(const QString& path) { return Open(path) != nullptr; }
   ~SampledDecoder() override {
-    if (file_) sf_close(file_);
+    if (file_) Sndfile()->sf_close(file_);
     if (fd_ >= 0) ::close(fd_);
   }
   int rate() const override { return info_.samplerate; }
@@ -88,7 +89,7 @@ public:
   // Floats, whatever the file holds: libsndfile scales integer samples to full scale 1 and
   // hands float files over as they are (read as 16-bit they would come out as silence).
   int Decode(float* out, int frames) override {
-    const sf_count_t n = sf_readf_float(file_, out, frames);
+    const sf_count_t n = Sndfile()->sf_readf_float(file_, out, frames);
     return n < 0 ? -1 : int(n);
   }
   int64_t claimedMs() const override {

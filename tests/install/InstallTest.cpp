@@ -548,7 +548,8 @@ TEST(DebianPackage, CarriesTheInstalledFilesAndTheirDependencies) {
   const QString depends = control.section(QStringLiteral("\nDepends:"), 1).section(QLatin1Char('\n'), 0, 0);
   const QString recommends = control.section(QStringLiteral("\nRecommends:"), 1).section(QLatin1Char('\n'), 0, 0);
   // Found by dpkg-shlibdeps from the binaries ...
-  // (the web server's from its module, and libqrencode from the libraries opened on first use)
+  // (the web server's from its module; SDL2, libsndfile and libqrencode from the libraries
+  // opened on first use)
   for (const char* lib : {"libqt6widgets6", "libsdl2-2.0-0", "libsndfile1", "libfluidsynth", "libespeak-ng1", "libmecab2",
                           "libqt6httpserver6", "libqt6websockets6", "libqrencode4"})
     EXPECT_TRUE(depends.contains(QString::fromLatin1(lib))) << lib << " missing from" << depends.toStdString();

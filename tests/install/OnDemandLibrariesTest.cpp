@@ -1,5 +1,5 @@
-// The libraries a feature needs only when it is used (MIDI, the fallback speech and its
-// readings, zipped feeds): the started board has none of them loaded, the feature opens its
+// The libraries a feature needs only when it is used (the sound device and the WAV reader,
+// MIDI, the fallback speech and its readings, zipped feeds): the started board has none of them loaded, the feature opens its
 // own when first used, and the loader takes a missing library or function as the feature
 // missing. And the start-up probe the benchmark times the board with.
 #include "app/StartupProbe.h"
@@ -22,7 +22,7 @@ extern "C" int k31_no_such_function(int);  // declared, never defined anywhere
 namespace {
 
 const QString kProgram = QStringLiteral(K31_BUILD_DIR "/K31_000");
-const char* const kOnDemand[] = {sound::kFluidsynthSoname, sound::kEspeakSoname, sound::kMecabSoname,
+const char* const kOnDemand[] = {sound::kSdlSoname, sound::kSndfileSoname, sound::kFluidsynthSoname, sound::kEspeakSoname, sound::kMecabSoname,
                                  kLibzipSoname, K31_QRENCODE_SONAME};
 
 struct ProgramCopy {
@@ -55,6 +55,15 @@ TEST_P(OnDemandLibraries, TheStartedBoardHasNoneOfThemLoaded) {
   // The check itself: what the board always needs is there.
   EXPECT_TRUE(mapped.contains("libQt6Widgets.so")) << "the maps do not show the libraries at all";
   for (const char* soname : kOnDemand) EXPECT_FALSE(mapped.contains(soname)) << soname << " is loaded at start";
+  // A second after the start the board looks for a sound device (for the console's status
+  // line), through the loader: SDL comes in then, the WAV reader still waits for a sound.
+  bool sdlLoaded = false;
+  for (int i = 0; i < 40 && !sdlLoaded; ++i) {
+    QThread::msleep(100);
+    QFile later(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+    sdlLoaded = later.open(QIODevice::ReadOnly) && later.readAll().contains(sound::kSdlSoname);
+  }
+  EXPECT_TRUE(sdlLoaded) << "the device check did not open " << sound::kSdlSoname;
   p.kill();
   p.waitForFinished(5000);
 }
@@ -63,6 +72,32 @@ INSTANTIATE_TEST_SUITE_P(Voices, OnDemandLibraries, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "WithOpenJTalk" : "WithoutOpenJTalk");
                          });
+
+// A sound library by the right name that lacks its functions is no sound device: the board
+// says which function it lacks and runs on, as it does where no card answers.
+TEST(OnDemandLibraryUse, ABoardWhoseSoundLibraryLacksItsFunctionsRunsOnWithoutADevice) {
+  ProgramCopy copy;
+  ASSERT_TRUE(copy.ok);
+  QProcessEnvironment env = processsupport::BareEnvironment(copy.home.path());
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(K31_LACKING_SDL_DIR));
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(copy.home.path());
+  p.start(copy.program, {});
+  ASSERT_TRUE(processsupport::WaitUntilStarted(p)) << p.readAllStandardError().toStdString();
+  const QByteArray said = QByteArray(sound::kSdlSoname) + " has no SDL_";
+  QByteArray err;
+  for (int i = 0; i < 50 && !err.contains(said); ++i) {
+    p.waitForReadyRead(100);
+    err += p.readAllStandardError();
+  }
+  EXPECT_TRUE(err.contains(said)) << err.toStdString();
+  QThread::msleep(300);
+  EXPECT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+  p.kill();
+  p.waitForFinished(5000);
+}
 
 TEST(OnDemandLibraryUse, TheReadingsOpenTheirLibraryWhenFirstAskedFor) {
   if (!sound::ReadingAvailable()) GTEST_SKIP() << "no MeCab dictionary here";
