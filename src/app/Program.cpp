@@ -347,6 +347,7 @@ void Program::checkSoundOutput() {
   soundCheck_ = std::thread([this] {
     sound::BlockProcessSignals();
     sound::EnsureAudio();
+    sound::EndAudioThread();
     QMetaObject::invokeMethod(this, [this] {
       if (soundCheck_.joinable()) soundCheck_.join();
       showSoundOutput();

@@ -595,6 +595,8 @@ void BlockProcessSignals() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+void EndAudioThread() { SDL_TLSCleanup(); }
+
 bool OpenOffline() {
   Device& d = device();
   std::lock_guard<std::mutex> guard(d.control);

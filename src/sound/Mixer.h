@@ -159,5 +159,8 @@ int64_t RenderedFrames();
 // SIGTERM runs where it chose, and a write to a program that ended gives EPIPE, not SIGPIPE.
 // Called first thing in each thread we start.
 void BlockProcessSignals();
+// Called last in each thread we start that may have called SDL: SDL keeps an error text per
+// thread (a device that would not open leaves one) and frees it only when asked.
+void EndAudioThread();
 
 }  // namespace sound

@@ -413,7 +413,10 @@ int PauseFromTable(const std::vector<PauseRow>& rows, int speed, bool sentence) 
 
 // ---- Speaker -------------------------------------------------------------------------------
 
-Speaker::Speaker() : thread_([this] { run(); }) {}
+Speaker::Speaker() : thread_([this] {
+  run();
+  EndAudioThread();
+}) {}
 
 Speaker::~Speaker() {
   Stop();
