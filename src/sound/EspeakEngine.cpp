@@ -1,5 +1,6 @@
-// EspeakEngine: MeCab's readings spoken by espeak-ng. A piece is synthesised to PCM at once
-// (far faster than real time) on the speaker's thread.
+// EspeakEngine: MeCab's readings spoken by espeak-ng, on the speaker's thread. espeak-ng hands
+// its PCM over in stretches of kChunkMs as it makes them, and each goes on at once: a clause is
+// heard before its synthesis ends.
 #include "sound/JapaneseReading.h"
 #include "sound/Speech.h"
 
@@ -20,12 +21,17 @@ namespace {
 struct Espeak {
   const EspeakLibrary* lib = nullptr;  // opened at the first use
   int rate = 0;  // 0: not usable
-  std::vector<int16_t>* sink = nullptr;
+  Pcm* out = nullptr;
+  const SpeechEngine::PcmSink* sink = nullptr;
   const std::atomic<bool>* cancel = nullptr;
   std::mutex lock;
 };
 
 int collect(short* wav, int count, espeak_EVENT* events);
+
+// The stretch espeak-ng fills before it calls back: short, so the first words go on early,
+// and long enough that a stretch is not mostly the call's own cost.
+constexpr int kChunkMs = 40;
 
 // Whether espeak() has run: until then nothing of espeak-ng or MeCab is loaded.
 std::atomic<bool> opened{false};
@@ -37,7 +43,7 @@ Espeak& espeak() {
     opened = true;
     const EspeakLibrary* lib = EspeakNg();
     if (!lib) return;
-    const int rate = lib->espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr,
+    const int rate = lib->espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kChunkMs, nullptr,
                                             espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0) return;
     lib->espeak_SetSynthCallback(collect);
@@ -52,7 +58,10 @@ int collect(short* wav, int count, espeak_EVENT*) {
   Espeak& e = espeak();
   // espeak_Cancel does nothing while synthesising to a callback; returning 1 ends it.
   if (e.cancel && e.cancel->load()) return 1;
-  if (wav && count > 0 && e.sink) e.sink->insert(e.sink->end(), wav, wav + count);
+  if (!wav || count <= 0 || !e.out) return 0;
+  const size_t from = e.out->samples.size();
+  e.out->samples.insert(e.out->samples.end(), wav, wav + count);
+  if (e.sink && *e.sink) (*e.sink)(*e.out, e.out->samples.data() + from, size_t(count));
   return 0;  // go on
 }
 
@@ -104,6 +113,11 @@ public:
 
   bool Synthesise(const QString& piece, const VoiceSettings& s, const std::atomic<bool>& cancel,
                   Pcm& out) override {
+    return SynthesiseStreaming(piece, s, cancel, out, PcmSink());
+  }
+
+  bool SynthesiseStreaming(const QString& piece, const VoiceSettings& s,
+                           const std::atomic<bool>& cancel, Pcm& out, const PcmSink& sink) override {
     const QString reading = JapaneseReading(piece);
     if (reading.trimmed().isEmpty()) return false;
     Espeak& e = espeak();
@@ -116,15 +130,17 @@ public:
     e.lib->espeak_SetParameter(espeakVOLUME, 100, 0);  // loudness is the mixer channel's
     const QByteArray utf8 = reading.toUtf8();
     out.samples.clear();
-    e.sink = &out.samples;
+    out.rate = e.rate;
+    out.channels = 1;
+    e.out = &out;
+    e.sink = &sink;
     e.cancel = &cancel;
     e.lib->espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
                         espeakCHARS_UTF8, nullptr, nullptr);
     e.lib->espeak_Synchronize();
+    e.out = nullptr;
     e.sink = nullptr;
     e.cancel = nullptr;
-    out.rate = e.rate;
-    out.channels = 1;
     return !cancel && !out.samples.empty();
   }
 };

@@ -81,6 +81,17 @@ public:
   // once `cancel` turns true.
   virtual bool Synthesise(const QString& piece, const VoiceSettings& settings,
                           const std::atomic<bool>& cancel, Pcm& out) = 0;
+  // What an engine has made so far of a piece: `samples` of `count` values, in `pcm`'s format.
+  using PcmSink = std::function<void(const Pcm& pcm, const int16_t* samples, size_t count)>;
+  // As Synthesise, and hands each stretch of PCM to `sink` as soon as it is made, in order, so
+  // that a piece can be heard before its synthesis ends (what was handed on stays heard, even
+  // when the piece then fails). An engine that makes a piece in one go hands it on whole.
+  virtual bool SynthesiseStreaming(const QString& piece, const VoiceSettings& settings,
+                                   const std::atomic<bool>& cancel, Pcm& out, const PcmSink& sink) {
+    if (!Synthesise(piece, settings, cancel, out)) return false;
+    if (!out.samples.empty()) sink(out, out.samples.data(), out.samples.size());
+    return true;
+  }
   // Ends a synthesis in progress at once; called from the interface thread after `cancel`
   // was set. Engines that watch `cancel` often enough need nothing here.
   virtual void Interrupt() {}
@@ -120,6 +131,27 @@ QStringList SplitSpeech(const QString& text);
 // first is speech), and the silence after it set to `pauseMs` (cut or padded), faded at both
 // cuts. Mono or interleaved as given; empty when the piece holds nothing audible.
 std::vector<int16_t> ShapePiece(const Pcm& pcm, int pauseMs);
+
+// ShapePiece on PCM that arrives in stretches: what is known to be speech or the silence kept
+// before it goes to `emit` at once; a quiet run is held back until the next sound shows it is
+// not the end. Put and Finish emit together exactly what ShapePiece returns for the whole.
+class PieceShaper {
+public:
+  using Emit = std::function<void(const int16_t* samples, size_t count)>;
+  PieceShaper(int rate, int channels, int pauseMs, Emit out);
+  void Put(const int16_t* samples, size_t count);
+  void Finish();
+
+private:
+  void flushQuiet();
+  int ch_;
+  int64_t lead_, tail_, fade_;
+  Emit emit_;
+  bool started_ = false;
+  std::vector<int16_t> quiet_;  // before the first word: its last lead_ frames; after: the run
+  std::vector<int16_t> partial_;  // a frame split across two stretches
+  std::vector<int16_t> out_;
+};
 
 // The speaking machinery: the queue on the speech channel and the thread that fills it.
 class Speaker {

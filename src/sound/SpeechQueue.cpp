@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace sound {
 
@@ -110,69 +111,69 @@ public:
   PieceResampler& operator=(const PieceResampler&) = delete;
   ~PieceResampler() { drop(); }
 
-  // Pushes `frames` of `samples` (mono or interleaved) onto `queue`, the first `firstSlice`
-  // frames on their own; `pushed` runs after the first push. The device frames pushed.
-  int64_t push(PcmQueue& queue, const int16_t* samples, int64_t frames, int rate, int channels,
-               int64_t firstSlice, const std::function<void()>& pushed) {
-    if (rate == kDeviceRate) {
-      std::vector<int16_t> device = ToDeviceFormat(samples, frames, rate, channels);
-      const int64_t n = int64_t(device.size()) / kDeviceChannels;
-      if (n == 0) return 0;
-      queue.Push(std::move(device));
-      pushed();
-      return n;
+  // A piece of `rate` and `channels` starts: what Feed gets goes onto `queue`, resampled, the
+  // first `firstSlice` frames on their own; `pushed` runs after the first push.
+  void Begin(PcmQueue& queue, int rate, int channels, int64_t firstSlice, std::function<void()> pushed) {
+    queue_ = &queue;
+    rate_in_ = rate;
+    channels_in_ = std::max(1, channels);
+    slice_ = std::max<int64_t>(1, firstSlice);
+    pushed_ = std::move(pushed);
+    fed_ = made_ = 0;
+    failed_ = rate <= 0 || (rate != kDeviceRate && !ready(rate, std::min(channels_in_, kDeviceChannels)));
+  }
+
+  // More of the piece, `frames` of `samples`: resampled and pushed now, as far as the filter lets.
+  void Feed(const int16_t* samples, int64_t frames) {
+    if (failed_ || !queue_ || frames <= 0) return;
+    fed_ += frames;
+    if (rate_in_ == kDeviceRate) {
+      put(ToDeviceFormat(samples, frames, rate_in_, channels_in_));
+      return;
     }
-    const int kept = std::min(channels, kDeviceChannels);
-    if (frames <= 0 || !ready(rate, kept)) return 0;
-    const int64_t wanted = ConvertedFrames(frames, rate);
-    int64_t made = 0;
-    auto put = [&](const int16_t* resampled, size_t n) {
-      n = std::min<size_t>(n, size_t(wanted - made));
-      if (n == 0) return;
-      std::vector<int16_t> device(n * kDeviceChannels);
-      for (size_t i = 0; i < n; ++i) {
-        device[2 * i] = resampled[i * size_t(kept)];
-        device[2 * i + 1] = resampled[i * size_t(kept) + size_t(kept - 1)];
-      }
-      const bool first = made == 0;
-      made += int64_t(n);
-      queue.Push(std::move(device));
-      if (first) pushed();
-    };
-    std::vector<int16_t> in;
-    std::vector<int16_t> out;
-    for (int64_t at = 0; at < frames;) {
-      const int64_t n = at == 0 ? std::clamp<int64_t>(firstSlice, 1, frames) : frames - at;
-      in.resize(size_t(n) * size_t(kept));
+    const int kept = std::min(channels_in_, kDeviceChannels);
+    for (int64_t at = 0; at < frames && !failed_;) {
+      // The first slice on its own, then the rest of this stretch at once.
+      const int64_t n = made_ == 0 && slice_ < frames - at ? slice_ : frames - at;
+      in_.resize(size_t(n) * size_t(kept));
       for (int64_t i = 0; i < n; ++i)
-        for (int c = 0; c < kept; ++c) in[size_t(i * kept + c)] = samples[(at + i) * channels + c];
-      out.resize(size_t(ConvertedFrames(n, rate) + 64) * size_t(kept));
+        for (int c = 0; c < kept; ++c) in_[size_t(i * kept + c)] = samples[(at + i) * channels_in_ + c];
+      out_.resize(size_t(ConvertedFrames(n, rate_in_) + 64) * size_t(kept));
       for (int64_t used = 0; used < n;) {
         size_t took = 0, done = 0;
-        if (lib_->soxr_process(soxr_, in.data() + used * kept, size_t(n - used), &took, out.data(),
-                               out.size() / size_t(kept), &done)) {
-          drop();
-          return made;  // what was pushed plays; the rest of the piece is lost
+        if (lib_->soxr_process(soxr_, in_.data() + used * kept, size_t(n - used), &took, out_.data(),
+                               out_.size() / size_t(kept), &done)) {
+          fail();  // what was pushed plays; the rest of the piece is lost
+          return;
         }
-        put(out.data(), done);
+        putResampled(done);
         used += int64_t(took);
         if (took == 0 && done == 0) break;
       }
       at += n;
     }
-    // Then what the filter still holds: the piece's end.
-    for (;;) {
-      size_t done = 0;
-      if (lib_->soxr_process(soxr_, nullptr, 0, nullptr, out.data(), out.size() / size_t(kept), &done)) {
-        drop();
-        break;
+  }
+
+  // The piece has ended: what the filter still holds goes out, and the filter is cleared now,
+  // not when the next piece is waiting for it. The device frames pushed for the piece.
+  int64_t Finish() {
+    if (!failed_ && queue_ && rate_in_ != kDeviceRate && fed_ > 0) {
+      const int kept = std::min(channels_in_, kDeviceChannels);
+      out_.resize(std::max<size_t>(out_.size(), 4096 * size_t(kept)));
+      for (;;) {
+        size_t done = 0;
+        if (lib_->soxr_process(soxr_, nullptr, 0, nullptr, out_.data(), out_.size() / size_t(kept), &done)) {
+          fail();
+          break;
+        }
+        if (done == 0) break;
+        putResampled(done);
       }
-      if (done == 0) break;
-      put(out.data(), done);
     }
-    // Cleared now, once the piece is out, not when the next one is waiting for it.
     if (soxr_) lib_->soxr_clear(soxr_);
-    return made;
+    queue_ = nullptr;
+    pushed_ = nullptr;
+    return made_;
   }
 
 private:
@@ -191,6 +192,31 @@ private:
     channels_ = kept;
     return true;
   }
+  // `done` frames in out_: spread to two channels, never past the length of what was fed.
+  void putResampled(size_t done) {
+    const int kept = std::min(channels_in_, kDeviceChannels);
+    const int64_t room = ConvertedFrames(fed_, rate_in_) - made_;
+    const size_t n = std::min<size_t>(done, size_t(std::max<int64_t>(0, room)));
+    if (n == 0) return;
+    std::vector<int16_t> device(n * kDeviceChannels);
+    for (size_t i = 0; i < n; ++i) {
+      device[2 * i] = out_[i * size_t(kept)];
+      device[2 * i + 1] = out_[i * size_t(kept) + size_t(kept - 1)];
+    }
+    put(std::move(device));
+  }
+  void put(std::vector<int16_t> device) {
+    const int64_t n = int64_t(device.size()) / kDeviceChannels;
+    if (n == 0) return;
+    const bool first = made_ == 0;
+    made_ += n;
+    queue_->Push(std::move(device));
+    if (first && pushed_) pushed_();
+  }
+  void fail() {
+    failed_ = true;
+    drop();
+  }
   void drop() {
     if (soxr_) lib_->soxr_delete(soxr_);
     soxr_ = nullptr;
@@ -201,6 +227,16 @@ private:
   soxr_t soxr_ = nullptr;
   int rate_ = 0;
   int channels_ = 0;
+  // The piece going through.
+  PcmQueue* queue_ = nullptr;
+  int rate_in_ = 0;
+  int channels_in_ = 1;
+  int64_t slice_ = 0;
+  std::function<void()> pushed_;
+  int64_t fed_ = 0;
+  int64_t made_ = 0;
+  bool failed_ = false;
+  std::vector<int16_t> in_, out_;
 };
 
 // The speaker keeps at most this much speech made ahead of the playback.
@@ -277,45 +313,87 @@ float SpeechGain(int volume) {
                         : DecibelsToGain(db) * float(kSpeechFullVolume) / float(kMaxVolume);
 }
 
-std::vector<int16_t> ShapePiece(const Pcm& pcm, int pauseMs) {
-  std::vector<int16_t> out;
-  const int ch = std::max(1, pcm.channels);
-  const int64_t frames = int64_t(pcm.samples.size()) / ch;
-  if (frames <= 0 || pcm.rate <= 0) return out;
-  auto loud = [&](int64_t f) {
-    for (int c = 0; c < ch; ++c)
-      if (std::abs(int(pcm.samples[size_t(f * ch + c)])) > kQuietLevel) return true;
-    return false;
-  };
-  int64_t first = 0;
-  while (first < frames && !loud(first)) ++first;
-  if (first == frames) return out;
-  int64_t last = frames - 1;
-  while (last > first && !loud(last)) --last;
+PieceShaper::PieceShaper(int rate, int channels, int pauseMs, Emit out)
+    : ch_(std::max(1, channels)),
+      lead_(int64_t(std::max(0, rate)) * kLeadKeepMs / 1000),
+      // The pause to the next piece is this tail and the next piece's kept lead.
+      tail_(int64_t(std::max(0, rate)) * std::max(0, pauseMs - kLeadKeepMs) / 1000),
+      fade_(int64_t(std::max(0, rate)) * kFadeMs / 1000),
+      emit_(std::move(out)) {}
 
-  const int64_t lead = int64_t(pcm.rate) * kLeadKeepMs / 1000;
-  const int64_t start = std::max<int64_t>(0, first - lead);
-  // The pause to the next piece is this tail and the next piece's kept lead.
-  const int64_t tail = int64_t(pcm.rate) * std::max(0, pauseMs - kLeadKeepMs) / 1000;
-  const int64_t end = last + 1 + tail;
-  const int64_t copied = std::min(end, frames);
-  out.assign(pcm.samples.begin() + start * ch, pcm.samples.begin() + copied * ch);
-  out.resize(size_t((end - start) * ch), 0);
+void PieceShaper::flushQuiet() {
+  out_.insert(out_.end(), quiet_.begin(), quiet_.end());
+  quiet_.clear();
+}
 
-  // Fades over the kept silence at both cuts: no step in the signal where it was cut.
-  const int64_t fade = int64_t(pcm.rate) * kFadeMs / 1000;
-  const int64_t in = std::min(fade, first - start);
-  for (int64_t f = 0; f < in; ++f)
-    for (int c = 0; c < ch; ++c) out[size_t(f * ch + c)] = int16_t(out[size_t(f * ch + c)] * f / in);
-  if (end < frames) {
-    const int64_t n = int64_t(out.size()) / ch;
-    const int64_t k = std::min(fade, n - (last + 1 - start));
+void PieceShaper::Put(const int16_t* samples, size_t count) {
+  if (!samples || count == 0) return;
+  const size_t ch = size_t(ch_);
+  std::vector<int16_t> joined;
+  if (!partial_.empty()) {
+    joined = std::exchange(partial_, {});
+    joined.insert(joined.end(), samples, samples + count);
+    samples = joined.data();
+    count = joined.size();
+  }
+  const size_t whole = count / ch * ch;
+  out_.clear();
+  for (size_t at = 0; at < whole; at += ch) {
+    const int16_t* frame = samples + at;
+    bool loud = false;
+    for (size_t c = 0; c < ch; ++c) loud = loud || std::abs(int(frame[c])) > kQuietLevel;
+    if (!loud) {
+      quiet_.insert(quiet_.end(), frame, frame + ch);
+      // Before the first word only its last lead_ frames are kept (trimmed now and then).
+      if (!started_ && int64_t(quiet_.size()) > 2 * (lead_ + 1) * ch_)
+        quiet_.erase(quiet_.begin(), quiet_.end() - lead_ * ch_);
+      continue;
+    }
+    if (!started_) {
+      started_ = true;
+      if (int64_t(quiet_.size()) > lead_ * ch_) quiet_.erase(quiet_.begin(), quiet_.end() - lead_ * ch_);
+      // Faded in over the kept silence: no step where it was cut.
+      const int64_t kept = int64_t(quiet_.size()) / ch_;
+      const int64_t in = std::min(fade_, kept);
+      for (int64_t f = 0; f < in; ++f)
+        for (size_t c = 0; c < ch; ++c)
+          quiet_[size_t(f) * ch + c] = int16_t(quiet_[size_t(f) * ch + c] * f / in);
+    }
+    flushQuiet();
+    out_.insert(out_.end(), frame, frame + ch);
+  }
+  partial_.assign(samples + whole, samples + count);
+  if (!out_.empty()) emit_(out_.data(), out_.size());
+}
+
+void PieceShaper::Finish() {
+  partial_.clear();
+  if (!started_) return;  // nothing audible
+  const size_t ch = size_t(ch_);
+  const int64_t run = int64_t(quiet_.size()) / ch_;
+  out_.assign(quiet_.begin(), quiet_.begin() + std::min(run, tail_) * ch_);
+  out_.resize(size_t(tail_) * ch, 0);
+  if (tail_ < run) {
+    // Cut inside the silence after the last word: faded out to the cut.
+    const int64_t k = std::min(fade_, tail_);
     for (int64_t f = 0; f < k; ++f) {
-      const int64_t at = n - 1 - f;
-      for (int c = 0; c < ch; ++c)
-        out[size_t(at * ch + c)] = int16_t(out[size_t(at * ch + c)] * f / k);
+      const int64_t at = tail_ - 1 - f;
+      for (size_t c = 0; c < ch; ++c) out_[size_t(at) * ch + c] = int16_t(out_[size_t(at) * ch + c] * f / k);
     }
   }
+  quiet_.clear();
+  started_ = false;
+  if (!out_.empty()) emit_(out_.data(), out_.size());
+}
+
+std::vector<int16_t> ShapePiece(const Pcm& pcm, int pauseMs) {
+  std::vector<int16_t> out;
+  if (pcm.samples.empty() || pcm.rate <= 0) return out;
+  PieceShaper shaper(pcm.rate, pcm.channels, pauseMs,
+                     [&](const int16_t* s, size_t n) { out.insert(out.end(), s, s + n); });
+  const size_t ch = size_t(std::max(1, pcm.channels));
+  shaper.Put(pcm.samples.data(), pcm.samples.size() / ch * ch);
+  shaper.Finish();
   return out;
 }
 
@@ -511,10 +589,6 @@ void Speaker::speakJob(const Job& job) {
     }
     if (cancel) break;
     const QString& piece = job.pieces[i];
-    Pcm pcm;
-    const bool ok = job.engine->Synthesise(piece, job.settings, cancel, pcm);
-    if (cancel) break;
-    if (!ok || pcm.samples.empty()) continue;  // a piece that cannot be read is left out
     int pause = kFinalTailMs;
     if (i + 1 < job.pieces.size()) {
       QChar end;
@@ -528,19 +602,34 @@ void Speaker::speakJob(const Job& job) {
                   ? job.engine->PauseMs(isSentenceEnd(end), job.settings.speed)
                   : kBreathMs;
     }
-    const std::vector<int16_t> shaped = ShapePiece(pcm, pause);
-    if (shaped.empty()) continue;
-    if (cancel) break;
-    const int ch = std::max(1, pcm.channels);
-    // The announcement's first words go out with the first slice; later pieces are made ahead
-    // of the playback and go whole.
-    const int64_t firstSlice =
-        any ? std::numeric_limits<int64_t>::max() : int64_t(pcm.rate) * kFirstSliceMs / 1000;
+    // What the engine makes is trimmed, resampled and queued as it comes, so the announcement's
+    // first words play while the rest of their piece is still being made.
     const bool starting = job.startWithFirstPiece && !any;
-    const int64_t frames = resampler.push(*job.queue, shaped.data(), int64_t(shaped.size()) / ch,
-                                          pcm.rate, ch, firstSlice, [&] {
-                                            if (starting) startHeld(job.generation);
-                                          });
+    std::optional<PieceShaper> shaper;
+    const auto sink = [&](const Pcm& format, const int16_t* samples, size_t count) {
+      if (cancel) return;
+      if (!shaper) {
+        const int ch = std::max(1, format.channels);
+        // The announcement's first words go out in a short first slice; later pieces are made
+        // ahead of the playback and go as they come.
+        const int64_t firstSlice =
+            any ? std::numeric_limits<int64_t>::max() : int64_t(format.rate) * kFirstSliceMs / 1000;
+        resampler.Begin(*job.queue, format.rate, ch, firstSlice, [&] {
+          if (starting) startHeld(job.generation);
+        });
+        shaper.emplace(format.rate, ch, pause, [&, ch](const int16_t* s, size_t n) {
+          if (!cancel) resampler.Feed(s, int64_t(n) / ch);
+        });
+      }
+      shaper->Put(samples, count);
+    };
+    Pcm pcm;
+    job.engine->SynthesiseStreaming(piece, job.settings, cancel, pcm, sink);
+    if (!shaper) continue;  // nothing made: a piece that cannot be read is left out
+    // A piece that failed half-way ends where it was cut; what was heard of it stays.
+    if (!cancel) shaper->Finish();
+    const int64_t frames = resampler.Finish();
+    if (cancel) break;
     if (frames == 0) continue;
     {
       std::lock_guard<std::mutex> guard(lock_);

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <string>
 
 using namespace soundtest;
 
@@ -114,6 +116,45 @@ TEST(ShapePiece, CutsTheLeadingSilenceAndSetsThePauseAfter) {
   EXPECT_TRUE(sound::ShapePiece(tone(48000, 10, 500, 10, 200), 300).empty());
 }
 
+// Handed over in stretches (as an engine makes it), a piece comes out exactly as made whole,
+// whatever the stretch: a held-back silence is let go when the sound goes on, and only the
+// one after the last word is cut.
+TEST(PieceShaper, StretchByStretchGivesWhatTheWholePieceGives) {
+  sound::Pcm gap = tone(24000, 60, 100, 0);
+  const sound::Pcm second = tone(24000, 90, 100, 400, -9000);
+  gap.samples.insert(gap.samples.end(), second.samples.begin(), second.samples.end());
+  sound::Pcm stereo = tone(48000, 30, 50, 200);
+  stereo.channels = 2;
+  struct Case {
+    const char* name;
+    sound::Pcm pcm;
+    int pauseMs;
+  } cases[] = {{"LongSilences", tone(24000, 300, 200, 600), 450},
+               {"ShortTail", tone(24000, 40, 200, 7), 300},
+               {"NoSilence", tone(24000, 0, 200, 0), 80},
+               {"SilenceInside", gap, 150},
+               {"Stereo", stereo, 100},
+               {"Silent", tone(24000, 500, 0, 0), 300}};
+  for (const Case& c : cases) {
+    const std::vector<int16_t> whole = sound::ShapePiece(c.pcm, c.pauseMs);
+    for (const size_t stretch : {size_t(1), size_t(7), size_t(960), c.pcm.samples.size()}) {
+      SCOPED_TRACE(std::string(c.name) + " in stretches of " + std::to_string(stretch));
+      std::vector<int16_t> streamed;
+      sound::PieceShaper shaper(c.pcm.rate, c.pcm.channels, c.pauseMs,
+                                [&](const int16_t* p, size_t n) { streamed.insert(streamed.end(), p, p + n); });
+      for (size_t at = 0; at < c.pcm.samples.size(); at += stretch)
+        shaper.Put(c.pcm.samples.data() + at, std::min(stretch, c.pcm.samples.size() - at));
+      shaper.Finish();
+      EXPECT_EQ(streamed, whole);
+    }
+  }
+  // The silence between the two words stays whole: 90 ms, not cut to the lead kept.
+  const std::vector<int16_t> out = sound::ShapePiece(gap, 150);
+  const auto first = std::find(out.begin(), out.end(), int16_t(8000));
+  const auto resumed = std::find(out.begin(), out.end(), int16_t(-9000));
+  EXPECT_EQ(resumed - first, 24000 * 190 / 1000);
+}
+
 // ---- the speaker ---------------------------------------------------------------------------
 
 // Makes each piece a tone `msPerChar` long per character after 100 ms of silence, at 24 kHz;
@@ -177,6 +218,41 @@ public:
   int cancelled = 0;
   int msPerChar = 20;
   QList<int> preparedAfterAsked;  // for each Prepare, the pieces asked for before it
+};
+
+// The scripted pieces handed over as they are "made", `chunkMs` at a time; with `stallAfterMs`
+// set, the engine stops there until released (a synthesis still going on).
+class StreamingEngine : public ScriptedEngine {
+public:
+  bool SynthesiseStreaming(const QString& piece, const sound::VoiceSettings& s,
+                           const std::atomic<bool>& cancel, sound::Pcm& out,
+                           const PcmSink& sink) override {
+    if (!Synthesise(piece, s, cancel, out)) return false;
+    const size_t chunk = size_t(out.rate) * chunkMs / 1000;
+    const size_t stall = size_t(out.rate) * size_t(stallAfterMs) / 1000;
+    for (size_t at = 0; at < out.samples.size() && !cancel; at += chunk) {
+      if (stallAfterMs > 0 && at >= stall && at < stall + chunk) {
+        std::unique_lock<std::mutex> lk(lock);
+        stalled = true;
+        changed.notify_all();
+        while (stalled && !cancel) changed.wait_for(lk, std::chrono::milliseconds(2));
+      }
+      sink(out, out.samples.data() + at, std::min(chunk, out.samples.size() - at));
+    }
+    return !cancel;
+  }
+  bool waitStalled() {
+    std::unique_lock<std::mutex> lk(lock);
+    return changed.wait_for(lk, std::chrono::seconds(3), [&] { return stalled; });
+  }
+  void unstall() {
+    std::lock_guard<std::mutex> g(lock);
+    stalled = false;
+    changed.notify_all();
+  }
+  int chunkMs = 10;
+  int stallAfterMs = 0;
+  bool stalled = false;
 };
 
 // Frames the device has been given since it opened: where "now" is in the recorded mix.
@@ -293,6 +369,34 @@ TEST_F(SpeakerStages, TheFirstPiecePlaysWhileTheNextIsStillBeingMade) {
   engine.release(1);
   ASSERT_TRUE(waitIdle());
   EXPECT_EQ(soundRuns(capture.samples(), capture.rate()).size(), 3u);
+}
+
+// A piece is heard from its first stretch on, while the engine still works on the rest.
+TEST_F(SpeakerStages, AStreamingPieceIsHeardBeforeItsSynthesisEnds) {
+  StreamingEngine streaming;
+  streaming.msPerChar = 100;           // 500 ms of sound after 100 ms of silence
+  streaming.stallAfterMs = 100 + 200;  // the first 200 ms of it made, then a long wait
+  speaker.Speak(&streaming, QStringLiteral("終点です。"), {});
+  ASSERT_TRUE(streaming.waitStalled());
+  RunFor(150);
+  const sound::SourcePtr speech = sound::ChannelSource(sound::kSpeechChannel);
+  ASSERT_TRUE(speech);
+  EXPECT_GT(speech->played(), capture.rate() * 100 / 1000) << "nothing heard while it was made";
+  EXPECT_GT(Peak(capture.samples()), 4000);
+  EXPECT_EQ(speaker.Status(), sound::kSpeechSpeaking);
+  streaming.unstall();
+  ASSERT_TRUE(waitIdle());
+}
+
+TEST_F(SpeakerStages, StreamedStretchesJoinWithoutASeam) {
+  StreamingEngine streaming;
+  streaming.msPerChar = 100;
+  speaker.Speak(&streaming, QStringLiteral("終点です。"), {});
+  ASSERT_TRUE(waitIdle());
+  // One run of the whole length, as if made at once.
+  const auto runs = soundRuns(capture.samples(), capture.rate());
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_NEAR(runs[0].second, 500, 2);
 }
 
 TEST_F(SpeakerStages, StopWhileTheFirstPieceIsMadeSaysNothing) {
