@@ -595,7 +595,9 @@ void BlockProcessSignals() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-void EndAudioThread() { SDL_TLSCleanup(); }
+void EndAudioThread() {
+  if (const SdlLibrary* sdl = Sdl()) sdl->SDL_TLSCleanup();
+}
 
 bool OpenOffline() {
   Device& d = device();

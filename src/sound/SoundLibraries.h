@@ -22,7 +22,7 @@ namespace sound {
 #define K31_SDL_FUNCTIONS(X)                                                                \
   X(SDL_SetMainReady) X(SDL_SetHintWithPriority) X(SDL_ResetHint) X(SDL_InitSubSystem)      \
   X(SDL_QuitSubSystem) X(SDL_OpenAudioDevice) X(SDL_CloseAudioDevice) X(SDL_PauseAudioDevice) \
-  X(SDL_LockAudioDevice) X(SDL_UnlockAudioDevice) X(SDL_GetCurrentAudioDriver)
+  X(SDL_LockAudioDevice) X(SDL_UnlockAudioDevice) X(SDL_GetCurrentAudioDriver) X(SDL_TLSCleanup)
 
 #define K31_SNDFILE_FUNCTIONS(X) X(sf_open_fd) X(sf_close) X(sf_readf_float)
 
