@@ -12,7 +12,7 @@ packages=(
   libespeak-ng-dev espeak-ng-data
   mecab libmecab-dev mecab-ipadic-utf8
   open-jtalk open-jtalk-mecab-naist-jdic
-  fonts-ipafont-gothic fonts-ipafont-mincho fontconfig qt6-translations-l10n
+  fonts-ipafont-gothic fonts-ipafont-mincho fontconfig libfontconfig-dev qt6-translations-l10n
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils xdotool openbox python3 libxrandr-dev
   dbus dbus-daemon at-spi2-core python3-pyatspi

@@ -4,6 +4,7 @@
 #include "app/Program.h"
 #include "app/SignalWatcher.h"
 #include "app/StartupProbe.h"
+#include "app/StartupWarmUp.h"
 #include "console/frmCtl.h"
 #include "panel/Form1.h"
 #include "web/WebService.h"
@@ -21,10 +22,14 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const CommandLine::Options startOptions = CommandLine::Parse(arguments);
   const RideStart::Request rideRequest = startOptions.ride;
+  // The font configuration and the session bus, begun while the display is connected (which
+  // takes longer): the windows need both.
+  StartupWarmUp warmUp;
   AppIdentity::PrepareWindowClass();
   CommandLine::GuardPlatformStart();
   QApplication app(argc, argv);
   CommandLine::EndPlatformGuard();
+  warmUp.applicationReady();
   AppIdentity::Apply(app);
   // The board speaks Japanese whatever the desktop's language: Qt's own buttons too
   // ("はい" / "いいえ" on the quit question, "キャンセル" in the choosers).
@@ -33,8 +38,12 @@ int main(int argc, char** argv) {
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     app.installTranslator(&qtJapanese);
   app.setQuitOnLastWindowClosed(false);
+  warmUp.waitForFonts();
   // A recording runs the ride on a clock of its own, off screen, and ends when it is written.
-  if (startOptions.record.on) return RecordStart::Run(startOptions.record, rideRequest);
+  if (startOptions.record.on) {
+    warmUp.finish();
+    return RecordStart::Run(startOptions.record, rideRequest);
+  }
   Program program;
   // Also when the end comes from outside (a signal, the session's end), with the console up and
   // perhaps a dialog open: the decision is made. quit() would first close every visible window,
@@ -42,6 +51,7 @@ int main(int argc, char** argv) {
   QObject::connect(&program, &Program::finished, &app, [](int code) { QCoreApplication::exit(code); });
   StartupProbe::QuitWhenDrawnIfAsked({&program.panel(), &program.console()});
   program.Start();
+  warmUp.finish();
   // A kiosk that boots into a ride: a route or trip that is not there is a message and an exit,
   // never a board standing silent.
   if (const QString why = RideStart::Start(program, rideRequest); !why.isEmpty()) {

@@ -1,0 +1,42 @@
+// StartupWarmUp: work every start needs and that waits on nothing of the windows, done on a
+// thread of its own while the main thread connects to the display and builds the windows.
+// - The system's font configuration: fontconfig parses some fifty files and maps its caches
+//   the first time a text is measured, several milliseconds before the first paint.
+// - Once the application object exists, Qt's list of installed faces (its font database
+//   needs the application) and the session bus connection that accessibility support opens
+//   when the first window is made: where no session bus is running, that connection waits
+//   for the bus's launcher to fail.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class StartupWarmUp {
+public:
+  // Starts reading the font configuration at once.
+  StartupWarmUp();
+  // As finish(); nothing that needs the application is begun if it never came.
+  ~StartupWarmUp();
+  StartupWarmUp(const StartupWarmUp&) = delete;
+  StartupWarmUp& operator=(const StartupWarmUp&) = delete;
+
+  // The application object exists: what needs it can begin. Again later: does nothing.
+  void applicationReady();
+  // Waits for the font work to end, so that the first font lookup finds everything loaded
+  // instead of loading a second copy beside it. Again later: returns at once.
+  void waitForFonts();
+  // Waits for all of it, while the application object still exists. Again later: returns at once.
+  void finish();
+
+private:
+  void release(bool withApplication);
+
+  std::thread fonts_;
+  std::thread bus_;
+  std::mutex mutex_;
+  std::condition_variable go_;
+  bool decided_ = false;
+  bool withApplication_ = false;
+  bool busBegun_ = false;
+};
