@@ -42,6 +42,9 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
   setWindowTitle(QStringLiteral("Form2"));
   setFixedSize(PanelLayout::ClientSize());
   setAccessibleName(QStringLiteral("運賃表示器パネル"));
+  // Every pixel is the face's own (in full screen the black around it too): the window's
+  // background is never seen, so it is not filled first, a whole window's pass at a large zoom.
+  setAttribute(Qt::WA_OpaquePaintEvent);
 
   QFont labelFont(Fonts::DigitFace);
   labelFont.setPixelSize(kLabelPixels);
@@ -552,8 +555,16 @@ void Form1::paintFace(const QRegion& region) {
     QPainterPath corners;
     corners.addRoundedRect(QRectF(board), kCornerRadius * scale_, kCornerRadius * scale_);
     p.setClipPath(corners);
-  } else if (scale_ > 1) {
-    p.setClipRect(board);
+  } else {
+    // The window is the board's size; if the window system made it larger all the same, the
+    // rest is the window's colour as before.
+    const QRegion outside = region - board;
+    if (!outside.isEmpty()) {
+      p.setClipRegion(outside);
+      p.fillRect(rect(), palette().window());
+      p.setClipping(false);
+    }
+    if (scale_ > 1) p.setClipRect(board);
   }
   if (faceArea.isEmpty()) return;
   p.setClipRegion(faceArea, Qt::IntersectClip);
