@@ -4,8 +4,8 @@
 #pragma once
 
 #include <QIcon>
-
-class QGuiApplication;
+#include <QImage>
+#include <QList>
 
 namespace AppIdentity {
 
@@ -19,9 +19,15 @@ inline constexpr char kResourceName[] = "k31";
 
 // Before the QApplication: the resource name.
 void PrepareWindowClass();
-// After it: the application name, the desktop file name and the windows' icon.
-void Apply(QGuiApplication& app);
-// The icon from the program's own resources, else from the installed theme.
+// After it: the application name and the desktop file name.
+void Apply();
+// The icon's pictures from the program's own resources, at the sizes a window shows; on any
+// thread once the application exists (they take a millisecond to decode: the windows are built
+// meanwhile).
+QList<QImage> WindowIconImages();
+// The windows' icon from those pictures, else from the installed theme. Set on the application
+// before the first window is shown.
+QIcon WindowIcon(const QList<QImage>& images);
 QIcon WindowIcon();
 
 }  // namespace AppIdentity

@@ -12,8 +12,14 @@ StartupWarmUp::StartupWarmUp() {
     fonts_ = std::thread([this] {
       FcInit();
       std::unique_lock<std::mutex> lock(mutex_);
+      configRead_ = true;
+      configDone_.notify_all();
       go_.wait(lock, [this] { return decided_; });
-      if (withApplication_) (void)QFontDatabase::families();
+      const bool withApplication = withApplication_;
+      lock.unlock();
+      // Qt's font database holds its lock while it lists the faces: a window that measures a
+      // text meanwhile waits for the list instead of making another.
+      if (withApplication) (void)QFontDatabase::families();
     });
   } catch (const std::system_error&) {
   }
@@ -43,12 +49,14 @@ void StartupWarmUp::release(bool withApplication) {
   go_.notify_one();
 }
 
-void StartupWarmUp::waitForFonts() {
-  release(false);
-  if (fonts_.joinable()) fonts_.join();
+void StartupWarmUp::waitForFontConfig() {
+  if (!fonts_.joinable()) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  configDone_.wait(lock, [this] { return configRead_; });
 }
 
 void StartupWarmUp::finish() {
-  waitForFonts();
+  release(false);
+  if (fonts_.joinable()) fonts_.join();
   if (bus_.joinable()) bus_.join();
 }

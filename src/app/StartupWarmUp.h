@@ -23,9 +23,10 @@ public:
 
   // The application object exists: what needs it can begin. Again later: does nothing.
   void applicationReady();
-  // Waits for the font work to end, so that the first font lookup finds everything loaded
-  // instead of loading a second copy beside it. Again later: returns at once.
-  void waitForFonts();
+  // Waits for the font configuration to be read, so that the first font lookup does not read a
+  // second copy beside it (the face list needs no wait: Qt's font database holds its own lock
+  // while it is made). Again later: returns at once.
+  void waitForFontConfig();
   // Waits for all of it, while the application object still exists. Again later: returns at once.
   void finish();
 
@@ -36,6 +37,8 @@ private:
   std::thread bus_;
   std::mutex mutex_;
   std::condition_variable go_;
+  std::condition_variable configDone_;
+  bool configRead_ = false;
   bool decided_ = false;
   bool withApplication_ = false;
   bool busBegun_ = false;

@@ -14,6 +14,7 @@
 #include <QSessionManager>
 #include <QTranslator>
 #include <cstdio>
+#include <future>
 
 int main(int argc, char** argv) {
   // --help, --version, a wrong option and a missing display end here, before any window.
@@ -30,7 +31,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   CommandLine::EndPlatformGuard();
   warmUp.applicationReady();
-  AppIdentity::Apply(app);
+  AppIdentity::Apply();
+  // The windows' icon is decoded while they are built, and given before the first is shown.
+  auto iconImages = std::async(std::launch::async | std::launch::deferred, AppIdentity::WindowIconImages);
   // The board speaks Japanese whatever the desktop's language: Qt's own buttons too
   // ("はい" / "いいえ" on the quit question, "キャンセル" in the choosers).
   QTranslator qtJapanese;
@@ -38,9 +41,10 @@ int main(int argc, char** argv) {
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     app.installTranslator(&qtJapanese);
   app.setQuitOnLastWindowClosed(false);
-  warmUp.waitForFonts();
+  warmUp.waitForFontConfig();
   // A recording runs the ride on a clock of its own, off screen, and ends when it is written.
   if (startOptions.record.on) {
+    app.setWindowIcon(AppIdentity::WindowIcon(iconImages.get()));
     warmUp.finish();
     return RecordStart::Run(startOptions.record, rideRequest);
   }
@@ -50,6 +54,7 @@ int main(int argc, char** argv) {
   // and the console would ask its question again; exit() ends every event loop as it stands.
   QObject::connect(&program, &Program::finished, &app, [](int code) { QCoreApplication::exit(code); });
   StartupProbe::QuitWhenDrawnIfAsked({&program.panel(), &program.console()});
+  app.setWindowIcon(AppIdentity::WindowIcon(iconImages.get()));
   program.Start();
   warmUp.finish();
   // A kiosk that boots into a ride: a route or trip that is not there is a message and an exit,

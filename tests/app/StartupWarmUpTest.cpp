@@ -21,7 +21,7 @@ using Step = std::function<void(StartupWarmUp&)>;
 
 TEST(StartupWarmUp, EndsWhateverItWasToldBeforeItWentOutOfScope) {
   const Step ready = [](StartupWarmUp& w) { w.applicationReady(); };
-  const Step fonts = [](StartupWarmUp& w) { w.waitForFonts(); };
+  const Step fonts = [](StartupWarmUp& w) { w.waitForFontConfig(); };
   const Step finish = [](StartupWarmUp& w) { w.finish(); };
   const struct {
     std::string name;
@@ -55,7 +55,7 @@ TEST(StartupWarmUp, TextMeasuredWhileItReadsGetsTheSameFace) {
     warmUp.applicationReady();
     EXPECT_EQ(QFontMetrics(font).horizontalAdvance(text), width);
     EXPECT_EQ(QFontInfo(font).family(), QFontInfo(QFont(QStringLiteral("IPAGothic"), 12)).family());
-    warmUp.waitForFonts();
+    warmUp.waitForFontConfig();
     EXPECT_TRUE(QFontDatabase::families().contains(QFontInfo(font).family()));
   }
 }
