@@ -3,12 +3,13 @@
 // - The system's font configuration: fontconfig parses some fifty files and maps its caches
 //   the first time a text is measured, several milliseconds before the first paint.
 // - Once the application object exists, Qt's list of installed faces (its font database
-//   needs the application) and the session bus connection that accessibility support opens
+//   needs the application), what the caller adds after it, and the session bus connection that accessibility support opens
 //   when the first window is made: where no session bus is running, that connection waits
 //   for the bus's launcher to fail.
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -21,8 +22,9 @@ public:
   StartupWarmUp(const StartupWarmUp&) = delete;
   StartupWarmUp& operator=(const StartupWarmUp&) = delete;
 
-  // The application object exists: what needs it can begin. Again later: does nothing.
-  void applicationReady();
+  // The application object exists: what needs it can begin, and `alsoThen` after the face
+  // list, on the same thread (here where there is none). Again later: only `alsoThen`, here.
+  void applicationReady(std::function<void()> alsoThen = {});
   // Waits for the font configuration to be read, so that the first font lookup does not read a
   // second copy beside it (the face list needs no wait: Qt's font database holds its own lock
   // while it is made). Again later: returns at once.
@@ -31,7 +33,9 @@ public:
   void finish();
 
 private:
-  void release(bool withApplication);
+  // Tells the font thread whether to go on; false if it was told already (`alsoThen` is then
+  // left to the caller).
+  bool release(bool withApplication, std::function<void()>& alsoThen);
 
   std::thread fonts_;
   std::thread bus_;
@@ -41,5 +45,6 @@ private:
   bool configRead_ = false;
   bool decided_ = false;
   bool withApplication_ = false;
+  std::function<void()> alsoThen_;
   bool busBegun_ = false;
 };

@@ -24,16 +24,17 @@ int main(int argc, char** argv) {
   const CommandLine::Options startOptions = CommandLine::Parse(arguments);
   const RideStart::Request rideRequest = startOptions.ride;
   // The font configuration and the session bus, begun while the display is connected (which
-  // takes longer): the windows need both.
+  // takes longer): the windows need both. The windows' icon is decoded after the fonts, while
+  // the windows are built, and given before the first is shown.
+  std::packaged_task<QList<QImage>()> decodeIcon(AppIdentity::WindowIconImages);
+  std::future<QList<QImage>> iconImages = decodeIcon.get_future();
   StartupWarmUp warmUp;
   AppIdentity::PrepareWindowClass();
   CommandLine::GuardPlatformStart();
   QApplication app(argc, argv);
   CommandLine::EndPlatformGuard();
-  warmUp.applicationReady();
+  warmUp.applicationReady([&decodeIcon] { decodeIcon(); });
   AppIdentity::Apply();
-  // The windows' icon is decoded while they are built, and given before the first is shown.
-  auto iconImages = std::async(std::launch::async | std::launch::deferred, AppIdentity::WindowIconImages);
   // The board speaks Japanese whatever the desktop's language: Qt's own buttons too
   // ("はい" / "いいえ" on the quit question, "キャンセル" in the choosers).
   QTranslator qtJapanese;

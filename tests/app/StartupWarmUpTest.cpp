@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QStringList>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -19,28 +20,34 @@ namespace {
 
 using Step = std::function<void(StartupWarmUp&)>;
 
-TEST(StartupWarmUp, EndsWhateverItWasToldBeforeItWentOutOfScope) {
-  const Step ready = [](StartupWarmUp& w) { w.applicationReady(); };
+// Each call's job runs once, whatever came before it: a job left undone would leave the
+// program waiting for its window icon for ever.
+TEST(StartupWarmUp, EndsWhateverItWasToldAndRunsEachJobOnce) {
+  std::atomic<int> jobs{0};
+  const Step ready = [&jobs](StartupWarmUp& w) { w.applicationReady([&jobs] { ++jobs; }); };
   const Step fonts = [](StartupWarmUp& w) { w.waitForFontConfig(); };
   const Step finish = [](StartupWarmUp& w) { w.finish(); };
   const struct {
     std::string name;
     std::vector<Step> steps;
+    int jobs;
   } cases[] = {
-      {"nothing (an exit before the application)", {}},
-      {"the application only", {ready}},
-      {"fonts waited for before the application came", {fonts}},
-      {"the program's order", {ready, fonts, finish}},
-      {"everything twice", {ready, ready, fonts, fonts, finish, finish}},
-      {"finished before the fonts were waited for", {ready, finish, fonts}},
+      {"nothing (an exit before the application)", {}, 0},
+      {"the application only", {ready}, 1},
+      {"fonts waited for before the application came", {fonts, ready}, 1},
+      {"the program's order", {ready, fonts, finish}, 1},
+      {"everything twice", {ready, ready, fonts, fonts, finish, finish}, 2},
+      {"finished before the application came", {finish, ready}, 1},
   };
   for (const auto& c : cases) {
+    jobs = 0;
     // On a thread of its own, so a warm-up that never ends fails here instead of hanging the run.
     auto done = std::async(std::launch::async, [&c] {
       StartupWarmUp warmUp;
       for (const Step& step : c.steps) step(warmUp);
     });
     ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready) << c.name;
+    EXPECT_EQ(jobs.load(), c.jobs) << c.name;
   }
 }
 
