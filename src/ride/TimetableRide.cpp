@@ -377,7 +377,7 @@ RideAnswer TimetableRide::resume() {
   if (state_ != State::Paused) return RideAnswer::no(QStringLiteral("一時停止していません"));
   if (!onOurRoute()) return RideAnswer::no(QStringLiteral("時刻表の系統 %1 が設定されていません").arg(routeNo_));
   if (ride_.settingRoute()) return RideAnswer::no(QStringLiteral("系統設定中です"));
-  if (RideAnswer a = ride_.can(RideCommand::StepForward); !a) return a;
+  if (RideAnswer a = ride_.canStepAtAll(); !a) return a;
   if (stepAt_.empty()) stepAt_ = timetable::StepTimes(table_.trips[size_t(trip_)]);
   speed_ = options_.speed;
   // The stop shown is where the bus is: by the time of day it waits or catches up; simulated,
