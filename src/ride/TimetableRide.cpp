@@ -245,11 +245,24 @@ int TimetableRide::linkedEntry(int stop) const {
   return 0;
 }
 
+// Above x1 the ride's clock stands while the tape plays, as it stands while the tape speaks: a
+// synchronous chime before the announcement holds the board for its own length of the board's
+// clock, which at x60 would otherwise be a minute of the ride for every second of chime.
+RideAnswer TimetableRide::tapeNextHeld() {
+  const bool hold = speed_ > 1 && !frozen_;
+  const State before = state_;
+  if (hold) freeze();
+  RideAnswer moved = ride_.tapeNext();
+  // A pause or stop meanwhile keeps the clock as it left it.
+  if (hold && state_ == before) thaw();
+  return moved;
+}
+
 void TimetableRide::greet() {
   greeted_ = true;
   {
     Own own(own_);
-    ride_.tapeNext();
+    tapeNextHeld();
   }
   awaitSpeech();
 }
@@ -266,7 +279,7 @@ void TimetableRide::step() {
     const int entry = linkedEntry(to);
     if (entry > 0 && tape.seek && tape.position && ride_.can(RideCommand::TapeNext)) {
       tape.seek(entry - 1);
-      if (ride_.tapeNext() && tape.position() == entry && tape.text) said = tape.text(entry);
+      if (tapeNextHeld() && tape.position() == entry && tape.text) said = tape.text(entry);
     }
     if (ride_.position() == from) {
       const RideAnswer a = ride_.stepForward();
