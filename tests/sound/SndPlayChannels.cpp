@@ -66,8 +66,8 @@ TEST_F(SndPlayChannels, SynchronousPlayReturnsWhenTheSoundHasEnded) {
   sounds.SndPlay(path, "S2", true, 0);
   const qint64 took = t.elapsed();
   EXPECT_FALSE(sounds.ChannelPlaying("S2"));
-  // The mixer's buffer is 512 frames (11 ms): the sound counts as ended once its last piece is
-  // mixed, up to two buffers before it has been heard, and the device may start a buffer late.
+  // The sound counts as ended once its last piece is mixed, up to two buffers before it has been
+  // heard, and the device may start a buffer late.
   EXPECT_GE(took, 300 - 30);
   // Well short of the cap on a synchronous wait (the sound's length and 2 s), with room for a
   // busy machine running the sanitizer build beside it.
