@@ -192,7 +192,9 @@ TEST_F(SndPlayChannels, ALongSoundPlaysSampleForSampleAsItIsDecoded) {
   auto value = [](int i) { return int16_t(1000 + (i * 7) % 20000); };
   for (int i = 0; i < kFrames; ++i) qToLittleEndian<int16_t>(value(i), wavBytes.data() + 44 + 2 * i);
   sounds.SndPlay(WriteFile(dir, "long.wav", wavBytes), "S1", false, 0);
-  RunFor(3200);
+  // The disk driver sleeps whole milliseconds between its buffers, and a sleep runs over: its
+  // clock may fall a tenth behind the wall's.
+  RunFor(3600);
   const auto s = capture.samples();
   size_t at = 0;
   while (at < s.size() && s[at] == 0) ++at;
