@@ -72,6 +72,15 @@ struct ServedBoard {
   }
 };
 
+// The served board and a browser beside it; false when either did not start, the benchmark
+// then skipped with the reason.
+bool startBoth(benchmark::State& state, ServedBoard& board, HeadlessChromium& browser) {
+  QString why;
+  if (board.start(&why) && browser.start(&why)) return true;
+  state.SkipWithError(why.toStdString().c_str());
+  return false;
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -83,11 +92,7 @@ double percentile(std::vector<double> v, double p) {
 void BM_PageUpdateLatency(benchmark::State& state) {
   ServedBoard board;
   HeadlessChromium browser;
-  QString why;
-  if (!board.start(&why) || !browser.start(&why)) {
-    state.SkipWithError(why.toStdString().c_str());
-    return;
-  }
+  if (!startBoth(state, board, browser)) return;
   double paintedAt = 0;
   int paints = 0;
   const QString page = browser.openPage(board.url(), PanelLayout::ClientSize(), [&](const QJsonObject& p) {
@@ -168,11 +173,7 @@ double selfCpuSeconds() {
 void BM_TenPagesCpu(benchmark::State& state) {
   ServedBoard board;
   HeadlessChromium browser;
-  QString why;
-  if (!board.start(&why) || !browser.start(&why)) {
-    state.SkipWithError(why.toStdString().c_str());
-    return;
-  }
+  if (!startBoth(state, board, browser)) return;
   constexpr int kSeconds = 20;
   double boardShare = 0;
   auto measure = [&] {
@@ -238,11 +239,7 @@ double rendererGrowthKb(const std::map<qint64, double>& before, const std::map<q
 void BM_PageHeapOverFastSteps(benchmark::State& state) {
   ServedBoard board;
   HeadlessChromium browser;
-  QString why;
-  if (!board.start(&why) || !browser.start(&why)) {
-    state.SkipWithError(why.toStdString().c_str());
-    return;
-  }
+  if (!startBoth(state, board, browser)) return;
   int paints = 0;
   const QString page = browser.openPage(board.url(), PanelLayout::ClientSize(), [&](const QJsonObject&) { ++paints; });
   HeadlessChromium::waitFor([&] { return paints > 0; }, 10000);
