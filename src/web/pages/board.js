@@ -98,8 +98,10 @@
       canvas.width = px(w);
       canvas.height = px(h);
     }
-    canvas.style.width = `${px(w) / dpr}px`;
-    canvas.style.height = `${px(h) / dpr}px`;
+    // Written only when it changes: every write asks the page for a new style.
+    const cssWidth = `${px(w) / dpr}px`, cssHeight = `${px(h) / dpr}px`;
+    if (canvas.style.width !== cssWidth) canvas.style.width = cssWidth;
+    if (canvas.style.height !== cssHeight) canvas.style.height = cssHeight;
   }
 
   function look() { return state.look || board.colours; }
@@ -428,7 +430,12 @@
     const [w, h] = d.size;
     const raw = atob(d.bits);
     const out = new Uint8Array(w * h);
-    for (let n = 0; n < w * h && (n >> 3) < raw.length; n++) out[n] = (raw.charCodeAt(n >> 3) >> (7 - (n & 7))) & 1;
+    const bytes = Math.min(raw.length, (w * h + 7) >> 3);
+    for (let i = 0; i < bytes; i++) {
+      const byte = raw.charCodeAt(i);
+      if (!byte) continue;
+      for (let k = 0, n = i << 3; k < 8 && n < w * h; k++, n++) out[n] = (byte >> (7 - k)) & 1;
+    }
     return out;
   }
 
