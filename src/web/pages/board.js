@@ -110,7 +110,8 @@
   // unlit segments) is drawn once into a picture of its own; a state then draws only the cells
   // that changed, over their part of that picture.
   let background = null;
-  let backgroundKey = "";
+  let backgroundKey = null;
+  let backgrounds = 0;  // pictures made so far, so the strip's frame knows when it was painted over
   let drawnCells = [];
 
   function buildBackground(key) {
@@ -132,6 +133,7 @@
     if (part !== "strip") board.cells.forEach((rect) => drawCellBack(g, rect));
     if (part === "all" && state.labels && board.labels) drawLabels(g);
     backgroundKey = key;
+    ++backgrounds;
   }
 
   function shownIn(i) {
@@ -144,8 +146,10 @@
     sizeCanvas();
     const g = canvas.getContext("2d");
     const [ax, ay] = area();
-    const key = JSON.stringify([canvas.width, canvas.height, scale(), faceKey, look(), part === "all" ? state.labels : null]);
-    const full = key !== backgroundKey;
+    // The look and the labels come as new objects only when the board changed them: compared as
+    // they are, not written out, at each state.
+    const key = [canvas.width, canvas.height, scale(), faceKey, look(), part === "all" ? state.labels : null];
+    const full = !backgroundKey || key.some((v, i) => v !== backgroundKey[i]);
     if (full) {
       buildBackground(key);
       drawnCells = [];
@@ -255,7 +259,7 @@
     const [ax, ay] = area();
     const ox = px(sx), oy = px(sy), b = Math.round(d.border * s);
     // The frame is the same from name to name: drawn again only when it is not what is there.
-    const frameKey = [ox, oy, fw, fh, s, d.back, backgroundKey].join(" ");
+    const frameKey = [ox, oy, fw, fh, s, d.back, backgrounds].join(" ");
     if (frameKey !== frameDrawn) {
       g.fillRect(ox, oy, Math.round(fw * s), Math.round(fh * s));
       frameDrawn = frameKey;
@@ -292,10 +296,26 @@
         dotLayer.style.height = `${lh / dpr}px`;
       }
       const l = dotLayer.getContext("2d");
-      l.clearRect(0, 0, dotLayer.width, dotLayer.height);
-      l.fillStyle = d.fore;
-      for (let v = 0; v < h; v++)
-        for (let u = 0; u < w; u++) if (dots[v * w + u]) l.fillRect(Math.round(u * s), Math.round(v * s), dot, dot);
+      if (Number.isInteger(s) && /^#[0-9a-f]{6}$/i.test(d.fore)) {
+        // At a whole scale every dot is an s-by-s square on the grid: written as pixels in one
+        // go rather than drawn one square at a time.
+        const image = l.createImageData(lw, lh);
+        const px32 = new Uint32Array(image.data.buffer);
+        const n = parseInt(d.fore.slice(1), 16);
+        const rgba = new Uint8Array([n >> 16, (n >> 8) & 255, n & 255, 255]);
+        const colour = new Uint32Array(rgba.buffer)[0];
+        for (let v = 0; v < h; v++)
+          for (let u = 0; u < w; u++) {
+            if (!dots[v * w + u]) continue;
+            for (let y = v * s; y < v * s + s; y++) px32.fill(colour, y * lw + u * s, y * lw + u * s + s);
+          }
+        l.putImageData(image, 0, 0);
+      } else {
+        l.clearRect(0, 0, dotLayer.width, dotLayer.height);
+        l.fillStyle = d.fore;
+        for (let v = 0; v < h; v++)
+          for (let u = 0; u < w; u++) if (dots[v * w + u]) l.fillRect(Math.round(u * s), Math.round(v * s), dot, dot);
+      }
       layerFor = dots;
       layerFor.scale = s;
       layerFor.fore = d.fore;
