@@ -194,7 +194,9 @@ double selfCpuSeconds() {
 
 // The board and the browser over the same stretch of a ride (a step every two seconds, names
 // rolling on the strip), with ten pages open and, the reference, with none. In % of one core.
+// With `stepping` 0 the board stands at its stop and only the name rolls.
 void BM_TenPagesCpu(benchmark::State& state) {
+  const bool stepping = state.range(0) != 0;
   ServedBoard board;
   HeadlessChromium browser;
   QString why;
@@ -213,7 +215,7 @@ void BM_TenPagesCpu(benchmark::State& state) {
     QElapsedTimer t;
     t.start();
     for (int s = 0; s < kSeconds / 2; ++s) {
-      board.step();
+      if (stepping) board.step();
       runFor(2000);
     }
     const double cpu = selfCpuSeconds() + treeCpuSeconds(browser.pid(), &types1) - cpu0;
@@ -229,8 +231,14 @@ void BM_TenPagesCpu(benchmark::State& state) {
     state.counters["board_alone_core_pct"] = boardShare;
     for (const auto& [type, pct] : shares) state.counters["none_" + type.toStdString() + "_pct"] = pct;
     int paints = 0;
-    for (int i = 0; i < 10; ++i) browser.openPage(board.url(), PanelLayout::ClientSize(), [&](const QJsonObject&) { ++paints; });
+    std::vector<QString> pages;
+    for (int i = 0; i < 10; ++i)
+      pages.push_back(browser.openPage(board.url(), PanelLayout::ClientSize(), [&](const QJsonObject&) { ++paints; }));
     HeadlessChromium::waitFor([&] { return paints >= 10; }, 20000);
+    // Loaded: the pages stop telling us of their paints (a frame and a message to us each
+    // time), so what is measured is the page as a viewer has it.
+    for (const QString& page : pages)
+      browser.evaluate(page, QStringLiteral("delete window.k31Painted; window.k31Painted = undefined"));
     ten = measure();
     state.counters["board_with_ten_core_pct"] = boardShare;
     for (const auto& [type, pct] : shares) state.counters["ten_" + type.toStdString() + "_pct"] = pct;
@@ -239,7 +247,7 @@ void BM_TenPagesCpu(benchmark::State& state) {
   state.counters["ten_pages_core_pct"] = ten;
   state.counters["added_core_pct"] = ten - none;
 }
-BENCHMARK(BM_TenPagesCpu)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TenPagesCpu)->ArgName("stepping")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The page's JS heap after a collection, sampled every second: its slope over a run of 20
 // steps a second (the goal's hour shortened), beside the same page standing without steps.
