@@ -3,8 +3,14 @@
 // goal is a quarter or less) and the process's peak memory, which must not grow with the ride's
 // length. The reference, in the same run: FFmpeg's own command encoding as many blank frames of
 // the same size with silence, with the same codec settings.
+#include "controls/M_Degit.h"
+#include "panel/Form1.h"
+#include "record/EncoderThread.h"
+#include "record/SinkModule.h"
+
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -12,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <memory>
+#include <thread>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -140,5 +148,104 @@ void BM_FfmpegBlankFramesReference(benchmark::State& state) {
   state.counters["peak_MB"] = peak;
 }
 BENCHMARK(BM_FfmpegBlankFramesReference)->Arg(5)->Arg(30)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+// ---- the interface thread's share of a recorded frame --------------------------------------
+// A live recording as the board makes it: the panel painted into a picture on the interface
+// thread, its fares moving every third of a second, then the frame encoded there (the way it
+// was, kept as the reference) or handed to the encoder's thread (as now). Figures: the time the
+// interface thread spends on a frame (and after_grab_us, its part after the grab: the encoding
+// before, the hand-over now), beside a plain frame grab in the same run. "live" paces the frames
+// at 30 a second as the wall clock does (its reference is the grab paced alike: a thread that
+// sleeps between frames runs each one colder) and counts pictures let go; "offline" hands them
+// over as fast as the queue takes them, as a ride rendered to a file does.
+namespace {
+
+enum Path { kGrabOnly, kGrabOnlyPaced, kEncodeHere, kHandOverLive, kHandOverOffline };
+
+QImage grab(QWidget& w) {
+  QImage img(w.size(), QImage::Format_RGB32);
+  img.fill(Qt::black);
+  w.render(&img, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::DrawWindowBackground);
+  return img;
+}
+
+void BM_RecordedFrameOnTheInterfaceThread(benchmark::State& state) {
+  const Path path = Path(state.range(0));
+  Form1 panel;
+  panel.setPicture(panel.imgRes(0));
+  panel.setZoom(int(state.range(1)));
+  panel.show();
+  QCoreApplication::processEvents();
+  const QImage first = grab(panel);
+  QTemporaryDir dir;
+  std::unique_ptr<record::VideoSink> sink;
+  std::unique_ptr<record::EncoderThread> encoder;
+  if (path != kGrabOnly && path != kGrabOnlyPaced) {
+    QString why;
+    sink = record::NewSink(&why);
+    record::SinkSettings s;
+    s.path = QFile::encodeName(dir.filePath("frames.mp4")).toStdString();
+    s.width = first.width();
+    s.height = first.height();
+    if (!sink || !sink->open(s)) {
+      state.SkipWithError("the encoder cannot be opened");
+      return;
+    }
+    if (path != kEncodeHere)
+      encoder = std::make_unique<record::EncoderThread>(
+          std::move(sink), 2, size_t(first.sizeInBytes()), path == kHandOverLive ? 15 : 8,
+          path == kHandOverLive ? record::EncoderThread::WhenFull::Drop : record::EncoderThread::WhenFull::Wait);
+  }
+  std::vector<int16_t> sound(1600 * 2, 0);
+  int64_t k = 0;
+  double afterGrab = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    if (path == kHandOverLive || path == kGrabOnlyPaced) std::this_thread::sleep_until(start + std::chrono::microseconds(k * 1000000 / 30));
+    const auto t0 = std::chrono::steady_clock::now();
+    if (k % 10 == 0) {
+      for (int i = 1; i <= 50; ++i) panel.Degit(i)->setValue(160 + 10 * i + 10 * int(k / 10 % 2));
+      QCoreApplication::processEvents();
+    }
+    const QImage picture = grab(panel);
+    const auto t1 = std::chrono::steady_clock::now();
+    ++k;
+    const bool flush = k % 30 == 0;
+    bool ok = true;
+    if (path == kEncodeHere) {
+      ok = sink->addFrame(picture.constBits(), int(picture.bytesPerLine())) && sink->addAudio(sound.data(), 1600);
+      if (flush) sink->flush();
+    } else if (encoder) {
+      ok = encoder->push(picture, sound.data(), 1600, flush);
+    }
+    const auto t2 = std::chrono::steady_clock::now();
+    afterGrab += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    if (!ok) {
+      state.SkipWithError("the encoder failed");
+      break;
+    }
+  }
+  // The part that moved off the interface thread: the encoding, or now the hand-over alone.
+  state.counters["after_grab_us"] = k > 0 ? afterGrab * 1e6 / double(k) : 0;
+  if (encoder) {
+    state.counters["dropped"] = double(encoder->dropped());
+    encoder->finish();
+  } else if (sink) {
+    sink->finish();
+  }
+  static const char* const kNames[] = {"grab only (reference)", "grab only at 30 a second (reference)",
+                                       "grab + encode here (before)",
+                                       "grab + hand over, live (now)", "grab + hand over, offline (now)"};
+  state.SetLabel(std::string(kNames[path]) + ", " + std::to_string(state.range(1)) + "x");
+}
+BENCHMARK(BM_RecordedFrameOnTheInterfaceThread)
+    ->ArgNames({"path", "zoom"})
+    ->ArgsProduct({{kGrabOnly, kGrabOnlyPaced, kEncodeHere, kHandOverLive, kHandOverOffline}, {1, 3}})
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

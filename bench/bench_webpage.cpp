@@ -72,6 +72,15 @@ struct ServedBoard {
   }
 };
 
+// The served board and a browser beside it; false when either did not start, the benchmark
+// then skipped with the reason.
+bool startBoth(benchmark::State& state, ServedBoard& board, HeadlessChromium& browser) {
+  QString why;
+  if (board.start(&why) && browser.start(&why)) return true;
+  state.SkipWithError(why.toStdString().c_str());
+  return false;
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -83,11 +92,7 @@ double percentile(std::vector<double> v, double p) {
 void BM_PageUpdateLatency(benchmark::State& state) {
   ServedBoard board;
   HeadlessChromium browser;
-  QString why;
-  if (!board.start(&why) || !browser.start(&why)) {
-    state.SkipWithError(why.toStdString().c_str());
-    return;
-  }
+  if (!startBoth(state, board, browser)) return;
   double paintedAt = 0;
   int paints = 0;
   const QString page = browser.openPage(board.url(), PanelLayout::ClientSize(), [&](const QJsonObject& p) {
@@ -199,11 +204,7 @@ void BM_TenPagesCpu(benchmark::State& state) {
   const bool stepping = state.range(0) != 0;
   ServedBoard board;
   HeadlessChromium browser;
-  QString why;
-  if (!board.start(&why) || !browser.start(&why)) {
-    state.SkipWithError(why.toStdString().c_str());
-    return;
-  }
+  if (!startBoth(state, board, browser)) return;
   constexpr int kSeconds = 20;
   double boardShare = 0;
   std::map<QString, double> shares;  // % of a core by kind of browser process, last measured
@@ -249,16 +250,40 @@ void BM_TenPagesCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_TenPagesCpu)->ArgName("stepping")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 
+// Resident kB of each of the browser's renderer processes (the page's own among them), by pid.
+std::map<qint64, double> rendererResidentKb(qint64 root) {
+  std::map<qint64, double> kb;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool number = false;
+    const qint64 pid = entry.toLongLong(&number);
+    if (!number || pid == root) continue;
+    QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmd.open(QIODevice::ReadOnly) || !cmd.readAll().contains("--type=renderer")) continue;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("VmRSS:")) kb[pid] = line.mid(6).trimmed().split(' ').value(0).toDouble();
+  }
+  return kb;
+}
+
+// How much the renderers that lived through a run grew over it, in kB.
+double rendererGrowthKb(const std::map<qint64, double>& before, const std::map<qint64, double>& after) {
+  double sum = 0;
+  for (const auto& [pid, kb] : after)
+    if (before.count(pid)) sum += kb - before.at(pid);
+  return sum;
+}
+
 // The page's JS heap after a collection, sampled every second: its slope over a run of 20
-// steps a second (the goal's hour shortened), beside the same page standing without steps.
+// steps a second, beside the same page standing without steps. The stepping run lasts
+// K31_HEAP_SECONDS (30 by default; 3600 for the hour a page is left open on a rear screen),
+// after 30 s of warm-up; the renderers' resident memory and the page's DOM nodes are taken at
+// its start and end.
 void BM_PageHeapOverFastSteps(benchmark::State& state) {
   ServedBoard board;
   HeadlessChromium browser;
-  QString why;
-  if (!board.start(&why) || !browser.start(&why)) {
-    state.SkipWithError(why.toStdString().c_str());
-    return;
-  }
+  if (!startBoth(state, board, browser)) return;
   int paints = 0;
   const QString page = browser.openPage(board.url(), PanelLayout::ClientSize(), [&](const QJsonObject&) { ++paints; });
   HeadlessChromium::waitFor([&] { return paints > 0; }, 10000);
@@ -267,6 +292,9 @@ void BM_PageHeapOverFastSteps(benchmark::State& state) {
     browser.call(QStringLiteral("HeapProfiler.collectGarbage"), {}, page);
     return browser.call(QStringLiteral("Runtime.getHeapUsage"), {}, page).value(QStringLiteral("usedSize")).toDouble();
   };
+  auto domNodes = [&] {
+    return browser.call(QStringLiteral("Memory.getDOMCounters"), {}, page).value(QStringLiteral("nodes")).toDouble();
+  };
   // Least squares over (s, bytes): bytes a minute.
   auto slope = [](const std::vector<std::pair<double, double>>& xy) {
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
@@ -274,10 +302,11 @@ void BM_PageHeapOverFastSteps(benchmark::State& state) {
     const double n = double(xy.size());
     return 60.0 * (n * sxy - sx * sy) / std::max(1e-9, n * sxx - sx * sx);
   };
-  const int kSeconds = getenv("K31_HEAP_SECONDS") ? atoi(getenv("K31_HEAP_SECONDS")) : 30;
-  auto run = [&](bool stepping, double* first, double* last) {
+  constexpr int kShortSeconds = 30;
+  const int kSeconds = getenv("K31_HEAP_SECONDS") ? std::max(1, atoi(getenv("K31_HEAP_SECONDS"))) : kShortSeconds;
+  auto run = [&](bool stepping, int seconds, double* first, double* last) {
     std::vector<std::pair<double, double>> xy;
-    for (int s = 0; s <= kSeconds; ++s) {
+    for (int s = 0; s <= seconds; ++s) {
       xy.push_back({double(s), heap()});
       if (getenv("K31_HEAP_SERIES")) fprintf(stderr, "%s %d %.0f\n", stepping ? "step" : "stand", s, xy.back().second);
       for (int i = 0; i < 20; ++i) {
@@ -290,19 +319,28 @@ void BM_PageHeapOverFastSteps(benchmark::State& state) {
     return slope(xy);
   };
   double standing = 0, stepping = 0, s0 = 0, s1 = 0, w0 = 0, w1 = 0, f0 = 0, f1 = 0;
+  std::map<qint64, double> rss0, rss1;
+  double nodes0 = 0, nodes1 = 0;
   for (auto _ : state) {
-    standing = run(false, &s0, &s1);
+    standing = run(false, kShortSeconds, &s0, &s1);
     // The first few hundred steps grow the heap by what the engine learns of the code (its
     // shapes and caches) and then it stays: the slope is taken after them.
-    run(true, &w0, &w1);
-    stepping = run(true, &f0, &f1);
+    run(true, kShortSeconds, &w0, &w1);
+    rss0 = rendererResidentKb(browser.pid());
+    nodes0 = domNodes();
+    stepping = run(true, kSeconds, &f0, &f1);
+    rss1 = rendererResidentKb(browser.pid());
+    nodes1 = domNodes();
   }
   state.counters["heap_before_warmup_kB"] = w0 / 1024;
-  state.counters["steps"] = 20.0 * 2 * kSeconds;
+  state.counters["steps"] = 20.0 * kSeconds;
   state.counters["heap_start_kB"] = f0 / 1024;
   state.counters["heap_end_kB"] = f1 / 1024;
   state.counters["slope_stepping_kB_per_min"] = stepping / 1024;
   state.counters["slope_standing_kB_per_min"] = standing / 1024;
+  state.counters["renderers_rss_growth_kB"] = rendererGrowthKb(rss0, rss1);
+  state.counters["dom_nodes_start"] = nodes0;
+  state.counters["dom_nodes_end"] = nodes1;
 }
 BENCHMARK(BM_PageHeapOverFastSteps)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -553,9 +553,19 @@ QString Program::StartLiveRecording(const QString& path, bool replace, int fps) 
     return QStringLiteral("「%1」は通常のファイルではないので置き換えません。").arg(path);
   if (!liveRecorder_) {
     liveRecorder_ = std::make_unique<record::LiveRecorder>();
-    connect(liveRecorder_.get(), &record::LiveRecorder::stateChanged, this, [this](bool on, const QString& why) {
+    record::LiveRecorder* recorder = liveRecorder_.get();
+    connect(recorder, &record::LiveRecorder::stateChanged, this, [this, recorder](bool on, const QString& why) {
       console_->setWindowTitle(on ? QStringLiteral("集中操作盤 - 録画中") : QStringLiteral("集中操作盤"));
       if (!why.isEmpty()) ApiLib::MsgBox(why, ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Exclamation, QString(), console_.get());
+      const int64_t dropped = recorder->dropped();
+      if (!on && dropped > 0)
+        std::fprintf(stderr, "K31: %s\n",
+                     QStringLiteral("録画: 書き出しが追いつかず、%1 こまを落としました (前のこまを長く映しています)。")
+                         .arg(dropped).toLocal8Bit().constData());
+    });
+    // Said where the operator looks while driving, without a box that would hold the board.
+    connect(recorder, &record::LiveRecorder::fallingBehind, this, [this](int64_t dropped) {
+      console_->setWindowTitle(QStringLiteral("集中操作盤 - 録画中 (書き出しが追いつかず %1 こま落としました)").arg(dropped));
     });
   }
   return liveRecorder_->start(path, {panel_.get()}, fps);
@@ -563,7 +573,10 @@ QString Program::StartLiveRecording(const QString& path, bool replace, int fps) 
 
 void Program::ToggleLiveRecording() {
   if (liveRecorder_ && liveRecorder_->recording()) {
-    liveRecorder_->stop();
+    if (liveRecorder_->stop().isEmpty() && liveRecorder_->dropped() > 0)
+      ApiLib::MsgBox(QStringLiteral("録画を閉じました。書き出しが追いつかず、%1 こまを落としました (前のこまを長く映しています)。")
+                         .arg(liveRecorder_->dropped()),
+                     ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Information, QString(), console_.get());
     return;
   }
   const QString path = QFileDialog::getSaveFileName(console_.get(), QStringLiteral("手動運転の録画の書き出し先"),

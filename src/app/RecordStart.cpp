@@ -1,6 +1,7 @@
 // RecordStart: the command line's recording of a ride.
 #include "app/RecordStart.h"
 
+#include "app/LongOption.h"
 #include "app/Program.h"
 #include "console/frmCtl.h"
 #include "panel/Form1.h"
@@ -56,18 +57,12 @@ bool Take(const QString& name, bool hasValue, const QString& value, const QStrin
                       name == QLatin1String("fps") || name == QLatin1String("part");
   if (!flag && !valued) return false;
   if (flag) {
-    if (hasValue) error = QStringLiteral("オプション「--%1」に値は付けられません。").arg(name);
+    error = LongOption::RefuseValue(name, hasValue);
     (name == QLatin1String("force") ? r.force : name == QLatin1String("lossless") ? r.lossless : r.progress) = true;
     return true;
   }
-  QString v = value;
-  if (!hasValue) {
-    if (i + 1 >= arguments.size()) {
-      error = QStringLiteral("オプション「--%1」には値が必要です。").arg(name);
-      return true;
-    }
-    v = arguments[++i];
-  }
+  QString v;
+  if (!LongOption::Take(name, hasValue, value, arguments, i, v, error)) return true;
   bool ok = false;
   if (name == QLatin1String("record-live")) {
     r.live = v;

@@ -1,6 +1,7 @@
 // RideStart: the command line's timetable ride.
 #include "app/RideStart.h"
 
+#include "app/LongOption.h"
 #include "app/Program.h"
 #include "ride/Ride.h"
 #include "ride/RideLog.h"
@@ -26,18 +27,12 @@ bool Take(const QString& name, bool hasValue, const QString& value, const QStrin
                       name == QLatin1String("speed") || name == QLatin1String("ride-log");
   if (!flag && !valued) return false;
   if (flag) {
-    if (hasValue) error = QStringLiteral("オプション「--%1」に値は付けられません。").arg(name);
+    error = LongOption::RefuseValue(name, hasValue);
     (name == QLatin1String("loop") ? r.loop : r.quitAtEnd) = true;
     return true;
   }
-  QString v = value;
-  if (!hasValue) {
-    if (i + 1 >= arguments.size()) {
-      error = QStringLiteral("オプション「--%1」には値が必要です。").arg(name);
-      return true;
-    }
-    v = arguments[++i];
-  }
+  QString v;
+  if (!LongOption::Take(name, hasValue, value, arguments, i, v, error)) return true;
   if (name == QLatin1String("ride")) {
     r.on = true;
     r.route = v;

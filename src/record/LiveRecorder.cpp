@@ -54,8 +54,8 @@ QString LiveRecorder::start(const QString& path, std::vector<QWidget*> parts, in
   QString why;
   const Format format = FormatFor(path, false, &why);
   if (!why.isEmpty()) return why;
-  std::unique_ptr<VideoSink> sink = NewSink(&why);
-  if (!sink) return why;
+  std::unique_ptr<VideoSink> sink = sinkFactory_ ? sinkFactory_() : NewSink(&why);
+  if (!sink) return why.isEmpty() ? QStringLiteral("録画の部品がありません") : why;
   picture_ = paint();
   size_ = picture_.size();
   SinkSettings s;
@@ -67,9 +67,12 @@ QString LiveRecorder::start(const QString& path, std::vector<QWidget*> parts, in
   s.sampleRate = sound::kDeviceRate;
   s.channels = sound::kDeviceChannels;
   if (!sink->open(s)) return QStringLiteral("録画を始められません (%1): %2").arg(path, QString::fromStdString(sink->error()));
-  sink_ = std::move(sink);
+  // Half a second of pictures may wait for the encoder; past that they are let go.
+  encoder_ = std::make_unique<EncoderThread>(std::move(sink), sound::kDeviceChannels,
+                                             size_t(picture_.sizeInBytes()), fps_ / 2, EncoderThread::WhenFull::Drop);
   path_ = path;
   frame_ = 0;
+  dropped_ = droppedSaid_ = 0;
   ring_.assign(size_t(sound::kDeviceRate) * sound::kDeviceChannels * kRingSeconds, 0);
   written_ = 0;
   read_ = 0;
@@ -91,7 +94,7 @@ void LiveRecorder::tap(const int16_t* interleaved, int frames, void* user) {
 }
 
 void LiveRecorder::tick() {
-  if (!sink_) return;
+  if (!encoder_) return;
   const int64_t due = clock_.elapsed() * fps_ / 1000 + 1;
   picture_ = paint();
   if (picture_.size() != size_) picture_ = picture_.copy(QRect(QPoint(), size_));
@@ -112,30 +115,40 @@ void LiveRecorder::tick() {
     const int64_t limit = int64_t(sound::kDeviceRate) * sound::kDeviceChannels * kMaxAheadMs / 1000;
     if (ahead > limit) r += (ahead - limit) / sound::kDeviceChannels * sound::kDeviceChannels;
     read_.store(r, std::memory_order_release);
-    ok = sink_->addFrame(picture_.constBits(), int(picture_.bytesPerLine())) && sink_->addAudio(audio_.data(), int(samples));
     ++frame_;
-    if (ok && frame_ % fps_ == 0) sink_->flush();
-    ok = ok && sink_->error().empty();
+    ok = encoder_->push(picture_, audio_.data(), int(samples), frame_ % fps_ == 0);
   }
   if (!ok) {
-    const QString why = QStringLiteral("録画を止めました (%1): %2。ここまでの映像は残っています。")
-                            .arg(path_, QString::fromStdString(sink_->error()));
-    timer_.stop();
-    sound::SetMixTap(nullptr, nullptr);
-    sink_->finish();
-    sink_.reset();
-    emit stateChanged(false, why);
+    end(QStringLiteral("録画を止めました (%1): %2。ここまでの映像は残っています。")
+            .arg(path_, QString::fromStdString(encoder_->error())));
+    return;
+  }
+  dropped_ = encoder_->dropped();
+  if (dropped_ > droppedSaid_ && (droppedSaid_ == 0 || clock_.elapsed() - saidAtMs_ >= 1000)) {
+    droppedSaid_ = dropped_;
+    saidAtMs_ = clock_.elapsed();
+    emit fallingBehind(dropped_);
   }
 }
 
+void LiveRecorder::end(const QString& why) {
+  timer_.stop();
+  sound::SetMixTap(nullptr, nullptr);
+  encoder_->finish();
+  dropped_ = encoder_->dropped();
+  encoder_.reset();
+  emit stateChanged(false, why);
+}
+
 QString LiveRecorder::stop() {
-  if (!sink_) return QString();
+  if (!encoder_) return QString();
   timer_.stop();
   sound::SetMixTap(nullptr, nullptr);
   QString why;
-  if (!sink_->finish() && !sink_->error().empty())
-    why = QStringLiteral("録画を閉じられません (%1): %2").arg(path_, QString::fromStdString(sink_->error()));
-  sink_.reset();
+  if (!encoder_->finish())
+    why = QStringLiteral("録画を閉じられません (%1): %2").arg(path_, QString::fromStdString(encoder_->error()));
+  dropped_ = encoder_->dropped();
+  encoder_.reset();
   emit stateChanged(false, why);
   return why;
 }

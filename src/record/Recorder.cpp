@@ -18,6 +18,7 @@ namespace {
 // A wait the board makes inside a frame (a synchronous chime) goes on for at most this long of
 // recorded time: the board's own limit is longer, but a recording does not stall on it.
 constexpr int kMaxWaitMs = 60000;
+constexpr int kPicturesAhead = 8;
 }  // namespace
 
 Format FormatFor(const QString& path, bool lossless, QString* why) {
@@ -41,6 +42,7 @@ public:
   void wait(int ms) override {
     waitUntil([] { return false; }, ms, -1, 5);
   }
+  int64_t msecs() const override { return r_.clock_.msecs(); }
   void waitUntil(const std::function<bool()>& done, int timeoutMs, int, int) override {
     const int64_t until = r_.clock_.msecs() + std::clamp(timeoutMs, 0, kMaxWaitMs);
     while (!done() && r_.clock_.msecs() < until && !r_.failed())
@@ -93,8 +95,8 @@ QImage Recorder::paint() {
 QString Recorder::open() {
   if (parts_.empty()) return error_ = QStringLiteral("録画するものがありません");
   QString why;
-  sink_ = NewSink(&why);
-  if (!sink_) return error_ = why;
+  std::unique_ptr<VideoSink> sink = NewSink(&why);
+  if (!sink) return error_ = why;
   // The owner may have put the mixer offline before the board started (its first sounds are
   // then part of the recording).
   if (!sound::Offline()) sound::OpenOffline();
@@ -108,11 +110,13 @@ QString Recorder::open() {
   s.fps = options_.fps;
   s.sampleRate = sound::kDeviceRate;
   s.channels = sound::kDeviceChannels;
-  if (!sink_->open(s)) {
-    error_ = QStringLiteral("録画を始められません (%1): %2").arg(options_.path, QString::fromStdString(sink_->error()));
-    sink_.reset();
+  if (!sink->open(s)) {
+    error_ = QStringLiteral("録画を始められません (%1): %2").arg(options_.path, QString::fromStdString(sink->error()));
     return error_;
   }
+  // A few pictures ahead of the encoder are enough to keep both threads busy.
+  encoder_ = std::make_unique<EncoderThread>(std::move(sink), sound::kDeviceChannels, size_t(picture_.sizeInBytes()),
+                                             kPicturesAhead, EncoderThread::WhenFull::Wait);
   open_ = true;
   waits_ = std::make_unique<Waits>(*this);
   return QString();
@@ -139,12 +143,9 @@ bool Recorder::step() {
   audio_.resize(size_t(samples) * sound::kDeviceChannels);
   sound::RenderOffline(audio_.data(), int(samples));
   ++frame_;
-  const bool ok = sink_->addFrame(picture_.constBits(), int(picture_.bytesPerLine())) &&
-                  sink_->addAudio(audio_.data(), int(samples));
-  if (ok && frame_ % options_.fps == 0) sink_->flush();
-  if (!ok || !sink_->error().empty()) {
+  if (!encoder_->push(picture_, audio_.data(), int(samples), frame_ % options_.fps == 0)) {
     error_ = QStringLiteral("録画を止めました (%1): %2。ここまでの映像は残っています。")
-                 .arg(options_.path, QString::fromStdString(sink_->error()));
+                 .arg(options_.path, QString::fromStdString(encoder_->error()));
     return false;
   }
   return true;
@@ -154,9 +155,15 @@ QString Recorder::finish() {
   if (!open_) return error_;
   open_ = false;
   waits_.reset();
-  if (sink_ && !sink_->finish() && error_.isEmpty())
-    error_ = QStringLiteral("録画を閉じられません (%1): %2").arg(options_.path, QString::fromStdString(sink_->error()));
-  sink_.reset();
+  // Every frame handed over is encoded before the file is closed.
+  if (encoder_ && !encoder_->finish() && error_.isEmpty()) {
+    const QString why = QString::fromStdString(encoder_->error());
+    // A failure the last frames met on their way (a disk that filled) is the stop it is.
+    error_ = encoder_->failedClosing()
+                 ? QStringLiteral("録画を閉じられません (%1): %2").arg(options_.path, why)
+                 : QStringLiteral("録画を止めました (%1): %2。ここまでの映像は残っています。").arg(options_.path, why);
+  }
+  encoder_.reset();
   sound::CloseAudio();
   return error_;
 }

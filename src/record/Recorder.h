@@ -5,9 +5,10 @@
 // offline. Where the board itself waits (a synchronous chime), the recorder goes on making
 // frames inside that wait, as the wall clock would go on. Nothing depends on how fast the
 // machine is: a slow synthesiser makes the render take longer, never the ride run ahead of it.
+// The encoding runs on a thread of its own beside the painting, and every frame reaches the file.
 #pragma once
 
-#include "record/VideoSink.h"
+#include "record/EncoderThread.h"
 
 #include <QImage>
 #include <QPointer>
@@ -65,7 +66,7 @@ private:
   SimulatedClock& clock_;
   std::vector<QPointer<QWidget>> parts_;
   RecordOptions options_;
-  std::unique_ptr<VideoSink> sink_;
+  std::unique_ptr<EncoderThread> encoder_;
   std::unique_ptr<Waits> waits_;
   QImage picture_;
   QSize size_;

@@ -31,6 +31,9 @@ public:
   virtual bool open(const SinkSettings& settings) = 0;
   // One picture, 32-bit 0xAARRGGBB pixels (QImage::Format_RGB32) of the opened size.
   virtual bool addFrame(const uint8_t* pixels, int bytesPerLine) = 0;
+  // A picture that did not come (a live recording that fell behind): the one before stays on
+  // screen a frame longer, and the next picture comes at its own time.
+  virtual bool skipFrame() = 0;
   // Interleaved 16-bit samples at the opened rate and channel count.
   virtual bool addAudio(const int16_t* samples, int frames) = 0;
   // What was written so far reaches the file now (a recording that may be killed).

@@ -49,15 +49,14 @@ int SectionNumber(const QString& digits) {
   return n;
 }
 
-bool StepStop(DataIo::RouteData& route, Step step) {
+bool CanStep(const DataIo::RouteData& route, Step step) {
   if (route.RecordCount <= 0) return false;
-  if (step == Step::Back) {
-    if (route.CurrentIndex <= 0) return false;
-    --route.CurrentIndex;
-  } else {
-    if (route.CurrentIndex + 1 >= route.RecordCount) return false;
-    ++route.CurrentIndex;
-  }
+  return step == Step::Back ? route.CurrentIndex > 0 : route.CurrentIndex + 1 < route.RecordCount;
+}
+
+bool StepStop(DataIo::RouteData& route, Step step) {
+  if (!CanStep(route, step)) return false;
+  route.CurrentIndex = int16_t(route.CurrentIndex + (step == Step::Back ? -1 : 1));
   return true;
 }
 

@@ -37,7 +37,9 @@ std::vector<int> ListRows(const QString& digits, int lists);
 int SectionNumber(const QString& digits);
 
 enum class Step { Back = 0, Forward = 1 };
-// Moves the current stop by one; false (and nothing changed) at either end or with no route.
+// Whether there is a stop to move to that way: not at that end, and a route with stops.
+bool CanStep(const DataIo::RouteData& route, Step step);
+// Moves the current stop by one; false (and nothing changed) where CanStep says no.
 bool StepStop(DataIo::RouteData& route, Step step);
 
 // The sound for arriving at the current stop: the one sound, or the column's choice of three;

@@ -17,6 +17,8 @@ const QString kCleared = QStringLiteral("表示消去中です");
 const QString kNoRoute = QStringLiteral("系統が設定されていません");
 const QString kBusy = QStringLiteral("チャイムを鳴らしています");
 const QString kNoTape = QStringLiteral("音声合成が使用できません");
+const QString kLastStop = QStringLiteral("これより先の停留所はありません");
+const QString kFirstStop = QStringLiteral("これより前の停留所はありません");
 
 }  // namespace
 
@@ -58,10 +60,14 @@ RideAnswer Ride::available(RideCommand command) const {
     case RideCommand::LateNight:
       // The entry panels and the late-night frame are dark with the display.
       return cleared_ ? RideAnswer::no(kCleared) : RideAnswer::yes();
+    // "データ送り" is dark at the last stop and "データ戻し" at the first, as the step would
+    // not move.
     case RideCommand::StepForward:
+      if (RideAnswer a = stepping(); !a) return a;
+      return Journey::CanStep(route_, Journey::Step::Forward) ? RideAnswer::yes() : RideAnswer::no(kLastStop);
     case RideCommand::StepBack:
-      if (!route_.loaded()) return RideAnswer::no(kNoRoute);
-      return cleared_ ? RideAnswer::no(kCleared) : RideAnswer::yes();
+      if (RideAnswer a = stepping(); !a) return a;
+      return Journey::CanStep(route_, Journey::Step::Back) ? RideAnswer::yes() : RideAnswer::no(kFirstStop);
     case RideCommand::DisplayClear:
       return route_.loaded() ? RideAnswer::yes() : RideAnswer::no(kNoRoute);
     case RideCommand::Backlight:
@@ -75,6 +81,16 @@ RideAnswer Ride::available(RideCommand command) const {
       return tape_.next ? RideAnswer::yes() : RideAnswer::no(kNoTape);
   }
   return RideAnswer::no(QString());
+}
+
+RideAnswer Ride::stepping() const {
+  if (!route_.loaded()) return RideAnswer::no(kNoRoute);
+  return cleared_ ? RideAnswer::no(kCleared) : RideAnswer::yes();
+}
+
+RideAnswer Ride::canStepAtAll() const {
+  if (!holds_.empty()) return RideAnswer::no(holds_.back());
+  return stepping();
 }
 
 RideAnswer Ride::refuse(RideCommand command, const QString& why) {
@@ -177,19 +193,18 @@ void Ride::finishRouteSetting() {
 
 // ---- stepping -------------------------------------------------------------------------------
 
-RideAnswer Ride::stepForward() {
-  return step(RideCommand::StepForward, Journey::Step::Forward,
-              QStringLiteral("これより先の停留所はありません"));
-}
+RideAnswer Ride::stepForward() { return step(RideCommand::StepForward, Journey::Step::Forward); }
 
-RideAnswer Ride::stepBack() {
-  return step(RideCommand::StepBack, Journey::Step::Back,
-              QStringLiteral("これより前の停留所はありません"));
-}
+RideAnswer Ride::stepBack() { return step(RideCommand::StepBack, Journey::Step::Back); }
 
-RideAnswer Ride::step(RideCommand command, Journey::Step direction, const QString& atEnd) {
+RideAnswer Ride::step(RideCommand command, Journey::Step direction) {
   if (RideAnswer a = check(command); !a) return a;
-  if (!Journey::StepStop(route_, direction)) return refuse(command, atEnd);
+  const auto atAnEnd = [this] {
+    return !Journey::CanStep(route_, Journey::Step::Back) || !Journey::CanStep(route_, Journey::Step::Forward);
+  };
+  // Arriving at an end, or leaving one, darkens or lights a step button.
+  const bool endsChange = atAnEnd();
+  Journey::StepStop(route_, direction);  // check() has seen a stop that way
   if (play_) {
     ++busy_;
     play_(Journey::StepSoundPath(route_, settings_.sound), QStringLiteral("S2"),
@@ -198,6 +213,7 @@ RideAnswer Ride::step(RideCommand command, Journey::Step direction, const QStrin
   }
   DispData(position());
   emit stepped(position());
+  if (endsChange || atAnEnd()) emit commandsChanged();
   return RideAnswer::yes();
 }
 

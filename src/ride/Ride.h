@@ -85,6 +85,10 @@ public:
   RideAnswer can(RideCommand command) const;
   // The same without the windows' holds: what a control shows while it is covered.
   RideAnswer available(RideCommand command) const;
+  // Whether the board takes steps at all now, at whichever stop it stands (a route shown, no
+  // window over it): what a driver that steps by itself asks before it sets off, even at the
+  // last stop, where its trip then ends.
+  RideAnswer canStepAtAll() const;
   // A click's sound of a control that gives no command of its own (the list panel's rows).
   void playClick(const QString& path) { click(path); }
 
@@ -178,7 +182,8 @@ signals:
 private:
   RideAnswer refuse(RideCommand command, const QString& why);
   RideAnswer check(RideCommand command);
-  RideAnswer step(RideCommand command, Journey::Step direction, const QString& atEnd);
+  RideAnswer stepping() const;
+  RideAnswer step(RideCommand command, Journey::Step direction);
   void click(const QString& path);
   void finishRouteSetting();
   void DispData(int n);

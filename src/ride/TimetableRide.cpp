@@ -245,11 +245,24 @@ int TimetableRide::linkedEntry(int stop) const {
   return 0;
 }
 
+// Above x1 the ride's clock stands while the tape plays, as it stands while the tape speaks: a
+// synchronous chime before the announcement holds the board for its own length of the board's
+// clock, which at x60 would otherwise be a minute of the ride for every second of chime.
+RideAnswer TimetableRide::tapeNextHeld() {
+  const bool hold = speed_ > 1 && !frozen_;
+  const State before = state_;
+  if (hold) freeze();
+  RideAnswer moved = ride_.tapeNext();
+  // A pause or stop meanwhile keeps the clock as it left it.
+  if (hold && state_ == before) thaw();
+  return moved;
+}
+
 void TimetableRide::greet() {
   greeted_ = true;
   {
     Own own(own_);
-    ride_.tapeNext();
+    tapeNextHeld();
   }
   awaitSpeech();
 }
@@ -266,7 +279,7 @@ void TimetableRide::step() {
     const int entry = linkedEntry(to);
     if (entry > 0 && tape.seek && tape.position && ride_.can(RideCommand::TapeNext)) {
       tape.seek(entry - 1);
-      if (ride_.tapeNext() && tape.position() == entry && tape.text) said = tape.text(entry);
+      if (tapeNextHeld() && tape.position() == entry && tape.text) said = tape.text(entry);
     }
     if (ride_.position() == from) {
       const RideAnswer a = ride_.stepForward();
@@ -377,7 +390,7 @@ RideAnswer TimetableRide::resume() {
   if (state_ != State::Paused) return RideAnswer::no(QStringLiteral("一時停止していません"));
   if (!onOurRoute()) return RideAnswer::no(QStringLiteral("時刻表の系統 %1 が設定されていません").arg(routeNo_));
   if (ride_.settingRoute()) return RideAnswer::no(QStringLiteral("系統設定中です"));
-  if (RideAnswer a = ride_.can(RideCommand::StepForward); !a) return a;
+  if (RideAnswer a = ride_.canStepAtAll(); !a) return a;
   if (stepAt_.empty()) stepAt_ = timetable::StepTimes(table_.trips[size_t(trip_)]);
   speed_ = options_.speed;
   // The stop shown is where the bus is: by the time of day it waits or catches up; simulated,

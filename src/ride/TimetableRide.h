@@ -97,6 +97,7 @@ private:
   void pollSpeech();
   void cancelTimer();
   void setRideMs(int64_t ms);
+  RideAnswer tapeNextHeld();
   void freeze();
   void thaw();
   int64_t todMs() const;

@@ -238,6 +238,18 @@ void closeDevice() {
   tellChange(d);
 }
 
+// Closes the device and forgets how it came to be open. `chosen`: the caller opens it now on a
+// driver of its own (a test's, the offline mix), so no sound opens it on demand; otherwise the
+// next sound opens it afresh, with the gains it had.
+void resetDevice(bool chosen) {
+  Device& d = device();
+  closeDevice();
+  d.triedOpen = chosen;
+  d.closeWhenIdle = false;
+  d.fellBack = false;
+  if (chosen) d.gain.fill(1.0f);
+}
+
 bool silent(Device& d) {
   AudioLock lock;
   for (int c = 0; c < kMixerChannels; ++c) {
@@ -455,11 +467,7 @@ bool DeviceOpen() {
 bool ReopenAudio(const QString& driver, const QString& diskFile) {
   Device& d = device();
   std::lock_guard<std::mutex> guard(d.control);
-  closeDevice();
-  d.triedOpen = true;
-  d.closeWhenIdle = false;
-  d.fellBack = false;
-  d.gain.fill(1.0f);
+  resetDevice(true);
   // SDL reads the disk driver's file name from the environment only, and only while it opens
   // the device: the variable is ours for that moment and then as it was, so no later open (nor
   // a program this process starts) is sent to this file.
@@ -486,10 +494,7 @@ bool ReopenAudio(const QString& driver, const QString& diskFile) {
 void CloseAudio() {
   Device& d = device();
   std::lock_guard<std::mutex> guard(d.control);
-  closeDevice();
-  d.triedOpen = false;
-  d.closeWhenIdle = false;
-  d.fellBack = false;
+  resetDevice(false);
 }
 
 QString AudioDriverName() {
@@ -602,12 +607,8 @@ void EndAudioThread() {
 bool OpenOffline() {
   Device& d = device();
   std::lock_guard<std::mutex> guard(d.control);
-  closeDevice();
-  d.triedOpen = true;
-  d.closeWhenIdle = false;
-  d.fellBack = false;
+  resetDevice(true);
   d.driver.clear();
-  d.gain.fill(1.0f);
   d.offline = true;
   d.open = true;
   d.rendered = 0;

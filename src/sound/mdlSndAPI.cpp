@@ -7,7 +7,6 @@
 #include "sound/Speech.h"
 #include "support/ApiLib.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <algorithm>
 #include <limits>
@@ -62,14 +61,16 @@ void SoundChannels::close(Slot& s) {
 
 // A synchronous sound ends when its stream has been played, when its channel is stopped or
 // played again (by "■", or a timer during the wait), when the device stops taking sound for two
-// seconds (a device that stopped mixing), or after the limit, where it is cut. The mixer
-// tells when a channel changes; the stall is looked at four times a second.
+// seconds of the wait's clock (a device that stopped mixing), or after the limit, where it is
+// cut. The mixer tells when a channel changes; the stall is looked at four times a second.
 void SoundChannels::waitForEnd(const QString& channel,
                                const std::shared_ptr<sound::SoundStream>& stream) {
   const QString alias = Alias(channel);
   int64_t lastPlayed = -1;
-  QElapsedTimer still;
-  still.start();
+  // On the wait's own clock: in a recording the device's sound follows the ride's clock, and a
+  // slow frame must not look like a device that stopped.
+  ApiLib::Waiter& waits = ApiLib::waiter();
+  int64_t stillSince = waits.msecs();
   constexpr int kStallMs = 2000;
   const int64_t claimed = stream->claimedMs() >= 0 ? stream->claimedMs() + kStallMs : syncLimitMs_;
   const int limit = int(std::min<int64_t>(claimed, syncLimitMs_));
@@ -83,9 +84,9 @@ void SoundChannels::waitForEnd(const QString& channel,
         const int64_t played = stream->played();
         if (played != lastPlayed) {
           lastPlayed = played;
-          still.restart();
+          stillSince = waits.msecs();
         }
-        return still.elapsed() > kStallMs;
+        return waits.msecs() - stillSince > kStallMs;
       },
       limit, sound::ChannelChangeFd(), 250);
   // Past the limit the sound is cut, so what the board does next is not drowned.

@@ -241,6 +241,15 @@ bool WaitLetsThrough(QObject* receiver, QEvent* event) {
   return false;
 }
 
+int64_t Waiter::msecs() const {
+  static const QElapsedTimer since = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return since.elapsed();
+}
+
 void Waiter::wait(int ms) {
   waitUntil([] { return false; }, ms);
 }

@@ -107,6 +107,10 @@ public:
   // becomes readable and every `checkMs`, not polled.
   virtual void waitUntil(const std::function<bool()>& done, int timeoutMs, int wakeFd = -1,
                          int checkMs = 5);
+  // The time the waits run on, in milliseconds that never go back: the wall clock's, or the
+  // ride's where a wait stands in for it (a recording steps the ride's clock while it waits).
+  // Whoever measures a time inside a wait measures it on this.
+  virtual int64_t msecs() const;
 };
 Waiter& waiter();
 void setWaiter(Waiter* w);  // nullptr restores the real one

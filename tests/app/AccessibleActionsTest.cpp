@@ -2,6 +2,7 @@
 // screen reader or a desktop test tool does), does what a click does.
 #include "BoardFixture.h"
 #include "settings/OptionsStore.h"
+#include "settings/ServerPage.h"
 #include "settings/SideOptions.h"
 
 #include <QAbstractButton>
@@ -12,6 +13,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -38,6 +40,17 @@ TEST_F(AccessibleActions, EveryButtonsActionIsItsClick) {
   });
   closer.start(10);
   setRoute12();
+  // The web server's box is walked from on to off, so that neither it nor the choices after it
+  // (the network among them) start a server: a test listens on no port, least of all the
+  // fixed default on every address. The board is not told of the setting, as though the
+  // command line had stopped the server it asks for.
+  {
+    const QSignalBlocker quiet(program->sideSettings());
+    program->sideSettings().set(SideOptions::ServerOn, true);
+  }
+  auto* serverPage = program->options().findChild<ServerPage*>();
+  ASSERT_NE(serverPage, nullptr);
+  serverPage->refresh();
 
   int walked = 0;
   for (QWidget* root : {static_cast<QWidget*>(&ctl()), static_cast<QWidget*>(&panel()),
@@ -69,6 +82,7 @@ TEST_F(AccessibleActions, EveryButtonsActionIsItsClick) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
       EXPECT_EQ(clicked.size(), 1) << "the action did not click";
       if (b->isCheckable()) EXPECT_EQ(b->isChecked(), expectChecked);
+      EXPECT_EQ(program->server(), nullptr) << "the walk started the web server";
       ++walked;
       if (!program->options().isVisible() && root == &program->options())
         program->options().show();  // "OK" hid it

@@ -53,6 +53,37 @@ INSTANTIATE_TEST_SUITE_P(
                  true, false, "", false}),
     [](const testing::TestParamInfo<ParseRow>& info) { return std::string(info.param.name); });
 
+// The ride's and the recording's options take their values alike: after "=" or as the next
+// argument, which is then not read as an option; a flag given a value is refused.
+TEST(CommandLineOwnOptions, TakeTheirValuesAlike) {
+  struct Row {
+    const char* name;
+    QStringList args;
+    const char* error;  // empty: taken
+    const char* route;
+    int zoom;
+    bool loop;
+  } rows[] = {
+      {"ride, value after =", {"--ride=12"}, "", "12", 1, false},
+      {"ride, value next", {"--ride", "12", "--loop"}, "", "12", 1, true},
+      {"a value that looks like an option", {"--ride", "--loop"}, "", "--loop", 1, false},
+      {"ride without its value", {"--ride"}, "オプション「--ride」には値が必要です。", "", 1, false},
+      {"ride flag given a value", {"--ride", "12", "--loop=yes"}, "オプション「--loop」に値は付けられません。", "12", 1, true},
+      {"record, value next", {"--ride", "12", "--record", "a.mkv", "--zoom", "3"}, "", "12", 3, false},
+      {"record, value after =", {"--ride=12", "--record=a.mkv", "--zoom=2"}, "", "12", 2, false},
+      {"record without its value", {"--ride", "12", "--zoom"}, "オプション「--zoom」には値が必要です。", "12", 1, false},
+      {"record flag given a value", {"--force=1"}, "オプション「--force」に値は付けられません。", "", 1, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const CommandLine::Options o = CommandLine::Parse(row.args);
+    EXPECT_EQ(o.error, QString::fromUtf8(row.error));
+    EXPECT_EQ(o.ride.route, QString::fromUtf8(row.route));
+    EXPECT_EQ(o.record.zoom, row.zoom);
+    EXPECT_EQ(o.ride.loop, row.loop);
+  }
+}
+
 struct DisplayRow {
   const char* name;
   QMap<QByteArray, QByteArray> env;

@@ -480,7 +480,8 @@ TEST_F(ConsoleKeys, TabWalksTheTapeButtonsAsTheyStandAndShiftF10OpensTheMenu) {
 }
 
 TEST_F(ConsoleKeys, TabWalksOnlyTheShownPanelWithAFocusRingAtEveryStop) {
-  typeRoute();  // every control enabled
+  typeRoute();
+  press({Qt::Key_PageDown});  // at the second stop every control is enabled, both steps too
   for (int front : {1, 0}) {
     SCOPED_TRACE(front == 1 ? "keypad in front" : "lists in front");
     if (front == 0) press({Qt::Key_F6});

@@ -173,7 +173,7 @@ TEST_F(ConsoleWindow, KeypadRouteSettingRunsTheLampTestThenShowsTheFirstStop) {
   EXPECT_GT(litDuringLamp, litFare);
   EXPECT_GT(litFare, 0);
   EXPECT_EQ(litPixels(panel().Degit(2)->face()), 0);
-  EXPECT_TRUE(find("Command2_0")->isEnabled());
+  EXPECT_FALSE(find("Command2_0")->isEnabled());  // the first stop: nothing to go back to
   EXPECT_TRUE(find("Command2_1")->isEnabled());
   EXPECT_TRUE(find("Check1")->isEnabled());
 }
@@ -202,6 +202,7 @@ TEST_F(ConsoleWindow, ListRouteSettingAndSteppingToBothEnds) {
 
   auto* forward = find("Command2_1");
   auto* back = find("Command2_0");
+  const QImage forwardLit = forward->grab().toImage();
   click(forward);
   EXPECT_EQ(strip(), QStringLiteral("県立病院前"));
   EXPECT_EQ(cell(3), QStringLiteral("190"));
@@ -210,16 +211,22 @@ TEST_F(ConsoleWindow, ListRouteSettingAndSteppingToBothEnds) {
   EXPECT_EQ(strip(), QStringLiteral("北町車庫"));
   const QStringList atEnd = cells();
   EXPECT_EQ(atEnd.mid(2, 9), (QStringList{"360", "340", "310", "290", "270", "240", "220", "190", "170"}));
-  click(forward);  // the last stop: nothing moves
+  // The last stop: "データ送り" is dark, and drawn so; a click on it moves nothing.
+  EXPECT_FALSE(forward->isEnabled());
+  EXPECT_NE(forward->grab().toImage(), forwardLit);
+  sendMouse(forward, QEvent::MouseButtonPress, forward->rect().center());
+  sendMouse(forward, QEvent::MouseButtonRelease, forward->rect().center());
   EXPECT_EQ(program->ride().route().CurrentIndex, 10);
   EXPECT_EQ(cells(), atEnd);
 
   for (int i = 0; i < 10; ++i) click(back);
+  EXPECT_TRUE(forward->isEnabled());
+  EXPECT_EQ(forward->grab().toImage(), forwardLit);
   EXPECT_EQ(program->ride().route().CurrentIndex, 0);
   EXPECT_EQ(strip(), QStringLiteral("駅前"));
   const QStringList atStart = cells();
   EXPECT_EQ(atStart[2], QString());  // record 1 has no fare for ticket 3
-  click(back);
+  EXPECT_FALSE(back->isEnabled());  // the first stop
   EXPECT_EQ(program->ride().route().CurrentIndex, 0);
   EXPECT_EQ(cells(), atStart);
 }

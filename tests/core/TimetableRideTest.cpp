@@ -34,6 +34,7 @@ struct FakeTape {
   int pos = 0;
   int64_t speakingUntil = 0;
   int speechMs = 4000;
+  int chimeMs = 0;  // a synchronous chime before each entry, holding the board that long
   QStringList spoken;
   int cut = 0;  // announcements started while another still spoke
   bool usable = true;
@@ -46,6 +47,9 @@ struct FakeTape {
     t.load = [this](const QString&) { pos = 0; };
     t.next = [this, &ride, &clock] {
       if (pos >= entries.size()) return;
+      // The board's clock runs on while a chime holds the board, as it does on the wall clock
+      // and in a recording's waits.
+      if (chimeMs > 0) clock.advance(chimeMs);
       ++pos;
       if (clock.msecs() < speakingUntil) ++cut;
       speakingUntil = clock.msecs() + speechMs;
@@ -312,6 +316,25 @@ TEST_F(TimetableRideTest, AboveOneTimesTheClockWaitsForTheAnnouncement) {
     EXPECT_LT(seen[k].rideMs, (due[k] + 1) * 1000LL);
     if (k) EXPECT_GE(seen[k].boardMs - seen[k - 1].boardMs, 20000);
   }
+}
+
+TEST_F(TimetableRideTest, AboveOneTimesTheClockStandsWhileTheChimeBeforeTheAnnouncementSounds) {
+  // A 3 s chime before every entry: three minutes of the ride at x60 if the ride's clock ran on.
+  tape.chimeMs = 3000;
+  TimetableRide::Options o;
+  o.speed = 60;
+  ASSERT_TRUE(driver.start(0, o));
+  runUntilDone(3 * 3600 * 1000);
+  ASSERT_EQ(driver.state(), TimetableRide::State::Ended) << driver.status().toStdString();
+  const std::vector<int32_t> due = timetable::StepTimes(driver.table().trips[0]);
+  ASSERT_EQ(seen.size(), 10u) << "one step a stop";
+  for (size_t k = 0; k < seen.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_GE(seen[k].rideMs, due[k] * 1000LL);
+    EXPECT_LT(seen[k].rideMs, (due[k] + 1) * 1000LL);
+    if (k) EXPECT_GE(seen[k].boardMs - seen[k - 1].boardMs, 3000) << "each chime had its time";
+  }
+  EXPECT_EQ(tape.cut, 0);
 }
 
 TEST_F(TimetableRideTest, RealTimeWaitsForTheDepartureAndStepsOnTheWallClock) {

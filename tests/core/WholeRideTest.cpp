@@ -189,6 +189,56 @@ TEST_F(WholeRide, SetRouteLampTestEveryStopLateNightClearAndBack) {
   EXPECT_EQ(ride.position(), 1);
 }
 
+// At every stop, from either side, each step is offered exactly where it would move the board:
+// what can() and available() say is what the step then does, with the same reason when it does
+// not, and the controls are told whenever the answer changes.
+TEST_F(WholeRide, EachStepIsOfferedExactlyWhereItWouldMove) {
+  setRoute12();
+  int told = 0;
+  QObject::connect(&ride, &Ride::commandsChanged, [&] { ++told; });
+  struct Way {
+    const char* name;
+    RideCommand command;
+    RideAnswer (Ride::*give)();
+    RideAnswer (Ride::*undo)();
+    int by;
+  };
+  const Way ways[] = {{"forward", RideCommand::StepForward, &Ride::stepForward, &Ride::stepBack, 1},
+                      {"back", RideCommand::StepBack, &Ride::stepBack, &Ride::stepForward, -1}};
+  const auto offers = [&] { return std::pair(bool(ride.can(RideCommand::StepForward)), bool(ride.can(RideCommand::StepBack))); };
+  // There (stop 1 to 11) and back again: every stop reached from each side.
+  for (const Way& travel : ways) {
+    for (int leg = 0; leg < 11; ++leg) {
+      const int at = ride.position();
+      SCOPED_TRACE(QStringLiteral("travelling %1, at stop %2").arg(QLatin1String(travel.name)).arg(at).toStdString());
+      for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        const RideAnswer offered = ride.can(w.command);
+        EXPECT_EQ(bool(ride.available(w.command)), bool(offered));
+        const bool inside = at + w.by >= 1 && at + w.by <= 11;
+        EXPECT_EQ(bool(offered), inside);
+        const RideAnswer done = (ride.*w.give)();
+        EXPECT_EQ(bool(done), bool(offered));
+        EXPECT_EQ(done.why, offered.why);
+        EXPECT_EQ(ride.position(), done ? at + w.by : at);
+        if (done) ASSERT_TRUE((ride.*w.undo)());
+        ASSERT_EQ(ride.position(), at);
+      }
+      if (!ride.can(travel.command)) break;
+      const auto before = offers();
+      const int toldBefore = told;
+      ASSERT_TRUE((ride.*travel.give)());
+      if (offers() != before) EXPECT_GT(told, toldBefore) << "the step buttons were not told";
+    }
+  }
+  EXPECT_EQ(ride.position(), 1);
+  EXPECT_EQ(ride.can(RideCommand::StepBack).why, QStringLiteral("これより前の停留所はありません"));
+  while (ride.stepForward()) {}
+  EXPECT_EQ(ride.position(), 11);
+  EXPECT_EQ(ride.can(RideCommand::StepForward).why, QStringLiteral("これより先の停留所はありません"));
+  EXPECT_EQ(board.refusals.last(), QStringLiteral("これより先の停留所はありません"));
+}
+
 TEST_F(WholeRide, AWindowOverTheBoardHoldsEveryCommandWhoeverSendsIt) {
   setRoute12();
   ride.hold(QStringLiteral("設定画面を開いています"));

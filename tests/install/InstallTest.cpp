@@ -115,12 +115,10 @@ TEST_F(Installed, TheInstalledBoardFindsItsWebModule) {
   EXPECT_TRUE(modules[0].startsWith(QStringLiteral("lib")) && modules[0].endsWith(QStringLiteral("/k31/modules/libk31web.so")))
       << modules[0].toStdString();
   QTemporaryDir home;
-  QProcessEnvironment env = processsupport::BareEnvironment(home.path());
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   QProcess p;
-  p.setProcessEnvironment(env);
-  p.setWorkingDirectory(home.path());
-  p.start(path(QStringLiteral("bin/K31_000")), {QStringLiteral("--serve"), QStringLiteral("127.0.0.1:%1").arg(40000 + getpid() % 20000)});
+  processsupport::Start(p, path(QStringLiteral("bin/K31_000")),
+                        {QStringLiteral("--serve"), QStringLiteral("127.0.0.1:%1").arg(40000 + getpid() % 20000)},
+                        processsupport::OffscreenEnvironment(home.path()), home.path());
   QByteArray out;
   for (int i = 0; i < 150 && !out.contains("pair=") && p.state() != QProcess::NotRunning; ++i) {
     p.waitForReadyRead(100);
@@ -302,14 +300,12 @@ TEST_F(Installed, FirstStartFromAReadOnlyPrefixKeepsItsSettingsInTheUsersFolder)
     ~Restore() { SetWritable(root, true); }
   } restore{prefix_->path()};
 
-  QProcessEnvironment env = processsupport::BareEnvironment(home.path());
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcessEnvironment env = processsupport::OffscreenEnvironment(home.path());
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
   QProcess p;
-  p.setProcessEnvironment(env);
   // Started from a menu: the working folder is the home folder.
-  p.setWorkingDirectory(home.path());
-  p.start(root ? QStringLiteral("setpriv") : command.takeFirst(), command);
+  const QString program = root ? QStringLiteral("setpriv") : command.takeFirst();
+  processsupport::Start(p, program, command, env, home.path());
   ASSERT_TRUE(processsupport::WaitUntilStarted(p)) << p.readAllStandardError().toStdString();
   const QString settings = home.path() + QStringLiteral("/.config/K31/K31_000.in4");
   // The first file is there as soon as the board has started.

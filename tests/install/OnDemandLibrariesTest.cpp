@@ -37,14 +37,11 @@ class OnDemandLibraries : public testing::TestWithParam<bool> {};
 TEST_P(OnDemandLibraries, TheStartedBoardHasNoneOfThemLoaded) {
   ProgramCopy copy;
   ASSERT_TRUE(copy.ok);
-  QProcessEnvironment env = processsupport::BareEnvironment(copy.home.path());
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcessEnvironment env = processsupport::OffscreenEnvironment(copy.home.path());
   const bool withOpenJTalk = GetParam();
   if (!withOpenJTalk) env.insert(QStringLiteral("PATH"), copy.dir.path());  // no open_jtalk on it
   QProcess p;
-  p.setProcessEnvironment(env);
-  p.setWorkingDirectory(copy.home.path());
-  p.start(copy.program, {});
+  processsupport::Start(p, copy.program, {}, env, copy.home.path());
   ASSERT_TRUE(processsupport::WaitUntilStarted(p)) << p.readAllStandardError().toStdString();
   // Both windows up, and still before the voice gets ready (two seconds after the start, when a
   // voice without Open JTalk opens espeak-ng and MeCab).
@@ -78,13 +75,10 @@ INSTANTIATE_TEST_SUITE_P(Voices, OnDemandLibraries, testing::Bool(),
 TEST(OnDemandLibraryUse, ABoardWhoseSoundLibraryLacksItsFunctionsRunsOnWithoutADevice) {
   ProgramCopy copy;
   ASSERT_TRUE(copy.ok);
-  QProcessEnvironment env = processsupport::BareEnvironment(copy.home.path());
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcessEnvironment env = processsupport::OffscreenEnvironment(copy.home.path());
   env.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(K31_LACKING_SDL_DIR));
   QProcess p;
-  p.setProcessEnvironment(env);
-  p.setWorkingDirectory(copy.home.path());
-  p.start(copy.program, {});
+  processsupport::Start(p, copy.program, {}, env, copy.home.path());
   ASSERT_TRUE(processsupport::WaitUntilStarted(p)) << p.readAllStandardError().toStdString();
   const QByteArray said = QByteArray(sound::kSdlSoname) + " has no SDL_";
   QByteArray err;
@@ -135,12 +129,9 @@ TEST(WebModule, APlainStartLoadsNoNetworkLibraryAndServingOpensTheModule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
     QTemporaryDir home;
-    QProcessEnvironment env = processsupport::BareEnvironment(home.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess p;
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(home.path());
-    p.start(kProgram, c.args);  // the build tree's, with the module beside it
+    // the build tree's, with the module beside it
+    processsupport::Start(p, kProgram, c.args, processsupport::OffscreenEnvironment(home.path()), home.path());
     ASSERT_TRUE(processsupport::WaitUntilStarted(p)) << p.readAllStandardError().toStdString();
     if (c.networkLoaded)
       for (int i = 0; i < 100 && !p.readAllStandardOutput().contains("pair="); ++i) p.waitForReadyRead(100);
@@ -157,8 +148,7 @@ TEST(WebModule, APlainStartLoadsNoNetworkLibraryAndServingOpensTheModule) {
 TEST(WebModule, WithoutTheModuleTheBoardRunsAndSaysSoWhenAskedToServe) {
   ProgramCopy copy;  // alone in a folder of its own: no module beside it
   ASSERT_TRUE(copy.ok);
-  QProcessEnvironment env = processsupport::BareEnvironment(copy.home.path());
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcessEnvironment env = processsupport::OffscreenEnvironment(copy.home.path());
   const processsupport::Ran served = processsupport::Run(copy.program, {QStringLiteral("--serve"), freePort()}, env, 30000, copy.home.path());
   EXPECT_TRUE(served.exitedWith(1)) << served.describe().toStdString();
   EXPECT_TRUE(served.err.contains("libk31web.so")) << served.err.toStdString();
@@ -211,8 +201,7 @@ TEST(SharedLibraryLoader, AMissingLibraryOrFunctionIsTheFeatureMissing) {
 TEST(StartupProbe, TheBoardEndsByItselfOnceBothWindowsAreDrawn) {
   ProgramCopy copy;
   ASSERT_TRUE(copy.ok);
-  QProcessEnvironment env = processsupport::BareEnvironment(copy.home.path());
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcessEnvironment env = processsupport::OffscreenEnvironment(copy.home.path());
   env.insert(QString::fromLatin1(StartupProbe::kVariable), QStringLiteral("1"));
   const processsupport::Ran r = processsupport::Run(copy.program, {}, env, 30000, copy.home.path());
   EXPECT_TRUE(r.exitedWith(0)) << r.describe().toStdString();

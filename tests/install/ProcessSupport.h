@@ -46,6 +46,21 @@ inline QProcessEnvironment BareEnvironment(const QString& home) {
   return env;
 }
 
+// The bare environment on Qt's offscreen platform: the board's windows open, on no display.
+inline QProcessEnvironment OffscreenEnvironment(const QString& home) {
+  QProcessEnvironment env = BareEnvironment(home);
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  return env;
+}
+
+// Starts `program` in `workDir` with `env`, to be watched while it runs.
+inline void Start(QProcess& p, const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                  const QString& workDir) {
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(workDir);
+  p.start(program, args);
+}
+
 // `input` is the program's whole standard input.
 inline Ran Run(const QString& program, const QStringList& args, const QProcessEnvironment& env,
                int timeoutMs = 30000, const QString& workDir = QString(), const QByteArray& input = QByteArray()) {

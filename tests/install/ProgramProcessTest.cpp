@@ -189,12 +189,8 @@ TEST_P(ProgramEndedFromOutsideWithAFailingSave, SaysWhyOnTheErrorStreamKeepsTheO
     ASSERT_EQ(f.write(previous), previous.size());
   }
   const QString homePath = homeDir.path() + QStringLiteral("/home");
-  QProcessEnvironment env = processsupport::BareEnvironment(homePath);
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   QProcess p;
-  p.setProcessEnvironment(env);
-  p.setWorkingDirectory(homePath);
-  p.start(program, {});
+  processsupport::Start(p, program, {}, processsupport::OffscreenEnvironment(homePath), homePath);
   ASSERT_TRUE(processsupport::WaitUntilStarted(p)) << p.readAllStandardError().toStdString();
   if (row.readOnly) {
     if (!disk.makeReadOnly() || !home.makeReadOnly()) {
@@ -252,12 +248,8 @@ TEST(ProgramStart, RemovesWhatKilledSavesOfItsSettingsLeftAndNothingElse) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("zoom=6\n");
   }
-  QProcessEnvironment env = processsupport::BareEnvironment(copy.home.path());
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   QProcess p;
-  p.setProcessEnvironment(env);
-  p.setWorkingDirectory(copy.home.path());
-  p.start(copy.program, {});
+  processsupport::Start(p, copy.program, {}, processsupport::OffscreenEnvironment(copy.home.path()), copy.home.path());
   ASSERT_TRUE(processsupport::WaitUntilStarted(p)) << p.readAllStandardError().toStdString();
   QStringList left = QDir(config).entryList(QDir::Files | QDir::Hidden);
   ::kill(pid_t(p.processId()), SIGTERM);

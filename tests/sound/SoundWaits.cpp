@@ -4,6 +4,7 @@
 #include "SoundFixtures.h"
 #include "settings/SettingsRecord.h"
 #include "input/KeyRouter.h"
+#include "sound/Mixer.h"
 #include "sound/SoundStream.h"
 #include "sound/TapePanel.h"
 #include "sound/mdlM_Tape.h"
@@ -218,6 +219,58 @@ TEST(SynchronousWait, WakesTheInterfaceOnlyAFewTimesASecond) {
   EXPECT_GE(t.elapsed(), 900);
   EXPECT_LT(t.elapsed(), 1300) << "the end was not noticed at once";
   EXPECT_LT(threadSwitches(Threads::This) - before, 40);
+}
+
+// A wait that stands in for the ride's clock, as a recording's does: each look at the sound moves
+// that clock on a tenth of a second and, while the mixer still runs, mixes that tenth offline.
+// The looks take next to no wall time: on the wall clock nothing would ever look stalled.
+class RideClockWaiter : public ApiLib::Waiter {
+public:
+  explicit RideClockWaiter(bool mixing) : mixing_(mixing) { ApiLib::setWaiter(this); }
+  ~RideClockWaiter() override { ApiLib::setWaiter(nullptr); }
+  int64_t msecs() const override { return now_; }
+  void wait(int ms) override { now_ += ms; }
+  void waitUntil(const std::function<bool()>& done, int timeoutMs, int, int) override {
+    const int64_t until = now_ + timeoutMs;
+    std::vector<int16_t> tenth(size_t(sound::kDeviceRate / 10) * sound::kDeviceChannels);
+    while (!done() && now_ < until) {
+      if (mixing_) {
+        sound::RenderOffline(tenth.data(), sound::kDeviceRate / 10);
+        peak = std::max(peak, Peak(tenth));
+      }
+      now_ += 100;
+    }
+  }
+  int64_t now_ = 0;
+  int peak = 0;
+
+private:
+  bool mixing_;
+};
+
+TEST(SynchronousWait, ASoundThatStopsBeingMixedIsToldOnTheWaitsOwnClock) {
+  struct Case {
+    const char* what;
+    bool mixing;
+    int64_t endsFrom, endsBy;
+  };
+  // A 1 s chime: its wait's limit is its length and two seconds more.
+  for (const Case c : {Case{"mixed: ends with the sound", true, 1000, 1200},
+                       Case{"not mixed: stalled after two seconds", false, 2000, 2300}}) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    ASSERT_TRUE(sound::OpenOffline());
+    {
+      RideClockWaiter waits(c.mixing);
+      SoundChannels sounds;
+      const QString path = WriteFile(dir, QStringLiteral("chime.wav"), MakeWav(1000, 4000));
+      sounds.SndPlay(path, QStringLiteral("S3"), true, 0);
+      EXPECT_GE(waits.now_, c.endsFrom);
+      EXPECT_LE(waits.now_, c.endsBy);
+      if (c.mixing) EXPECT_GT(waits.peak, 2000) << "the chime was mixed";
+    }
+    sound::CloseAudio();
+  }
 }
 
 // A MIDI sound renders ahead into its ring and sleeps until the device has played a good part

@@ -216,11 +216,7 @@ TEST_F(BoardPageTest, OverThreeHundredStepsThePageReadsAsThePanel) {
     if (!program->ride().can(forward ? RideCommand::StepForward : RideCommand::StepBack)) forward = !forward;
     SCOPED_TRACE(forward ? "forward" : "back");
     const int painted = paints;
-    RideAnswer a = forward ? program->ride().stepForward() : program->ride().stepBack();
-    if (!a) {  // the last stop says so only when asked to go on
-      forward = !forward;
-      a = forward ? program->ride().stepForward() : program->ride().stepBack();
-    }
+    const RideAnswer a = forward ? program->ride().stepForward() : program->ride().stepBack();
     ASSERT_TRUE(a) << a.why.toStdString();
     ASSERT_TRUE(HeadlessChromium::waitFor([&] { return paints > painted; }, 5000)) << "no paint after the step";
     const Reading onPanel = r.read(panelPicture());

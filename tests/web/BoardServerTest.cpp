@@ -121,6 +121,17 @@ protected:
         if (got[i].value(QStringLiteral("type")).toString() == QLatin1String(type)) return got[i];
       return {};
     }
+    // The state, with every change over it, as the page keeps it.
+    QJsonObject state() const {
+      QJsonObject s = last("state");
+      for (const QJsonObject& m : got)
+        if (m.value(QStringLiteral("type")) == QLatin1String("change"))
+          for (auto it = m.begin(); it != m.end(); ++it) s.insert(it.key(), it.value());
+      return s;
+    }
+    bool offers(const char* command) const {
+      return state().value(QStringLiteral("can")).toObject().value(QLatin1String(command)).toBool();
+    }
   };
   std::unique_ptr<Client> open(const QString& path, const QByteArray& cookie = {}, const QString& origin = {}) {
     auto c = std::make_unique<Client>(origin.isEmpty() ? QStringLiteral("http://") + base() : origin);
@@ -182,18 +193,41 @@ TEST_F(BoardServerTest, APairedPhoneDrivesTheBoardUnderItsRulesUntilTheCodeIsRen
   EXPECT_EQ(ride.position(), 2);
 }
 
+// The phone's step buttons are lit exactly where the step would move the board: at either end
+// of the route the one that leads off it is dark, and it lights again once the board moves away.
+TEST_F(BoardServerTest, ThePhonesStepButtonsAreLitExactlyWhereTheStepMoves) {
+  startOn(QHostAddress::LocalHost);
+  auto phone = open(QStringLiteral("/ws"), pairCookie());
+  ASSERT_FALSE(phone->closed);
+  const auto lit = [&](bool forward, bool back) {
+    spinUntil([&] { return phone->offers("stepForward") == forward && phone->offers("stepBack") == back; }, 1000);
+    EXPECT_EQ(phone->offers("stepForward"), forward);
+    EXPECT_EQ(phone->offers("stepBack"), back);
+  };
+  lit(true, false);  // the first stop
+  send(*phone, R"({"v":1,"id":1,"cmd":"stepBack"})");
+  EXPECT_FALSE(phone->last("answer").value(QStringLiteral("ok")).toBool());
+  ASSERT_TRUE(ride.stepForward());
+  lit(true, true);
+  while (ride.stepForward()) {}
+  ASSERT_EQ(ride.strip(), QStringLiteral("北町車庫"));
+  lit(false, true);  // the last stop
+  send(*phone, R"({"v":1,"id":2,"cmd":"stepForward"})");
+  EXPECT_FALSE(phone->last("answer").value(QStringLiteral("ok")).toBool());
+  EXPECT_EQ(phone->last("answer").value(QStringLiteral("why")).toString(), QStringLiteral("これより先の停留所はありません"));
+  send(*phone, R"({"v":1,"id":3,"cmd":"stepBack"})");
+  EXPECT_TRUE(phone->last("answer").value(QStringLiteral("ok")).toBool());
+  lit(true, true);
+}
+
 TEST_F(BoardServerTest, ThePhoneStartsAndPausesTheTimetableRideEachWhenItMay) {
   startOn(QHostAddress::LocalHost);
   auto viewer = open(QStringLiteral("/ws"));
   auto phone = open(QStringLiteral("/ws"), pairCookie());
   ASSERT_FALSE(phone->closed);
   auto can = [&](const char* name) {
-    // The state, with every change over it, as the page keeps it.
-    QJsonObject s = phone->last("state");
-    for (const QJsonObject& m : phone->got)
-      if (m.value(QStringLiteral("type")) == QLatin1String("change"))
-        for (auto it = m.begin(); it != m.end(); ++it) s.insert(it.key(), it.value());
-    return std::make_pair(s.value(QStringLiteral("can")).toObject().value(QLatin1String(name)).toBool(),
+    const QJsonObject s = phone->state();
+    return std::make_pair(phone->offers(name),
                           s.value(QStringLiteral("timetable")).toObject().value(QStringLiteral("state")).toString());
   };
   auto settle = [&] {

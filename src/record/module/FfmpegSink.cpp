@@ -141,6 +141,12 @@ public:
     return send(video_, vstream_, frame_);
   }
 
+  bool skipFrame() override {
+    if (!opened_ || failed_) return false;
+    ++videoPts_;
+    return true;
+  }
+
   bool addAudio(const int16_t* samples, int frames) override {
     if (!opened_ || failed_) return false;
     if (frames <= 0) return true;
