@@ -199,9 +199,13 @@ double selfCpuSeconds() {
 
 // The board and the browser over the same stretch of a ride (a step every two seconds, names
 // rolling on the strip), with ten pages open and, the reference, with none. In % of one core.
-// With `stepping` 0 the board stands at its stop and only the name rolls.
+// With `stepping` 0 the board stands at its stop. `settle_s` is how long the pages are left
+// after they loaded before the measure: in the first half minute a renderer still does the
+// work of its loading (the engine compiling and collecting), which a page open for an evening
+// does once.
 void BM_TenPagesCpu(benchmark::State& state) {
   const bool stepping = state.range(0) != 0;
+  const int settleMs = int(state.range(1)) * 1000;
   ServedBoard board;
   HeadlessChromium browser;
   if (!startBoth(state, board, browser)) return;
@@ -209,7 +213,7 @@ void BM_TenPagesCpu(benchmark::State& state) {
   double boardShare = 0;
   std::map<QString, double> shares;  // % of a core by kind of browser process, last measured
   auto measure = [&] {
-    runFor(5000);  // what opening left to do: loading, the engine compiling the page
+    runFor(settleMs);  // what opening left to do: loading, the engine compiling the page
     const double self0 = selfCpuSeconds();
     std::map<QString, double> types0, types1;
     const double cpu0 = self0 + treeCpuSeconds(browser.pid(), &types0);
@@ -248,7 +252,13 @@ void BM_TenPagesCpu(benchmark::State& state) {
   state.counters["ten_pages_core_pct"] = ten;
   state.counters["added_core_pct"] = ten - none;
 }
-BENCHMARK(BM_TenPagesCpu)->ArgName("stepping")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TenPagesCpu)
+    ->ArgNames({"stepping", "settle_s"})
+    ->Args({1, 5})
+    ->Args({1, 30})
+    ->Args({0, 30})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // Resident kB of each of the browser's renderer processes (the page's own among them), by pid.
 std::map<qint64, double> rendererResidentKb(qint64 root) {
