@@ -5,6 +5,7 @@
 //   k31_empty_qt PANEL_W PANEL_H CONSOLE_W CONSOLE_H [full]
 #include <QApplication>
 #include <QEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -57,7 +58,12 @@ int main(int argc, char** argv) {
   panel.resize(atoi(argv[1]), atoi(argv[2]));
   console.resize(atoi(argv[3]), atoi(argv[4]));
   console.show();
-  if (argc > 5) panel.showFullScreen();
-  else panel.show();
+  if (argc > 5) {
+    // As the board goes full screen: asked of the window system, and covering the monitor
+    // where no window manager is there to grant it, so both fill the same pixels.
+    panel.setWindowState(Qt::WindowFullScreen);
+    panel.setGeometry(panel.screen()->geometry());
+  }
+  panel.show();
   return app.exec();
 }

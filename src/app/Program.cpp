@@ -177,12 +177,22 @@ void Program::wireConsoleToPanel() {
 }
 
 void Program::wireSeirikenPage() {
+  // The page is built when first needed; until then the board does without it what it would
+  // have done. Built here, before the settings file is read, it would start the fixed date as
+  // today's.
+  live_.seiriken.FixedDate = ApiLib::SlashDateText(ApiLib::Now().date());
+}
+
+SeirikenPage& Program::seirikenPage() {
+  if (seirikenPage_) return *seirikenPage_;
   frmCtl* console = console_.get();
-  seirikenPage_ = new SeirikenPage(live_.seiriken);
+  seirikenPage_ = new SeirikenPage(live_.seiriken, nullptr, SeirikenPage::StartDate::Live);
   SeirikenPage* page = seirikenPage_;
   connect(page, &SeirikenPage::corpListCleared, console, &frmCtl::ClearCorpList);
   connect(page, &SeirikenPage::corpsAdded, console, &frmCtl::AddCorps);
   connect(page, &SeirikenPage::previewSizeChanged, console, &frmCtl::SetSeirikenPrevSize);
+  if (seirikenShown_) page->ShowLoaded(*seirikenShown_);
+  return *page;
 }
 
 frmOption& Program::options() {
@@ -200,8 +210,8 @@ void Program::buildOptions() {
   // preview area.
   auto* pageLayout = new QVBoxLayout(options->seirikenPageHost());
   pageLayout->setContentsMargins(6, 4, 6, 4);  // as the other pages' frames
-  pageLayout->addWidget(seirikenPage_);
-  SeirikenPage* page = seirikenPage_;
+  SeirikenPage* page = &seirikenPage();
+  pageLayout->addWidget(page);
   options->setSeirikenPage(page, [page](const SeirikenInfo& loaded) { page->SetFromSettings(loaded); });
 
   // Page 6, the server's: its controls write server.ini, which the board follows.
@@ -457,7 +467,17 @@ IniError Program::applyLoaded(const SettingsRecord& record) {
     // panel pictures just loaded, then the ticket plug-in the settings name.
     ride_->reapplyBacklight();
     const SeirikenInfo seiriken = live_.seiriken;
-    seirikenPage_->SetFromSettings(seiriken);
+    if (seirikenPage_) {
+      seirikenPage_->SetFromSettings(seiriken);
+    } else {
+      mdlSeiriken::PlginLoad load = SeirikenPage::LoadWithoutPage(live_.seiriken, seiriken);
+      if (load.code != 0) {
+        // As the page's signals would have told the console.
+        console_->SetSeirikenPrevSize(load.previewTwips);
+        if (load.addCorps) console_->AddCorps(load.corps);
+        seirikenShown_ = std::make_unique<mdlSeiriken::PlginLoad>(std::move(load));
+      }
+    }
   }
   const IniError stopped = OptionTransfer::TakeLastSetError();
   if (!stopped.ok()) return stopped;

@@ -34,6 +34,9 @@ struct TextOption;
 class frmCtl;
 class frmOption;
 class SeirikenPage;
+namespace mdlSeiriken {
+struct PlginLoad;
+}
 class SoundChannels;
 class Tape;
 struct SettingsRecord;
@@ -113,7 +116,8 @@ public:
   frmCtl& console() { return *console_; }
   // The options dialog, built the first time it is needed (most runs never open it).
   frmOption& options();
-  SeirikenPage& seirikenPage() { return *seirikenPage_; }
+  // The ticket plug-in's page of the options dialog, built the first time it is needed.
+  SeirikenPage& seirikenPage();
   KeyRouter& keys() { return *keys_; }
   Tape& tape() { return *tape_; }
   SoundChannels& sounds() { return *sounds_; }
@@ -188,7 +192,9 @@ private:
   std::unique_ptr<BoardDisplay> display_;  // zoom, full screen and monitor across runs
   TimetableDialog* timetableDialog_ = nullptr;  // owned by the console
   RecordDialog* recordDialog_ = nullptr;        // owned by the console
-  SeirikenPage* seirikenPage_ = nullptr;  // on the dialog's page 5 once it is built; ours until
+  SeirikenPage* seirikenPage_ = nullptr;  // on the dialog's page 5 once it is built; ours until then
+  // The plug-in load made before the page was built, for the page to show once it is.
+  std::unique_ptr<mdlSeiriken::PlginLoad> seirikenShown_;
   std::unique_ptr<KeyRouter> keys_;
   std::unique_ptr<web::Service> server_;
   QString serverProblem_;  // why the server asked for does not listen; empty when it does

@@ -28,7 +28,7 @@ W* Named(W* w, const char* objectName, const QString& accessible) {
 }
 }  // namespace
 
-SeirikenPage::SeirikenPage(SeirikenInfo& live, QWidget* parent) : QWidget(parent), live_(live) {
+SeirikenPage::SeirikenPage(SeirikenInfo& live, QWidget* parent, StartDate date) : QWidget(parent), live_(live) {
   setObjectName(QStringLiteral("Frame1_5"));
   setAccessibleName(QStringLiteral("整理券プレビュー"));
 
@@ -154,7 +154,7 @@ SeirikenPage::SeirikenPage(SeirikenInfo& live, QWidget* parent) : QWidget(parent
   connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
   connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
 
-  setFixedDate(ApiLib::SlashDateText(ApiLib::Now().date()));
+  setFixedDate(date == StartDate::Today ? ApiLib::SlashDateText(ApiLib::Now().date()) : live.FixedDate);
 }
 
 void SeirikenPage::showFrames(bool on) {
@@ -178,11 +178,16 @@ void SeirikenPage::setFixedDate(const QString& text) {
 
 int32_t SeirikenPage::SetPlgin(const QString& path) { return show(mdlSeiriken::SetPlgin(path)); }
 
-int32_t SeirikenPage::show(const mdlSeiriken::PlginLoad& r) {
-  if (r.code == 0) return 0;
+void SeirikenPage::ShowLoaded(const mdlSeiriken::PlginLoad& r) {
+  if (r.code == 0) return;
   txtPlginComment->setPlainText(r.comment);
   List1->clear();
   List1->addItems(r.lines);
+}
+
+int32_t SeirikenPage::show(const mdlSeiriken::PlginLoad& r) {
+  if (r.code == 0) return 0;
+  ShowLoaded(r);
   emit previewSizeChanged(r.previewTwips);
   if (r.addCorps) emit corpsAdded(r.corps);
   return r.code;
@@ -213,6 +218,28 @@ void SeirikenPage::SetFromSettings(const SeirikenInfo& s) {
   if (SetPlgin(path) == 0 && !path.isEmpty() && QFileInfo::exists(path))
     ApiLib::MsgBox(mdlSeiriken::LoadErrorText(path), ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Critical,
                    mdlSeiriken::kLoadErrorTitle, this);
+}
+
+mdlSeiriken::PlginLoad SeirikenPage::LoadWithoutPage(SeirikenInfo& live, const SeirikenInfo& s) {
+  live.UseSeiriPrev = Checked(s.UseSeiriPrev) ? 1 : 0;
+  // As the line edit holds it: at most its longest text.
+  live.SeiriPlgFile = s.SeiriPlgFile.left(32767);
+  // The option buttons are one exclusive group, set in turn: the last true one stays selected,
+  // and with none true none is.
+  const int16_t modes[3] = {s.DateSystemPrint, s.DateSystemRoute, s.DateFixed};
+  int selected = -1;
+  for (int i = 0; i < 3; ++i)
+    if (OptionSet(modes[i])) selected = i;
+  live.DateSystemPrint = OptionValue(selected == 0);
+  live.DateSystemRoute = OptionValue(selected == 1);
+  live.DateFixed = OptionValue(selected == 2);
+  live.FixedDate = s.FixedDate;
+  const QString path = live.SeiriPlgFile;
+  mdlSeiriken::PlginLoad r = mdlSeiriken::SetPlgin(path);
+  if (r.code == 0 && !path.isEmpty() && QFileInfo::exists(path))
+    ApiLib::MsgBox(mdlSeiriken::LoadErrorText(path), ApiLib::MsgButtons::Ok, ApiLib::MsgIcon::Critical,
+                   mdlSeiriken::kLoadErrorTitle, nullptr);
+  return r;
 }
 
 void SeirikenPage::GetToSettings(SeirikenInfo& s) const {

@@ -26,10 +26,22 @@ class QRadioButton;
 class SeirikenPage : public QWidget {
   Q_OBJECT
 public:
-  // Takes the live values, except the fixed date, which starts as today's (and so becomes the
-  // live one): the dialog is built once at start-up, before the settings file is read.
-  // `live` is the owner's live ticket settings, which outlive the page.
-  explicit SeirikenPage(SeirikenInfo& live, QWidget* parent = nullptr);
+  // Where a new page's fixed date comes from: today's (and so it becomes the live one), for a
+  // page built before the settings file is read; the live one for a page built after it.
+  enum class StartDate { Today, Live };
+
+  // Takes the live values, the fixed date as `date` says. `live` is the owner's live ticket
+  // settings, which outlive the page.
+  explicit SeirikenPage(SeirikenInfo& live, QWidget* parent = nullptr, StartDate date = StartDate::Today);
+
+  // What SetFromSettings does where no page is built yet: `live` takes the values as the
+  // page's controls would hold them, and the plug-in they name is loaded (with the same error
+  // box). The load comes back for the owner to pass on as the page's signals would, and to show
+  // on a page built later (ShowLoaded).
+  static mdlSeiriken::PlginLoad LoadWithoutPage(SeirikenInfo& live, const SeirikenInfo& s);
+
+  // Shows a load made before the page was built: its capability lines and comment, no signal.
+  void ShowLoaded(const mdlSeiriken::PlginLoad& load);
 
   // Loads a plug-in and shows what it can do; 0 = not loaded (nothing changed), 2 = loaded.
   // Silent: the chooser shows the error box, a stored plug-in that fails at start-up does not.

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -247,12 +246,21 @@ QString KeepBroken(const QString& path) {
 // takes it away.
 void RemoveStaleSaves(const QString& folder, const QString& fileName) {
   if (folder.isEmpty() || fileName.isEmpty()) return;
-  static const QRegularExpression tail(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+  // Matched by hand, not by a wildcard filter: that would compile a pattern engine at every
+  // start for a folder that is nearly always clean.
+  const auto isLeftover = [&fileName](const QString& entry) {
+    if (entry.size() != fileName.size() + 7 || !entry.startsWith(fileName) || entry[fileName.size()] != u'.')
+      return false;
+    for (qsizetype i = fileName.size() + 1; i < entry.size(); ++i) {
+      const char16_t c = entry[i].unicode();
+      if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))) return false;
+    }
+    return true;
+  };
   const QDir dir(folder);
-  const QStringList found =
-      dir.entryList({fileName + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+  const QStringList found = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
   for (const QString& entry : found) {
-    if (!tail.match(entry.mid(fileName.size())).hasMatch()) continue;
+    if (!isLeftover(entry)) continue;
     const QFileInfo info(dir.filePath(entry));
     // Only our own leftovers: a plain file, never what a link points at.
     if (info.isSymLink() || !info.isFile()) continue;

@@ -21,6 +21,7 @@ namespace {
 struct Espeak {
   const EspeakLibrary* lib = nullptr;  // opened at the first use
   int rate = 0;  // 0: not usable
+  QString voice;  // the voice set now
   Pcm* out = nullptr;
   const SpeechEngine::PcmSink* sink = nullptr;
   const std::atomic<bool>* cancel = nullptr;
@@ -50,6 +51,7 @@ Espeak& espeak() {
     if (lib->espeak_SetVoiceByName("ja") != EE_OK) return;
     e.lib = lib;
     e.rate = rate;
+    e.voice = QStringLiteral("ja");
   });
   return e;
 }
@@ -124,7 +126,9 @@ public:
     if (e.rate <= 0) return false;
     std::lock_guard<std::mutex> guard(e.lock);
     const QString voice = voiceNames().contains(s.voice) ? s.voice : voiceNames().first();
-    e.lib->espeak_SetVoiceByName(voice.toUtf8().constData());
+    // Loading a voice reads its files: only when it changes, not before every piece.
+    if (voice != e.voice && e.lib->espeak_SetVoiceByName(voice.toUtf8().constData()) == EE_OK)
+      e.voice = voice;
     e.lib->espeak_SetParameter(espeakRATE, std::clamp(175 * s.speed / 100, 80, 450), 0);
     e.lib->espeak_SetParameter(espeakPITCH, std::clamp(s.pitch, 0, 100), 0);
     e.lib->espeak_SetParameter(espeakVOLUME, 100, 0);  // loudness is the mixer channel's

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace sound {
 
@@ -336,63 +337,66 @@ void replace(int channel, const SourcePtr& next, std::vector<SourcePtr>& gone) {
 
 // ---- PcmQueue ------------------------------------------------------------------------------
 
+PcmQueue::PcmQueue() : oldest_(new Piece), newest_(oldest_), reading_(oldest_) {}
+
+PcmQueue::~PcmQueue() {
+  for (Piece* p = oldest_; p;) delete std::exchange(p, p->next.load());
+}
+
 void PcmQueue::Push(std::vector<int16_t> interleaved) {
   if (interleaved.size() < size_t(kDeviceChannels)) return;
   interleaved.resize(interleaved.size() / kDeviceChannels * kDeviceChannels);
   const int64_t frames = int64_t(interleaved.size()) / kDeviceChannels;
-  // Pieces already played are freed here, never on the audio thread, and after the lock is
-  // given back: the audio thread takes it for every buffer.
-  std::vector<std::vector<int16_t>> played;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    while (consumed_ > 0) {
-      played.push_back(std::move(pieces_.front()));
-      pieces_.pop_front();
-      --consumed_;
-    }
-    pieces_.push_back(std::move(interleaved));
-    queued_ += frames;
-  }
+  // Pieces the reader has left behind are freed here, on the writer's thread.
+  for (Piece* at = reading_.load(std::memory_order_acquire); oldest_ != at;)
+    delete std::exchange(oldest_, oldest_->next.load(std::memory_order_relaxed));
+  auto* piece = new Piece;
+  piece->samples = std::move(interleaved);
+  // Counted before it can be read, so that what is queued never goes below zero.
+  pushed_.fetch_add(frames, std::memory_order_relaxed);
+  newest_->next.store(piece, std::memory_order_release);
+  newest_ = piece;
 }
 
 void PcmQueue::Close() { closed_ = true; }
 
 int64_t PcmQueue::queuedFrames() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return queued_;
+  // What was read first: every frame read was counted as pushed before it could be read.
+  const int64_t read = read_.load(std::memory_order_acquire);
+  return pushed_.load(std::memory_order_acquire) - read;
 }
 
 int PcmQueue::Read(int16_t* out, int frames) {
-  std::lock_guard<std::mutex> guard(lock_);
+  Piece* p = reading_.load(std::memory_order_relaxed);
   int written = 0;
-  while (written < frames && consumed_ < pieces_.size()) {
-    const std::vector<int16_t>& p = pieces_[consumed_];
-    const size_t left = (p.size() - offset_) / kDeviceChannels;
+  while (written < frames) {
+    if (offset_ >= p->samples.size()) {
+      Piece* next = p->next.load(std::memory_order_acquire);
+      if (!next) break;
+      // The piece played is handed back to the writer; the next one follows in the same
+      // buffer, without a gap.
+      p = next;
+      offset_ = 0;
+      reading_.store(p, std::memory_order_release);
+      continue;
+    }
+    const size_t left = (p->samples.size() - offset_) / kDeviceChannels;
     const size_t n = std::min(left, size_t(frames - written));
-    std::memcpy(out + written * kDeviceChannels, p.data() + offset_,
+    std::memcpy(out + written * kDeviceChannels, p->samples.data() + offset_,
                 n * kDeviceChannels * sizeof(int16_t));
     written += int(n);
     offset_ += n * kDeviceChannels;
-    if (offset_ >= p.size()) {
-      ++consumed_;  // the next piece follows in the same buffer: no gap between pieces
-      offset_ = 0;
-    }
   }
-  queued_ -= written;
+  read_.fetch_add(written, std::memory_order_release);
   advance(written);
   return written;
 }
 
-bool PcmQueue::Ready(int frames) const {
-  if (closed_) return true;
-  std::lock_guard<std::mutex> guard(lock_);
-  return queued_ >= frames;
-}
+bool PcmQueue::Ready(int frames) const { return closed_ || queuedFrames() >= frames; }
 
 bool PcmQueue::Ended() const {
-  if (!closed_) return false;
-  std::lock_guard<std::mutex> guard(lock_);
-  return consumed_ >= pieces_.size();
+  // Closed first: a piece pushed before Close is counted in pushed_ by then.
+  return closed_.load(std::memory_order_acquire) && queuedFrames() <= 0;
 }
 
 // ---- conversion ----------------------------------------------------------------------------
@@ -540,10 +544,9 @@ void Halt(int channel) {
   }
   gone.clear();
   if (!fading) return;
-  // The fade is a few milliseconds and the device takes a buffer every 11: wait that long for
+  // The fade is a few milliseconds and the device takes a buffer every few: wait a while for
   // it, then the source goes (a device that stopped mixing cuts it).
-  const auto limit = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(kFadeOutMs + 4 * kBufferFrames * 1000 / kDeviceRate);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFadeOutMs + 40);
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::lock_guard<std::mutex> guard(d.control);

@@ -31,8 +31,12 @@ constexpr int kIdleCloseMs = 1500;
 // The device's format is fixed: 16-bit signed, interleaved; SDL converts for the card.
 constexpr int kDeviceRate = 48000;
 constexpr int kDeviceChannels = 2;
-// 512 frames at 48 kHz is about 11 ms: short enough that a sound starts when asked.
-constexpr int kBufferFrames = 512;
+// 96 frames at 48 kHz is 2 ms: a sound asked for while the device plays silence waits at most
+// that for the next buffer (the callback holds no lock and allocates nothing, so it keeps up
+// at this size). A whole number of milliseconds: SDL's dummy driver, the board's stand-in for a
+// missing card, waits whole milliseconds between buffers, and keeps a sound's length only so.
+constexpr int kBufferFrames = 96;
+static_assert(kBufferFrames * 1000 % kDeviceRate == 0, "a buffer lasts whole milliseconds");
 
 struct DeviceFormat {
   int rate = 0;
@@ -67,9 +71,17 @@ private:
 using SourcePtr = std::shared_ptr<Source>;
 
 // Pieces of audio in the device format played one after another without a gap: the speech
-// channel's utterance. Pieces are added from any thread while the queue plays.
+// channel's utterance. One thread at a time adds pieces while the audio thread plays them; the
+// two meet through atomics only (a list the writer appends to and the reader walks), so the
+// reader never waits for a writer, and played pieces are freed by the writer, never by the
+// audio thread.
 class PcmQueue : public Source {
 public:
+  PcmQueue();
+  ~PcmQueue() override;
+  PcmQueue(const PcmQueue&) = delete;
+  PcmQueue& operator=(const PcmQueue&) = delete;
+
   void Push(std::vector<int16_t> interleaved);
   // No more pieces: the source ends once the queued ones have played.
   void Close();
@@ -82,11 +94,15 @@ public:
   bool Ready(int frames) const override;
 
 private:
-  mutable std::mutex lock_;
-  std::deque<std::vector<int16_t>> pieces_;
-  size_t consumed_ = 0;  // pieces played whole, freed at the next Push (outside the lock)
-  size_t offset_ = 0;    // samples of the piece playing that have been played
-  int64_t queued_ = 0;   // frames
+  struct Piece {
+    std::vector<int16_t> samples;
+    std::atomic<Piece*> next{nullptr};
+  };
+  Piece* oldest_;                // the writer's: pieces from here to the reader's are played
+  Piece* newest_;                // the writer's: the last piece added
+  std::atomic<Piece*> reading_;  // the reader's: the piece it is in (or the empty first one)
+  size_t offset_ = 0;            // the reader's: samples of `reading_` played
+  std::atomic<int64_t> pushed_{0}, read_{0};  // frames
   std::atomic<bool> closed_{false};
 };
 

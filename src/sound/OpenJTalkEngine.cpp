@@ -48,9 +48,12 @@ QStringList findVoices() {
   for (const QString& dir : {QStringLiteral("/usr/share/hts-voice"),
                              QStringLiteral("/usr/share/open_jtalk/voices"),
                              QStringLiteral("/usr/local/share/hts-voice")}) {
-    QDirIterator it(dir, {QStringLiteral("*.htsvoice")}, QDir::Files,
-                    QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-    while (it.hasNext()) voices << it.next();
+    // The suffix is compared by hand: a wildcard filter would compile a pattern engine at start.
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      if (path.endsWith(QLatin1String(".htsvoice"), Qt::CaseInsensitive)) voices << path;
+    }
   }
   voices.sort();
   voices.removeDuplicates();

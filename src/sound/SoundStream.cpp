@@ -30,8 +30,9 @@ namespace {
 
 // Native frames asked of a decoder at once: small, so a stop never waits long for the thread.
 constexpr int kPieceFrames = 1024;
-// Decoded before the stream is handed to the device: two device buffers.
-constexpr int64_t kFirstFrames = 2 * kBufferFrames;
+// Decoded before the stream is handed to the device (about 20 ms): the decoder then keeps
+// ahead of the device's buffers from the start.
+constexpr int64_t kFirstFrames = 1024;
 // What the resampler may hold back and hand out at once beyond a piece's own share.
 constexpr int64_t kResamplerSlack = 2048;
 

@@ -130,7 +130,7 @@ QStringList SplitSpeech(const QString& text);
 // One piece made ready for the queue: leading silence cut to a few milliseconds (so what plays
 // first is speech), and the silence after it set to `pauseMs` (cut or padded), faded at both
 // cuts. Mono or interleaved as given; empty when the piece holds nothing audible.
-std::vector<int16_t> ShapePiece(const Pcm& pcm, int pauseMs);
+std::vector<int16_t> ShapePiece(const Pcm& pcm, int pauseMs, bool opening = false);
 
 // ShapePiece on PCM that arrives in stretches: what is known to be speech or the silence kept
 // before it goes to `emit` at once; a quiet run is held back until the next sound shows it is
@@ -138,7 +138,9 @@ std::vector<int16_t> ShapePiece(const Pcm& pcm, int pauseMs);
 class PieceShaper {
 public:
   using Emit = std::function<void(const int16_t* samples, size_t count)>;
-  PieceShaper(int rate, int channels, int pauseMs, Emit out);
+  // `opening`: the announcement's first piece, which keeps only a fade-in's worth of the
+  // silence before its first word (nothing plays before it to need a pause).
+  PieceShaper(int rate, int channels, int pauseMs, Emit out, bool opening = false);
   void Put(const int16_t* samples, size_t count);
   void Finish();
 

@@ -93,6 +93,7 @@ QStringList capLength(const QString& piece) {
 // -50 and -40 dBFS before its first consonant, which no one hears in a bus.
 constexpr int kQuietLevel = 328;
 constexpr int kLeadKeepMs = 8;     // of the silence before the first word
+constexpr int kOpeningLeadMs = 1;  // the same before an announcement's first word: a fade-in
 constexpr int kFadeMs = 5;
 constexpr int kFinalTailMs = 80;   // after the last word of an announcement
 constexpr int kBreathMs = 120;     // between pieces of a text that had no mark to cut at
@@ -313,9 +314,9 @@ float SpeechGain(int volume) {
                         : DecibelsToGain(db) * float(kSpeechFullVolume) / float(kMaxVolume);
 }
 
-PieceShaper::PieceShaper(int rate, int channels, int pauseMs, Emit out)
+PieceShaper::PieceShaper(int rate, int channels, int pauseMs, Emit out, bool opening)
     : ch_(std::max(1, channels)),
-      lead_(int64_t(std::max(0, rate)) * kLeadKeepMs / 1000),
+      lead_(int64_t(std::max(0, rate)) * (opening ? kOpeningLeadMs : kLeadKeepMs) / 1000),
       // The pause to the next piece is this tail and the next piece's kept lead.
       tail_(int64_t(std::max(0, rate)) * std::max(0, pauseMs - kLeadKeepMs) / 1000),
       fade_(int64_t(std::max(0, rate)) * kFadeMs / 1000),
@@ -386,11 +387,11 @@ void PieceShaper::Finish() {
   if (!out_.empty()) emit_(out_.data(), out_.size());
 }
 
-std::vector<int16_t> ShapePiece(const Pcm& pcm, int pauseMs) {
+std::vector<int16_t> ShapePiece(const Pcm& pcm, int pauseMs, bool opening) {
   std::vector<int16_t> out;
   if (pcm.samples.empty() || pcm.rate <= 0) return out;
   PieceShaper shaper(pcm.rate, pcm.channels, pauseMs,
-                     [&](const int16_t* s, size_t n) { out.insert(out.end(), s, s + n); });
+                     [&](const int16_t* s, size_t n) { out.insert(out.end(), s, s + n); }, opening);
   const size_t ch = size_t(std::max(1, pcm.channels));
   shaper.Put(pcm.samples.data(), pcm.samples.size() / ch * ch);
   shaper.Finish();
@@ -619,7 +620,7 @@ void Speaker::speakJob(const Job& job) {
         });
         shaper.emplace(format.rate, ch, pause, [&, ch](const int16_t* s, size_t n) {
           if (!cancel) resampler.Feed(s, int64_t(n) / ch);
-        });
+        }, !any);
       }
       shaper->Put(samples, count);
     };

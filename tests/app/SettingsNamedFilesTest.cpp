@@ -2,7 +2,9 @@
 // board cannot use: the start says what is wrong with each, once, in the words the checkers
 // use, and goes on with the rest.
 #include "app/Program.h"
+#include "console/SeirikenPrev.h"
 #include "console/frmCtl.h"
+#include "plugin/SeirikenPage.h"
 #include "settings/IniCodec.h"
 #include "settings/SettingsRecord.h"
 #include "settings/mdlIniIo.h"
@@ -11,7 +13,13 @@
 #include "support/ApiLib.h"
 #include "TestSupport.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -117,6 +125,28 @@ TEST_F(SettingsNamedFiles, APlugInThatIsGoneStaysQuietAsBefore) {
   r.seiriken.SeiriPlgFile = dir_.filePath(QStringLiteral("Gone.4SP"));
   startWith(r);
   EXPECT_TRUE(shown().isEmpty()) << shown().join('\n').toStdString();
+}
+
+TEST_F(SettingsNamedFiles, APlugInThatLoadsFillsTheConsoleAtStartAndItsPageLater) {
+  SettingsRecord r = SettingsRecord::DesignDefaults();
+  r.seiriken.UseSeiriPrev = 1;
+  r.seiriken.SeiriPlgFile = QStringLiteral(K31_SOURCE_DIR "/data/plugins/Barcode.4SP");
+  r.seiriken.DateFixed = kOptionOn;
+  r.seiriken.FixedDate = QStringLiteral("2023/03/03");
+  startWith(r);
+  EXPECT_TRUE(shown().isEmpty()) << shown().join('\n').toStdString();
+  frmCtl& console = program_->console();
+  EXPECT_EQ(console.Combo1()->count(), 4);
+  EXPECT_EQ(console.picSeirikenPrev()->size(), QSize(ApiLib::TwipsToPx(3300), ApiLib::TwipsToPx(2400)));
+  // The options dialog, opened later, shows the plug-in and the stored date, not today's.
+  SeirikenPage& page = program_->seirikenPage();
+  EXPECT_EQ(page.List1->count(), 10);
+  EXPECT_TRUE(page.txtPlginComment->toPlainText().startsWith(QStringLiteral("運賃箱の読取機")));
+  EXPECT_EQ(page.txtSeiriPlgDir->text(), r.seiriken.SeiriPlgFile);
+  EXPECT_TRUE(page.Option4[2]->isChecked());
+  EXPECT_EQ(page.Label10->text(), QStringLiteral("2023/03/03"));
+  EXPECT_EQ(program_->settings().seiriken.FixedDate, QStringLiteral("2023/03/03"));
+  EXPECT_EQ(console.Combo1()->count(), 4) << "building the page adds no company twice";
 }
 
 TEST_F(SettingsNamedFiles, APictureTooLargeToUseIsRefusedOnceAsTooLarge) {

@@ -244,3 +244,65 @@ TEST_F(SeirikenPageTest, TypedPathAndDateControlsAreLive) {
   EXPECT_EQ(page.Label10->text(), "2027/03/09");
   EXPECT_EQ(live.FixedDate, "2027/03/09");
 }
+
+// A board loads its settings before the page is built: the live values, the load and the
+// error box are those the page's own loading gives, and a page built afterwards shows them.
+TEST_F(SeirikenPageTest, LoadingWithoutThePageDoesWhatThePageDoes) {
+  struct Case {
+    const char* what;
+    int16_t use, print, route, fixed;
+    QString plugin;
+  };
+  const QString broken = dir.write("broken.4SP", "[Plugin]\nFormat=4SP\n");
+  const Case cases[] = {
+      {"a plug-in that loads, one date mode", 1, 0, kOptionOn, 0, SamplePath("Barcode.4SP")},
+      {"every date mode set: the last stays", 2, kOptionOn, 1, kOptionOn, SamplePath("Standard.4SP")},
+      {"no date mode, preview off", 0, 0, 0, 0, SamplePath("Standard.4SP")},
+      {"a plug-in that does not load", -1, 1, 0, 0, broken},
+      {"a plug-in that is gone", 1, 0, 0, 0, dir.path("gone.4SP")},
+      {"none", 1, 0, 0, kOptionOn, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SeirikenInfo stored;
+    stored.UseSeiriPrev = c.use;
+    stored.SeiriPlgFile = c.plugin;
+    stored.DateSystemPrint = c.print;
+    stored.DateSystemRoute = c.route;
+    stored.DateFixed = c.fixed;
+    stored.FixedDate = "2024/02/29";
+
+    SeirikenInfo byPage = live;
+    stubs.boxes.shown.clear();
+    SeirikenPage page{byPage};
+    Console console;
+    console.attach(page);
+    page.SetFromSettings(stored);
+    const auto pageBoxes = stubs.boxes.shown;
+
+    SeirikenInfo without = live;
+    stubs.boxes.shown.clear();
+    const mdlSeiriken::PlginLoad load = SeirikenPage::LoadWithoutPage(without, stored);
+    EXPECT_EQ(without, byPage);
+    ASSERT_EQ(stubs.boxes.shown.size(), pageBoxes.size());
+    for (qsizetype i = 0; i < pageBoxes.size(); ++i) {
+      EXPECT_EQ(stubs.boxes.shown[i].text, pageBoxes[i].text);
+      EXPECT_EQ(stubs.boxes.shown[i].title, pageBoxes[i].title);
+    }
+    if (load.code != 0) {
+      EXPECT_EQ(load.previewTwips, console.preview);
+      EXPECT_EQ(load.addCorps ? load.corps : QStringList(), console.corps);
+    }
+
+    // Built afterwards, the page shows the same as the one that loaded.
+    SeirikenPage later{without, nullptr, SeirikenPage::StartDate::Live};
+    later.ShowLoaded(load);
+    EXPECT_EQ(without, byPage) << "building the page changes no live value";
+    EXPECT_EQ(Items(later.List1), Items(page.List1));
+    EXPECT_EQ(later.txtPlginComment->toPlainText(), page.txtPlginComment->toPlainText());
+    EXPECT_EQ(later.txtSeiriPlgDir->text(), page.txtSeiriPlgDir->text());
+    EXPECT_EQ(later.chkUseSeiriPrev->isChecked(), page.chkUseSeiriPrev->isChecked());
+    EXPECT_EQ(later.Label10->text(), page.Label10->text());
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(later.Option4[i]->isChecked(), page.Option4[i]->isChecked()) << i;
+  }
+}

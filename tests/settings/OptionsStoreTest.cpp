@@ -157,7 +157,8 @@ protected:
 TEST_F(OptionsStoreFiles, LoadingRemovesWhatKilledSavesLeftAndNothingElse) {
   const QStringList leftovers = {"display.ini.Ab12Cd", "voice.ini.zzzzzz", "keys.ini.000000"};
   const QStringList kept = {"display.ini", "display.ini.broken-20260101-000000", "keys.ini.toolong7",
-                            "voice.ini.abc", "other.ini.Ab12Cd", "voice.ini.a.b.cd"};
+                            "voice.ini.abc", "other.ini.Ab12Cd", "voice.ini.a.b.cd",
+                            "DISPLAY.INI.Ab12Cd"};  // another file's name, not ours in another case
   for (const QString& name : leftovers + kept) ASSERT_TRUE(writeFile(folder + '/' + name, "x=1\n"));
   // A link under a leftover's name stays, and so does what it points at.
   const QString target = tmp.path() + QStringLiteral("/target");

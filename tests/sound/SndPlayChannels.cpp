@@ -66,8 +66,8 @@ TEST_F(SndPlayChannels, SynchronousPlayReturnsWhenTheSoundHasEnded) {
   sounds.SndPlay(path, "S2", true, 0);
   const qint64 took = t.elapsed();
   EXPECT_FALSE(sounds.ChannelPlaying("S2"));
-  // The mixer's buffer is 512 frames (11 ms): the sound counts as ended once its last piece is
-  // mixed, up to two buffers before it has been heard, and the device may start a buffer late.
+  // The sound counts as ended once its last piece is mixed, up to two buffers before it has been
+  // heard, and the device may start a buffer late.
   EXPECT_GE(took, 300 - 30);
   // Well short of the cap on a synchronous wait (the sound's length and 2 s), with room for a
   // busy machine running the sanitizer build beside it.
@@ -192,7 +192,9 @@ TEST_F(SndPlayChannels, ALongSoundPlaysSampleForSampleAsItIsDecoded) {
   auto value = [](int i) { return int16_t(1000 + (i * 7) % 20000); };
   for (int i = 0; i < kFrames; ++i) qToLittleEndian<int16_t>(value(i), wavBytes.data() + 44 + 2 * i);
   sounds.SndPlay(WriteFile(dir, "long.wav", wavBytes), "S1", false, 0);
-  RunFor(3200);
+  // The disk driver sleeps whole milliseconds between its buffers, and a sleep runs over: its
+  // clock may fall a tenth behind the wall's.
+  RunFor(3600);
   const auto s = capture.samples();
   size_t at = 0;
   while (at < s.size() && s[at] == 0) ++at;

@@ -97,8 +97,9 @@ TEST_F(EspeakVoice, StopsAtOnce) {
   const auto s = capture.samples();
   ASSERT_GT(s.size(), stoppedAt);
   EXPECT_GT(Peak(s, 0, stoppedAt), 500);
-  // Only what the device already had: one buffer, and one the device may be late by.
-  EXPECT_EQ(Peak(s, stoppedAt + size_t(2 * capture.channels() * sound::kBufferFrames)), 0);
+  // Only what the device already had: one buffer, one the device may be late by, and the fade.
+  const size_t fade = size_t(capture.rate()) * sound::kFadeOutMs / 1000;
+  EXPECT_EQ(Peak(s, stoppedAt + size_t(capture.channels()) * (fade + 2 * sound::kBufferFrames)), 0);
 }
 
 TEST_F(EspeakVoice, FasterSpeedGivesShorterSpeech) {

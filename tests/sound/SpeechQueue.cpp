@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 using namespace soundtest;
 
@@ -111,6 +112,12 @@ TEST(ShapePiece, CutsTheLeadingSilenceAndSetsThePauseAfter) {
     EXPECT_NEAR(int((out.size() - last) * 1000 / 48000) + 8, c.pauseMs, 1);
     EXPECT_EQ(out.back(), 0);
   }
+  // An announcement's first word has only a fade-in before it: nothing plays before it to need
+  // a pause, and every millisecond kept there is one the passenger waits for the voice.
+  const std::vector<int16_t> opening = sound::ShapePiece(tone(48000, 300, 200, 0), 100, true);
+  const auto word = std::find_if(opening.begin(), opening.end(), [](int16_t v) { return v >= 4000; });
+  EXPECT_EQ(word - opening.begin(), 48000 / 1000);
+  EXPECT_EQ(opening.front(), 0);
   EXPECT_TRUE(sound::ShapePiece(tone(48000, 500, 0, 0), 300).empty()) << "a silent piece";
   // Quieter than -40 dBFS is silence to the listener.
   EXPECT_TRUE(sound::ShapePiece(tone(48000, 10, 500, 10, 200), 300).empty());
@@ -129,19 +136,22 @@ TEST(PieceShaper, StretchByStretchGivesWhatTheWholePieceGives) {
     const char* name;
     sound::Pcm pcm;
     int pauseMs;
+    bool opening = false;
   } cases[] = {{"LongSilences", tone(24000, 300, 200, 600), 450},
+               {"Opening", tone(24000, 300, 200, 600), 450, true},
                {"ShortTail", tone(24000, 40, 200, 7), 300},
                {"NoSilence", tone(24000, 0, 200, 0), 80},
                {"SilenceInside", gap, 150},
                {"Stereo", stereo, 100},
                {"Silent", tone(24000, 500, 0, 0), 300}};
   for (const Case& c : cases) {
-    const std::vector<int16_t> whole = sound::ShapePiece(c.pcm, c.pauseMs);
+    const std::vector<int16_t> whole = sound::ShapePiece(c.pcm, c.pauseMs, c.opening);
     for (const size_t stretch : {size_t(1), size_t(7), size_t(960), c.pcm.samples.size()}) {
       SCOPED_TRACE(std::string(c.name) + " in stretches of " + std::to_string(stretch));
       std::vector<int16_t> streamed;
       sound::PieceShaper shaper(c.pcm.rate, c.pcm.channels, c.pauseMs,
-                                [&](const int16_t* p, size_t n) { streamed.insert(streamed.end(), p, p + n); });
+                                [&](const int16_t* p, size_t n) { streamed.insert(streamed.end(), p, p + n); },
+                                c.opening);
       for (size_t at = 0; at < c.pcm.samples.size(); at += stretch)
         shaper.Put(c.pcm.samples.data() + at, std::min(stretch, c.pcm.samples.size() - at));
       shaper.Finish();
@@ -153,6 +163,47 @@ TEST(PieceShaper, StretchByStretchGivesWhatTheWholePieceGives) {
   const auto first = std::find(out.begin(), out.end(), int16_t(8000));
   const auto resumed = std::find(out.begin(), out.end(), int16_t(-9000));
   EXPECT_EQ(resumed - first, 24000 * 190 / 1000);
+}
+
+// ---- the queue -----------------------------------------------------------------------------
+
+// The speaker's thread adds pieces while the audio thread plays them, with no lock between the
+// two: every frame comes out once, in order, across pieces of every size, and the queue ends
+// only once it is closed and all of it was read.
+TEST(PcmQueue, PiecesAddedWhileItPlaysComeOutWholeAndInOrder) {
+  sound::PcmQueue queue;
+  constexpr int kPieces = 3000;
+  std::thread writer([&] {
+    int16_t next = 0;
+    for (int i = 0; i < kPieces; ++i) {
+      std::vector<int16_t> piece(size_t(1 + i * 37 % 300) * sound::kDeviceChannels);
+      for (size_t k = 0; k < piece.size(); k += sound::kDeviceChannels)
+        piece[k] = piece[k + 1] = next++;
+      queue.Push(std::move(piece));
+    }
+    queue.Close();
+  });
+  std::vector<int16_t> buffer(size_t(sound::kBufferFrames) * sound::kDeviceChannels);
+  int16_t expected = 0;
+  int64_t frames = 0;
+  bool inOrder = true;
+  while (!queue.Ended()) {
+    EXPECT_GE(queue.queuedFrames(), 0);
+    const int got = queue.Read(buffer.data(), sound::kBufferFrames);
+    for (int f = 0; f < got && inOrder; ++f) {
+      inOrder = buffer[size_t(2 * f)] == expected && buffer[size_t(2 * f + 1)] == expected;
+      ++expected;
+    }
+    frames += got;
+  }
+  writer.join();
+  EXPECT_TRUE(inOrder);
+  int64_t pushed = 0;
+  for (int i = 0; i < kPieces; ++i) pushed += 1 + i * 37 % 300;
+  EXPECT_EQ(frames, pushed);
+  EXPECT_EQ(queue.played(), pushed);
+  EXPECT_EQ(queue.queuedFrames(), 0);
+  EXPECT_EQ(queue.Read(buffer.data(), sound::kBufferFrames), 0);
 }
 
 // ---- the speaker ---------------------------------------------------------------------------
@@ -424,8 +475,9 @@ TEST_F(SpeakerStages, StopWhileALaterPiecePlaysSilencesAtOnce) {
   const size_t at = size_t(stoppedAt) * 2;
   ASSERT_GT(s.size(), at);
   EXPECT_GT(Peak(s, at - size_t(capture.rate()) * 2 * 100 / 1000, at), 3000) << "it was speaking";
-  // Only what the device already had: one buffer, and one the device may be late by.
-  EXPECT_EQ(Peak(s, at + size_t(2 * 2 * sound::kBufferFrames)), 0);
+  // Only what the device already had: one buffer, one the device may be late by, and the fade.
+  const size_t fade = size_t(capture.rate()) * sound::kFadeOutMs / 1000;
+  EXPECT_EQ(Peak(s, at + 2 * (fade + 2 * sound::kBufferFrames)), 0);
 }
 
 TEST_F(SpeakerStages, AnEmptyTextSaysNothingAndAOnePieceTextSpeaksOnce) {
