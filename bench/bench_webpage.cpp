@@ -133,8 +133,32 @@ void BM_PageUpdateLatency(benchmark::State& state) {
 }
 BENCHMARK(BM_PageUpdateLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// CPU seconds of a process and all of its descendants (the browser's renderers and helpers).
-double treeCpuSeconds(qint64 root) {
+QString processType(qint64 pid) {
+  QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("gone");
+  // Chromium rewrites its children's command lines into one string: split at spaces too.
+  for (const QByteArray& arg : f.readAll().replace('\0', ' ').split(' '))
+    if (arg.startsWith("--type=")) return QString::fromLatin1(arg.mid(7));
+  return QStringLiteral("browser");
+}
+
+void threadCpu(qint64 pid, const QString& type, std::map<QString, double>* out) {
+  const double tick = double(sysconf(_SC_CLK_TCK));
+  for (const QString& tid : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile f(QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(tid));
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    const QByteArray stat = f.readAll();
+    const QString name = QString::fromLatin1(stat.mid(stat.indexOf('(') + 1, stat.lastIndexOf(')') - stat.indexOf('(') - 1)).replace(' ', '_');
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) continue;
+    (*out)[type + "." + name] += (fields[11].toDouble() + fields[12].toDouble()) / tick;
+  }
+}
+
+// CPU seconds of a process and all of its descendants (the browser's renderers and helpers),
+// and, when asked, the same split by the kind of process (Chromium's --type=, "browser" for the
+// root).
+double treeCpuSeconds(qint64 root, std::map<QString, double>* byType = nullptr) {
   std::map<qint64, qint64> parent;
   std::map<qint64, double> cpu;
   const double tick = double(sysconf(_SC_CLK_TCK));
@@ -156,6 +180,11 @@ double treeCpuSeconds(qint64 root) {
     for (qint64 p = pid; p > 1; p = parent.count(p) ? parent[p] : 0)
       if (p == root) {
         sum += seconds;
+        if (byType) {
+          const QString type = processType(pid);
+          (*byType)[type] += seconds;
+          if (getenv("K31_CPU_THREADS")) threadCpu(pid, type, byType);
+        }
         break;
       }
   }
@@ -170,41 +199,66 @@ double selfCpuSeconds() {
 
 // The board and the browser over the same stretch of a ride (a step every two seconds, names
 // rolling on the strip), with ten pages open and, the reference, with none. In % of one core.
+// With `stepping` 0 the board stands at its stop. `settle_s` is how long the pages are left
+// after they loaded before the measure: in the first half minute a renderer still does the
+// work of its loading (the engine compiling and collecting), which a page open for an evening
+// does once.
 void BM_TenPagesCpu(benchmark::State& state) {
+  const bool stepping = state.range(0) != 0;
+  const int settleMs = int(state.range(1)) * 1000;
   ServedBoard board;
   HeadlessChromium browser;
   if (!startBoth(state, board, browser)) return;
   constexpr int kSeconds = 20;
   double boardShare = 0;
+  std::map<QString, double> shares;  // % of a core by kind of browser process, last measured
   auto measure = [&] {
-    runFor(5000);  // what opening left to do: loading, the engine compiling the page
+    runFor(settleMs);  // what opening left to do: loading, the engine compiling the page
     const double self0 = selfCpuSeconds();
-    const double cpu0 = self0 + treeCpuSeconds(browser.pid());
+    std::map<QString, double> types0, types1;
+    const double cpu0 = self0 + treeCpuSeconds(browser.pid(), &types0);
     QElapsedTimer t;
     t.start();
     for (int s = 0; s < kSeconds / 2; ++s) {
-      board.step();
+      if (stepping) board.step();
       runFor(2000);
     }
-    const double cpu = selfCpuSeconds() + treeCpuSeconds(browser.pid()) - cpu0;
-    boardShare = 100.0 * (selfCpuSeconds() - self0) / (double(t.elapsed()) / 1000.0);
+    const double cpu = selfCpuSeconds() + treeCpuSeconds(browser.pid(), &types1) - cpu0;
+    const double seconds = double(t.elapsed()) / 1000.0;
+    boardShare = 100.0 * (selfCpuSeconds() - self0) / seconds;
+    shares.clear();
+    for (const auto& [type, s1] : types1) shares[type] = 100.0 * (s1 - types0[type]) / seconds;
     return 100.0 * cpu / (double(t.elapsed()) / 1000.0);
   };
   double none = 0, ten = 0;
   for (auto _ : state) {
     none = measure();
     state.counters["board_alone_core_pct"] = boardShare;
+    for (const auto& [type, pct] : shares) state.counters["none_" + type.toStdString() + "_pct"] = pct;
     int paints = 0;
-    for (int i = 0; i < 10; ++i) browser.openPage(board.url(), PanelLayout::ClientSize(), [&](const QJsonObject&) { ++paints; });
+    std::vector<QString> pages;
+    for (int i = 0; i < 10; ++i)
+      pages.push_back(browser.openPage(board.url(), PanelLayout::ClientSize(), [&](const QJsonObject&) { ++paints; }));
     HeadlessChromium::waitFor([&] { return paints >= 10; }, 20000);
+    // Loaded: the pages stop telling us of their paints (a frame and a message to us each
+    // time), so what is measured is the page as a viewer has it.
+    for (const QString& page : pages)
+      browser.evaluate(page, QStringLiteral("delete window.k31Painted; window.k31Painted = undefined"));
     ten = measure();
     state.counters["board_with_ten_core_pct"] = boardShare;
+    for (const auto& [type, pct] : shares) state.counters["ten_" + type.toStdString() + "_pct"] = pct;
   }
   state.counters["no_page_core_pct"] = none;
   state.counters["ten_pages_core_pct"] = ten;
   state.counters["added_core_pct"] = ten - none;
 }
-BENCHMARK(BM_TenPagesCpu)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TenPagesCpu)
+    ->ArgNames({"stepping", "settle_s"})
+    ->Args({1, 5})
+    ->Args({1, 30})
+    ->Args({0, 30})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // Resident kB of each of the browser's renderer processes (the page's own among them), by pid.
 std::map<qint64, double> rendererResidentKb(qint64 root) {

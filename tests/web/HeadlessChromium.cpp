@@ -99,6 +99,7 @@ void HeadlessChromium::onMessage(const QString& text) {
     answers_[m.value(QStringLiteral("id")).toInt()] = m;
     return;
   }
+  if (onEvent) onEvent(m);
   if (m.value(QStringLiteral("method")).toString() == QLatin1String("Runtime.bindingCalled")) {
     const auto it = painted_.find(m.value(QStringLiteral("sessionId")).toString());
     if (it == painted_.end() || !it->second) return;

@@ -35,6 +35,8 @@ public:
   QJsonObject call(const QString& method, const QJsonObject& params = {}, const QString& session = {}, int ms = 15000);
   QJsonValue evaluate(const QString& session, const QString& expression);
   QImage screenshot(const QString& session);
+  // Every event the browser sends (a message without an id), for tracing and the like.
+  std::function<void(const QJsonObject&)> onEvent;
   // Runs the event loop until `done` holds or `ms` have passed; returns whether it held.
   static bool waitFor(const std::function<bool()>& done, int ms);
 

@@ -15,25 +15,31 @@
   let dots = null;        // the strip's lit pixels, unpacked: Uint8Array of w * h
   let rollAnchor = 0;     // performance.now() when the roll's `at` was true
   let rollTimer = 0;
-  let shownRoll = 0;      // the dots the strip shows moved, as last drawn
   let face = null;        // the face picture loaded for `faceKey`
   let faceKey = null;
   let faceWanted = null;
 
   // The panel's roll: a pause of `wait` passes, then `speed` / 200 pixels a pass until the strip
   // and the frame have passed, then back to the start; the panel shows it at whole dots, `step`
-  // dots a frame. Returns the dots the strip shows moved up after `passes` from the run's start.
-  function rollShown(roll, passes) {
+  // dots a frame.
+  const reach = 1e-6;  // a dot counts as reached a hair before it, as on the panel
+
+  // The passes a rising roll moves before it starts again: the first pass at which the strip has
+  // gone the whole way (compared in single precision, as the panel does).
+  function rollRun(roll) {
+    const step = roll.speed / 200;
+    const f = Math.fround(-roll.frameHeight);
+    let run = Math.max(1, Math.ceil((roll.stripHeight + roll.frameHeight) / step - 1e-9));
+    while (run > 1 && f >= Math.fround((run - 1) * -step + roll.stripHeight)) run--;
+    while (!(f >= Math.fround(run * -step + roll.stripHeight))) run++;
+    return run;
+  }
+
+  // The dots the strip shows moved up after `passes` from the run's start.
+  function rollShown(roll, passes, run = roll && roll.speed > 0 ? rollRun(roll) : 0) {
     if (!roll) return 0;
     const step = roll.speed / 200;
-    const reach = 1e-6;  // a dot counts as reached a hair before it, as on the panel
     if (step > 0) {
-      // The run ends on the first pass at which the strip has gone the whole way (compared in
-      // single precision, as the panel does).
-      const f = Math.fround(-roll.frameHeight);
-      let run = Math.max(1, Math.ceil((roll.stripHeight + roll.frameHeight) / step - 1e-9));
-      while (run > 1 && f >= Math.fround((run - 1) * -step + roll.stripHeight)) run--;
-      while (!(f >= Math.fround(run * -step + roll.stripHeight))) run++;
       const t = ((passes % (roll.wait + run)) + roll.wait + run) % (roll.wait + run);
       if (t < roll.wait) return 0;
       const moved = Math.floor(((t - roll.wait) * step + reach) / roll.pitch);
@@ -42,6 +48,27 @@
     // A speed that does not move up never ends its run.
     const k = Math.max(0, passes - roll.wait);
     return Math.floor((k * step + reach) / roll.pitch);
+  }
+
+  // Every place the shown strip takes over one run of a rising roll, as [passes from the run's
+  // start, dots], each found by halving on the roll's own arithmetic: never a second formula.
+  function rollChanges(roll, period) {
+    const run = period - roll.wait;
+    const shown = (passes) => rollShown(roll, passes, run);
+    const out = [[0, shown(0)]];
+    const last = period - 1e-7;
+    while (out.length < 100000) {
+      let [lo, at] = out[out.length - 1];
+      // Within a run the shown dots only grow: nothing changes if the run ends where it was.
+      if (shown(last) === at) break;
+      let hi = last;
+      while (hi - lo > 1e-7 * Math.max(1, hi)) {
+        const mid = (lo + hi) / 2;
+        if (shown(mid) === at) lo = mid; else hi = mid;
+      }
+      out.push([hi, shown(hi)]);
+    }
+    return out;
   }
 
   function rollPasses(now) {
@@ -71,8 +98,10 @@
       canvas.width = px(w);
       canvas.height = px(h);
     }
-    canvas.style.width = `${px(w) / dpr}px`;
-    canvas.style.height = `${px(h) / dpr}px`;
+    // Written only when it changes: every write asks the page for a new style.
+    const cssWidth = `${px(w) / dpr}px`, cssHeight = `${px(h) / dpr}px`;
+    if (canvas.style.width !== cssWidth) canvas.style.width = cssWidth;
+    if (canvas.style.height !== cssHeight) canvas.style.height = cssHeight;
   }
 
   function look() { return state.look || board.colours; }
@@ -81,7 +110,8 @@
   // unlit segments) is drawn once into a picture of its own; a state then draws only the cells
   // that changed, over their part of that picture.
   let background = null;
-  let backgroundKey = "";
+  let backgroundKey = null;
+  let backgrounds = 0;  // pictures made so far, so the strip's frame knows when it was painted over
   let drawnCells = [];
 
   function buildBackground(key) {
@@ -103,6 +133,7 @@
     if (part !== "strip") board.cells.forEach((rect) => drawCellBack(g, rect));
     if (part === "all" && state.labels && board.labels) drawLabels(g);
     backgroundKey = key;
+    ++backgrounds;
   }
 
   function shownIn(i) {
@@ -115,11 +146,14 @@
     sizeCanvas();
     const g = canvas.getContext("2d");
     const [ax, ay] = area();
-    const key = JSON.stringify([canvas.width, canvas.height, scale(), faceKey, look(), part === "all" ? state.labels : null]);
-    const full = key !== backgroundKey;
+    // The look and the labels come as new objects only when the board changed them: compared as
+    // they are, not written out, at each state.
+    const key = [canvas.width, canvas.height, scale(), faceKey, look(), part === "all" ? state.labels : null];
+    const full = !backgroundKey || key.some((v, i) => v !== backgroundKey[i]);
     if (full) {
       buildBackground(key);
       drawnCells = [];
+      frameDrawn = "";
       g.setTransform(1, 0, 0, 1, 0, 0);
       g.clearRect(0, 0, canvas.width, canvas.height);
       g.drawImage(background, 0, 0);
@@ -200,6 +234,8 @@
   stripBox.appendChild(dotLayer);
   document.body.appendChild(stripBox);
   let layerFor = null;  // the dots and scale the layer holds
+  let stripPlace = "";  // where the strip's box was last put
+  let frameDrawn = "";  // the strip's frame the board's picture holds
 
   function drawStrip(g) {
     const [sx, sy, sw, sh] = board.strip;
@@ -213,37 +249,73 @@
       // A board that sends no dots: the strip's background, the best a page can do.
       g.fillRect(px(sx), px(sy), px(sw), px(sh));
       g.restore();
+      frameDrawn = "";
       stripBox.hidden = true;
+      stopRoll();
       return;
     }
     const s = scale();
     const [fw, fh] = d.frame;
     const [ax, ay] = area();
     const ox = px(sx), oy = px(sy), b = Math.round(d.border * s);
-    g.fillRect(ox, oy, Math.round(fw * s), Math.round(fh * s));
+    // The frame is the same from name to name: drawn again only when it is not what is there.
+    const frameKey = [ox, oy, fw, fh, s, d.back, backgrounds].join(" ");
+    if (frameKey !== frameDrawn) {
+      g.fillRect(ox, oy, Math.round(fw * s), Math.round(fh * s));
+      frameDrawn = frameKey;
+    }
     g.restore();
     // The frame's inside, within the strip's place, in device pixels of the page's area.
     const x0 = ox + b, y0 = oy + b;
     const x1 = Math.min(ox + Math.round(fw * s) - b, ox + px(sw)), y1 = Math.min(oy + Math.round(fh * s) - b, oy + px(sh));
     const dpr = window.devicePixelRatio || 1;
-    Object.assign(stripBox.style, {
-      left: `${(x0 - px(ax)) / dpr}px`, top: `${(y0 - px(ay)) / dpr}px`,
-      width: `${Math.max(0, x1 - x0) / dpr}px`, height: `${Math.max(0, y1 - y0) / dpr}px`,
-    });
+    // Written only when it moves: a written place costs the page a new layout, however alike.
+    const place = [`${(x0 - px(ax)) / dpr}px`, `${(y0 - px(ay)) / dpr}px`,
+      `${Math.max(0, x1 - x0) / dpr}px`, `${Math.max(0, y1 - y0) / dpr}px`].join(" ");
+    if (place !== stripPlace) {
+      const [left, top, width, height] = place.split(" ");
+      Object.assign(stripBox.style, { left, top, width, height });
+      stripPlace = place;
+    }
     stripBox.hidden = state.cleared || !dots;
-    if (stripBox.hidden) return;
+    if (stripBox.hidden) {
+      stopRoll();
+      return;
+    }
     if (layerFor !== dots || layerFor.scale !== s || layerFor.fore !== d.fore) {
       const [w, h] = d.size;
       const dot = Math.max(1, Math.round(s));
-      dotLayer.width = Math.round(w * s) + dot;
-      dotLayer.height = Math.round(h * s) + dot;
-      dotLayer.style.width = `${dotLayer.width / dpr}px`;
-      dotLayer.style.height = `${dotLayer.height / dpr}px`;
+      // The layer only grows: a new size is a new picture for the browser to make, and what lies
+      // past the name is clear and outside the strip's box.
+      const lw = Math.max(Math.round(w * s) + dot, layerFor && layerFor.scale === s ? dotLayer.width : 0);
+      const lh = Math.max(Math.round(h * s) + dot, layerFor && layerFor.scale === s ? dotLayer.height : 0);
+      if (dotLayer.width !== lw || dotLayer.height !== lh) {
+        dotLayer.width = lw;
+        dotLayer.height = lh;
+        dotLayer.style.width = `${lw / dpr}px`;
+        dotLayer.style.height = `${lh / dpr}px`;
+      }
       const l = dotLayer.getContext("2d");
-      l.clearRect(0, 0, dotLayer.width, dotLayer.height);
-      l.fillStyle = d.fore;
-      for (let v = 0; v < h; v++)
-        for (let u = 0; u < w; u++) if (dots[v * w + u]) l.fillRect(Math.round(u * s), Math.round(v * s), dot, dot);
+      if (Number.isInteger(s) && /^#[0-9a-f]{6}$/i.test(d.fore)) {
+        // At a whole scale every dot is an s-by-s square on the grid: written as pixels in one
+        // go rather than drawn one square at a time.
+        const image = l.createImageData(lw, lh);
+        const px32 = new Uint32Array(image.data.buffer);
+        const n = parseInt(d.fore.slice(1), 16);
+        const rgba = new Uint8Array([n >> 16, (n >> 8) & 255, n & 255, 255]);
+        const colour = new Uint32Array(rgba.buffer)[0];
+        for (let v = 0; v < h; v++)
+          for (let u = 0; u < w; u++) {
+            if (!dots[v * w + u]) continue;
+            for (let y = v * s; y < v * s + s; y++) px32.fill(colour, y * lw + u * s, y * lw + u * s + s);
+          }
+        l.putImageData(image, 0, 0);
+      } else {
+        l.clearRect(0, 0, dotLayer.width, dotLayer.height);
+        l.fillStyle = d.fore;
+        for (let v = 0; v < h; v++)
+          for (let u = 0; u < w; u++) if (dots[v * w + u]) l.fillRect(Math.round(u * s), Math.round(v * s), dot, dot);
+      }
       layerFor = dots;
       layerFor.scale = s;
       layerFor.fore = d.fore;
@@ -251,14 +323,76 @@
     moveDots();
   }
 
+  // A rising roll's move is handed to the browser as an animation of the layer's place, stepping
+  // from whole dot to whole dot at the passes the roll changes, timed on the document's clock
+  // from where the board said it stood: the compositor moves the layer and the page's script and
+  // layout have nothing to do while it rolls. The pause before each move has nothing to animate
+  // and costs one timer. A roll that does not rise has no end to animate towards and is moved by
+  // a timer at each change instead.
+  let rollAnimation = null;
+  let rollCycle = null;  // the rising roll being shown: its run, its changes, when a run starts
+
+  const dotsTop = (shown) => `translateY(${Math.round(-shown * (state.roll ? state.roll.pitch : 2) * scale()) / (window.devicePixelRatio || 1)}px)`;
+
+  function stopRoll() {
+    clearTimeout(rollTimer);
+    rollTimer = 0;
+    if (rollAnimation) rollAnimation.cancel();
+    rollAnimation = null;
+    rollCycle = null;
+  }
+
   function moveDots() {
-    shownRoll = state.roll ? rollShown(state.roll, rollPasses(performance.now())) : 0;
-    const top = Math.round(-shownRoll * (state.roll ? state.roll.pitch : 2) * scale());
-    dotLayer.style.transform = `translateY(${top / (window.devicePixelRatio || 1)}px)`;
+    const roll = state.roll;
+    if (!roll || state.cleared || part === "cells") {
+      stopRoll();
+      dotLayer.style.transform = dotsTop(0);
+      return;
+    }
+    const s = scale();
+    if (rollCycle && rollCycle.roll === roll && rollCycle.anchor === rollAnchor && rollCycle.scale === s) return;
+    stopRoll();
+    if (roll.speed > 0 && typeof dotLayer.animate === "function") {
+      const period = roll.wait + rollRun(roll);
+      const changes = rollChanges(roll, period);
+      const from = changes.filter(([passes]) => passes <= roll.wait).pop();
+      const frames = [{ offset: 0, transform: dotsTop(from[1]), easing: "steps(1, jump-end)" }];
+      for (const [passes, shown] of changes)
+        if (passes > roll.wait)
+          frames.push({ offset: (passes - roll.wait) / (period - roll.wait), transform: dotsTop(shown), easing: "steps(1, jump-end)" });
+      frames.push({ offset: 1, transform: frames[frames.length - 1].transform });
+      const into = ((roll.at % period) + period) % period;
+      rollCycle = {
+        roll, anchor: rollAnchor, scale: s, frames,
+        periodMs: period / roll.passesPerMs, waitMs: roll.wait / roll.passesPerMs,
+        startMs: rollAnchor - into / roll.passesPerMs,  // a run's start on the document's clock
+      };
+      // Between moves the layer stands where a run starts.
+      dotLayer.style.transform = dotsTop(0);
+      nextMove();
+      return;
+    }
+    dotLayer.style.transform = dotsTop(rollShown(roll, rollPasses(performance.now())));
     scheduleRoll();
   }
 
-  // The next time the shown strip moves: a timer for then, none in a still strip.
+  // The move of the run the clock is in, once its pause is over; then the next run's.
+  function nextMove() {
+    const c = rollCycle;
+    const now = performance.now();
+    const start = c.startMs + Math.floor((now - c.startMs) / c.periodMs) * c.periodMs;
+    const moveAt = start + c.waitMs;
+    if (now < moveAt) {
+      rollTimer = setTimeout(nextMove, Math.max(1, moveAt - now));
+      return;
+    }
+    if (rollAnimation) rollAnimation.cancel();
+    rollAnimation = dotLayer.animate(c.frames, { duration: c.periodMs - c.waitMs, iterations: 1 });
+    rollAnimation.startTime = moveAt;
+    rollTimer = setTimeout(nextMove, Math.max(1, start + c.periodMs - now));
+  }
+
+  // The next time a strip that does not rise moves: a timer for then.
   function scheduleRoll() {
     clearTimeout(rollTimer);
     rollTimer = 0;
@@ -276,12 +410,18 @@
     rollTimer = setTimeout(moveDots, Math.max(1, hi));
   }
 
+  // The dots the strip shows moved up now.
+  function shownNow() {
+    if (!state || !state.roll || state.cleared || part === "cells") return 0;
+    return rollShown(state.roll, rollPasses(performance.now()));
+  }
+
   // A test or a measurement may listen for each state as it reaches the screen.
   function painted() {
     const seq = state.seq;
     canvas.dataset.seq = String(seq);
     if (typeof window.k31Painted !== "function") return;
-    requestAnimationFrame(() => window.k31Painted(JSON.stringify({ seq, t: Date.now(), shown: shownRoll, face: faceKey })));
+    requestAnimationFrame(() => window.k31Painted(JSON.stringify({ seq, t: Date.now(), shown: shownNow(), face: faceKey })));
   }
 
   function faceZoom() { return Math.min(6, Math.max(1, scale())); }
@@ -310,7 +450,12 @@
     const [w, h] = d.size;
     const raw = atob(d.bits);
     const out = new Uint8Array(w * h);
-    for (let n = 0; n < w * h && (n >> 3) < raw.length; n++) out[n] = (raw.charCodeAt(n >> 3) >> (7 - (n & 7))) & 1;
+    const bytes = Math.min(raw.length, (w * h + 7) >> 3);
+    for (let i = 0; i < bytes; i++) {
+      const byte = raw.charCodeAt(i);
+      if (!byte) continue;
+      for (let k = 0, n = i << 3; k < 8 && n < w * h; k++, n++) out[n] = (byte >> (7 - k)) & 1;
+    }
     return out;
   }
 
@@ -340,13 +485,13 @@
     // The board restarted or the network dropped: try again, quietly.
     ws.onclose = () => {
       status.textContent = "接続を待っています…";
-      clearTimeout(rollTimer);
+      stopRoll();
       faceWanted = null;
       setTimeout(connect, 1000);
     };
   }
   // For tests of the roll's arithmetic against the panel's own.
   window.k31RollShown = rollShown;
-  window.k31Shown = () => shownRoll;
+  window.k31Shown = shownNow;
   connect();
 })();
