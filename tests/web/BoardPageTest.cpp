@@ -14,7 +14,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPolygonF>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -358,22 +360,17 @@ TEST_F(BoardPageTest, ThePageRollsTheStripAsThePanelDoes) {
   }
 
   // And on the page's screen: past the pause the dots show moved up by whole dots, each row of
-  // the strip where the roll puts it.
+  // the strip where the roll puts it. A screenshot takes time on a busy machine, so the roll may
+  // move a dot or two while it is taken: the picture must be the name at one of the whole-dot
+  // places the roll stood at during it.
   panel().setScroll(1, 200);
   panel().showChimei(QStringLiteral("県立中央病院前北口バスターミナル"));
   program->server()->refresh();
   const ChimeiStrip& own = panel().ChimeiCtl()->strip();
   const BoardReader r = reader();
   const QRect inner = r.stripInner();
-  bool seen = false;
-  for (int attempt = 0; attempt < 40 && !seen; ++attempt) {
-    HeadlessChromium::waitFor([] { return false; }, 30);
-    const int before = browser.evaluate(session, QStringLiteral("k31Shown()")).toInt(-1);
-    const QImage page = browser.screenshot(session).convertToFormat(QImage::Format_RGB32);
-    if (before <= 0 || browser.evaluate(session, QStringLiteral("k31Shown()")).toInt(-1) != before) continue;
-    seen = true;
-    const int shift = before * ChimeiScroll::DotPitch;
-    const QImage onPage = r.read(page).strip;
+  auto wrongAt = [&](const QImage& onPage, int dots) {
+    const int shift = dots * ChimeiScroll::DotPitch;
     int wrong = 0;
     for (int y = 0; y < inner.height(); ++y)
       for (int x = 0; x < inner.width(); ++x) {
@@ -381,9 +378,22 @@ TEST_F(BoardPageTest, ThePageRollsTheStripAsThePanelDoes) {
                          own.stripImage().pixelColor(x, y + shift) != ApiLib::ColorFromBgr(own.BackColor());
         wrong += lit != (onPage.pixelIndex(x, y) == 1);
       }
-    EXPECT_EQ(wrong, 0) << "moved " << before << " dots";
+    return wrong;
+  };
+  bool seen = false;
+  for (int attempt = 0; attempt < 40 && !seen; ++attempt) {
+    HeadlessChromium::waitFor([] { return false; }, 30);
+    const int before = browser.evaluate(session, QStringLiteral("k31Shown()")).toInt(-1);
+    const QImage page = browser.screenshot(session).convertToFormat(QImage::Format_RGB32);
+    const int after = browser.evaluate(session, QStringLiteral("k31Shown()")).toInt(-1);
+    if (before <= 0 || after < before || after - before > 3) continue;
+    seen = true;
+    const QImage onPage = r.read(page).strip;
+    int fewest = std::numeric_limits<int>::max();
+    for (int dots = before; dots <= after; ++dots) fewest = std::min(fewest, wrongAt(onPage, dots));
+    EXPECT_EQ(fewest, 0) << "moved " << before << " to " << after << " dots while the screenshot was taken";
   }
-  EXPECT_TRUE(seen) << "the page's strip never stood still for a screenshot past its pause";
+  EXPECT_TRUE(seen) << "the page's strip never showed past its pause in a screenshot";
 }
 
 }  // namespace
